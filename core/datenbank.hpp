@@ -1,0 +1,37 @@
+#pragma once
+// Data access of the whole program: every call opens its own connection to DB.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "lib/db/sqlite.hpp"
+
+namespace kern {
+
+using sql::Params;
+using sql::Row;
+using sql::Value;
+using Rows = std::vector<Row>;
+
+// New connection to DB (a missing file is created, owner-only); waits 5 s for locks.
+sql::Connection db();
+// All rows.
+Rows q(std::string_view sql, const Params& args = {});
+// First row, or nothing.
+std::optional<Row> q1(std::string_view sql, const Params& args = {});
+// Runs one statement, commits, gives the id of the inserted row.
+int64_t ex(std::string_view sql, const Params& args = {});
+
+struct Migration {
+    const char* tabelle;
+    const char* spalte;
+    const char* deklaration;
+};
+extern const std::vector<Migration> MIGRATIONEN;
+// The creation script of the eleven tables.
+extern const char* const SCHEMA;
+
+// Adds every column of MIGRATIONEN that its table lacks, in list order.
+void spalten_migrieren(sql::Connection& con);
+
+}  // namespace kern
