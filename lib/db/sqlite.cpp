@@ -68,9 +68,12 @@ void bind(sqlite3* h, sqlite3_stmt* s, const Params& params) {
 
 Value column(sqlite3_stmt* s, int i) {
     switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(s, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(s, i));
-        case SQLITE_NULL: return Value();
+        case SQLITE_INTEGER:
+            return Value(static_cast<long long>(sqlite3_column_int64(s, i)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(s, i));
+        case SQLITE_NULL:
+            return Value();
         default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
             return Value(std::string(p ? p : "", sqlite3_column_bytes(s, i)));
@@ -84,16 +87,19 @@ Value column(sqlite3_stmt* s, int i) {
 
 int64_t Value::as_int(int64_t fallback) const {
     switch (v_.index()) {
-        case 1: return std::get<1>(v_);
-        case 2: return std::isfinite(std::get<2>(v_)) ? static_cast<int64_t>(std::get<2>(v_))
-                                                      : fallback;
+        case 1:
+            return std::get<1>(v_);
+        case 2:
+            return std::isfinite(std::get<2>(v_)) ? static_cast<int64_t>(std::get<2>(v_))
+                                                  : fallback;
         case 3: {
             const auto& s = std::get<3>(v_);
             int64_t out;
             auto r = std::from_chars(s.data(), s.data() + s.size(), out);
             return r.ec == std::errc() && r.ptr == s.data() + s.size() ? out : fallback;
         }
-        default: return fallback;
+        default:
+            return fallback;
     }
 }
 
@@ -104,8 +110,10 @@ double Value::as_double(double fallback) const {
 
 std::optional<double> Value::opt_double() const {
     switch (v_.index()) {
-        case 1: return static_cast<double>(std::get<1>(v_));
-        case 2: return std::get<2>(v_);
+        case 1:
+            return static_cast<double>(std::get<1>(v_));
+        case 2:
+            return std::get<2>(v_);
         case 3: {
             const auto& s = std::get<3>(v_);
             if (s.empty()) return std::nullopt;
@@ -114,36 +122,51 @@ std::optional<double> Value::opt_double() const {
             if (end != s.c_str() + s.size()) return std::nullopt;
             return d;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 std::string Value::str() const {
     switch (v_.index()) {
-        case 1: return std::to_string(std::get<1>(v_));
-        case 2: return fmt::format("{}", std::get<2>(v_));
-        case 3: return std::get<3>(v_);
-        default: return {};
+        case 1:
+            return std::to_string(std::get<1>(v_));
+        case 2:
+            return fmt::format("{}", std::get<2>(v_));
+        case 3:
+            return std::get<3>(v_);
+        default:
+            return {};
     }
 }
 
-const std::string& Value::text() const { return is_text() ? std::get<3>(v_) : kEmpty; }
+const std::string& Value::text() const {
+    return is_text() ? std::get<3>(v_) : kEmpty;
+}
 
 bool Value::truthy() const {
     switch (v_.index()) {
-        case 1: return std::get<1>(v_) != 0;
-        case 2: return std::get<2>(v_) != 0.0;
-        case 3: return !std::get<3>(v_).empty();
-        default: return false;
+        case 1:
+            return std::get<1>(v_) != 0;
+        case 2:
+            return std::get<2>(v_) != 0.0;
+        case 3:
+            return !std::get<3>(v_).empty();
+        default:
+            return false;
     }
 }
 
 nlohmann::ordered_json Value::to_json() const {
     switch (v_.index()) {
-        case 1: return std::get<1>(v_);
-        case 2: return std::get<2>(v_);
-        case 3: return std::get<3>(v_);
-        default: return nullptr;
+        case 1:
+            return std::get<1>(v_);
+        case 2:
+            return std::get<2>(v_);
+        case 3:
+            return std::get<3>(v_);
+        default:
+            return nullptr;
     }
 }
 

@@ -24,7 +24,7 @@ struct Error : std::runtime_error {
 };
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(int v) : v_(static_cast<int64_t>(v)) {}
@@ -61,14 +61,14 @@ public:
     nlohmann::ordered_json to_json() const;
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
-private:
+  private:
     std::variant<std::monostate, int64_t, double, std::string> v_;
 };
 
 using Params = std::vector<Value>;
 
 class Row {
-public:
+  public:
     Row() = default;
     Row(std::shared_ptr<const std::vector<std::string>> cols, std::vector<Value> vals)
         : cols_(std::move(cols)), vals_(std::move(vals)) {}
@@ -83,13 +83,13 @@ public:
     void set(std::string_view name, Value v);
     nlohmann::ordered_json to_json() const;
 
-private:
+  private:
     std::shared_ptr<const std::vector<std::string>> cols_;
     std::vector<Value> vals_;
 };
 
 class Connection {
-public:
+  public:
     struct Options {
         bool read_only = false;
         bool uri = false;
@@ -117,7 +117,7 @@ public:
     bool in_transaction() const { return h_ && !sqlite3_get_autocommit(h_); }
     sqlite3* handle() const { return h_; }
 
-private:
+  private:
     explicit Connection(sqlite3* h) : h_(h) {}
     sqlite3* h_ = nullptr;
 };

@@ -9,7 +9,9 @@
 
 namespace text {
 
-bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
     static constexpr int kTage[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -49,7 +51,9 @@ int Date::weekday() const {
     return static_cast<int>(((z % 7) + 7 + 3) % 7);  // 1970-01-01 was a Thursday
 }
 
-std::string Date::iso() const { return fmt::format("{:04d}-{:02d}-{:02d}", y, m, d); }
+std::string Date::iso() const {
+    return fmt::format("{:04d}-{:02d}-{:02d}", y, m, d);
+}
 
 std::optional<Date> Date::parse_iso(std::string_view s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
@@ -77,7 +81,9 @@ DateTime local_now() {
                     tm.tm_sec};
 }
 
-Date today() { return local_now().date; }
+Date today() {
+    return local_now().date;
+}
 
 std::string DateTime::iso() const {
     return fmt::format("{}T{:02d}:{:02d}:{:02d}", date.iso(), hh, mm, ss);

@@ -1,0 +1,104 @@
+#include "core/start_db.hpp"
+
+#include <openssl/rand.h>
+
+#include <iostream>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "core/fehler.hpp"
+#include "core/migrationen.hpp"
+#include "core/pfade.hpp"
+#include "lib/text/date.hpp"
+
+namespace kern {
+
+StartSchritte& start_schritte() {
+    static StartSchritte s;
+    return s;
+}
+
+std::string neues_token() {
+    unsigned char roh[12];
+    if (RAND_bytes(roh, sizeof roh) != 1) throw Fehler("Kein sicherer Zufall verfügbar.");
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    for (size_t i = 0; i < sizeof roh; i += 3) {
+        const unsigned v = (roh[i] << 16) | (roh[i + 1] << 8) | roh[i + 2];
+        for (int k = 3; k >= 0; --k) out += kAlphabet[(v >> (6 * k)) & 63];
+    }
+    return out;
+}
+
+namespace {
+
+// A guarded step: its failure is reported and start-up goes on.
+void geschuetzt(const char* meldung, const std::function<void()>& schritt) {
+    try {
+        schritt();
+    } catch (const std::exception& e) {
+        std::cout << meldung << " " << e.what() << std::endl;
+    }
+}
+
+void schema_und_daten(sql::Connection& con) {
+    const StartSchritte& s = start_schritte();
+    con.script(SCHEMA);
+    spalten_migrieren(con);
+    einstellungen_vorbelegen(con);
+    const std::string heute = text::today().iso();
+    con.execute("UPDATE settings SET value=? WHERE key='fristen_ab' AND value=''", {heute});
+    con.execute("UPDATE settings SET value=? WHERE key='ical_token' AND value=''", {neues_token()});
+    vorgaben_aus_excel(con);
+    kurtaxe_umstellen(con);
+    kontakt_umstellen(con);
+    gebucht_dokumente_abgleichen(con);
+    if (con.query_one("SELECT COUNT(*) FROM houses")->operator[](0).as_int() == 0) {
+        const char* sql =
+            "INSERT INTO houses(name,preis_nacht,endreinigung,kurtaxe,strom_preis,wasser_preis) "
+            "VALUES(?,?,?,?,?,?)";
+        con.execute(sql, {"Ferienhaus 1", 120, 60, 0, 0.6, 9});
+        con.execute(sql, {"Ferienhaus 2", 100, 50, 0, 0.6, 9});
+    }
+    if (s.wasserzeichen_vorgabe) s.wasserzeichen_vorgabe(con);
+    con.commit();
+}
+
+}  // namespace
+
+void init_db() {
+    try {
+        auto con = db();
+        schema_und_daten(con);
+    } catch (const sql::Error& e) {
+        if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT || e.code == SQLITE_CANTOPEN)
+            throw Fehler("Die Datenbank „" + DB.string() + "“ kann nicht geöffnet werden: " +
+                         e.what() + ". Die Datei wurde nicht verändert.");
+        throw;
+    }
+    const StartSchritte& s = start_schritte();
+    if (s.texte_laden) s.texte_laden();
+    if (s.kalender_dateien_schreiben)
+        geschuetzt("Kalenderdateien konnten nicht geschrieben werden:",
+                   s.kalender_dateien_schreiben);
+    if (s.mail_einrichtung_uebernehmen)
+        geschuetzt("Mail-Einrichtung fehlgeschlagen:", s.mail_einrichtung_uebernehmen);
+    if (s.excel_buchungen_import)
+        geschuetzt("Excel-Buchungsimport fehlgeschlagen:", s.excel_buchungen_import);
+    if (s.nk_excel_import)
+        geschuetzt("Nebenkosten-Import fehlgeschlagen:", [&] {
+            s.nk_excel_import();
+            if (s.nk_personen_korrigieren) s.nk_personen_korrigieren();
+        });
+    geschuetzt("Kaution-Anpassung fehlgeschlagen:", [&] {
+        // get_settings runs in any case: from here on the age limit follows the settings.
+        const Einstellungen st = get_settings();
+        if (!einstellung(st, "kaution_angepasst").empty() || !s.kautionen_anpassen) return;
+        const std::size_t n = s.kautionen_anpassen("Berechnung aus Ø Nebenkosten");
+        ex("INSERT OR REPLACE INTO settings(key,value) VALUES('kaution_angepasst',?)",
+           {text::today().iso() + ": " + std::to_string(n) + " Buchungen"});
+    });
+}
+
+}  // namespace kern
