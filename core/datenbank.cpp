@@ -2,15 +2,67 @@
 
 #include "core/pfade.hpp"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace kern {
 
 sql::Connection db() {
     return sql::Connection::open(DB);
 }
 
+namespace {
+
+// Opening a connection costs a schema parse (hundreds of microseconds), so single-call
+// reads and writes reuse an idle connection of their own thread. It is used only while
+// DB still names the same file (same inode): a replaced or moved database is reopened.
+struct Ruhend {
+    std::filesystem::path pfad;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::optional<sql::Connection> con;
+};
+thread_local Ruhend t_ruhend;
+
+class Leihe {
+  public:
+    Leihe() {
+        struct stat st {};
+        const bool da = ::stat(DB.c_str(), &st) == 0;
+        Ruhend& r = t_ruhend;
+        if (!(da && r.con && r.pfad == DB && r.dev == st.st_dev && r.ino == st.st_ino)) {
+            r.con.reset();
+            r.con.emplace(db());
+            if (!da) ::stat(DB.c_str(), &st);
+            r.pfad = DB;
+            r.dev = st.st_dev;
+            r.ino = st.st_ino;
+        }
+        con_ = &*r.con;
+    }
+    ~Leihe() {
+        // Nothing may stay open between calls, also after an error.
+        if (con_->in_transaction()) {
+            try {
+                con_->rollback();
+            } catch (...) {
+                t_ruhend.con.reset();
+            }
+        }
+    }
+    sql::Connection& operator*() { return *con_; }
+    sql::Connection* operator->() { return con_; }
+
+  private:
+    sql::Connection* con_;
+};
+
+}  // namespace
+
 Rows q(std::string_view sql, const Params& args) {
-    auto con = db();
-    return con.query(sql, args);
+    Leihe con;
+    return con->query(sql, args);
 }
 
 std::optional<Row> q1(std::string_view sql, const Params& args) {
@@ -20,9 +72,9 @@ std::optional<Row> q1(std::string_view sql, const Params& args) {
 }
 
 int64_t ex(std::string_view sql, const Params& args) {
-    auto con = db();
-    const int64_t id = con.execute(sql, args);
-    con.commit();
+    Leihe con;
+    const int64_t id = con->execute(sql, args);
+    con->commit();
     return id;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Data access of the whole program: every call opens its own connection to DB.
+// Data access of the whole program. Each call is complete on its own: q/q1/ex use an idle
+// connection of the calling thread (never one with open work), db() a new one.
 #include <optional>
 #include <string_view>
 #include <vector>
