@@ -1,0 +1,71 @@
+#include "language/wert.hpp"
+
+#include "lib/text/brace_format.hpp"
+
+namespace i18n {
+
+Wert::Wert(const nlohmann::ordered_json& j) {
+    switch (j.type()) {
+        case nlohmann::ordered_json::value_t::null:
+        case nlohmann::ordered_json::value_t::discarded:
+            break;
+        case nlohmann::ordered_json::value_t::boolean:
+            *this = Wert(j.get<bool>());
+            break;
+        case nlohmann::ordered_json::value_t::number_float:
+            *this = Wert(j.get<double>());
+            break;
+        case nlohmann::ordered_json::value_t::number_integer:
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            *this = Wert(j.get<int64_t>());
+            break;
+        case nlohmann::ordered_json::value_t::string:
+            art_ = Art::text;
+            text_ = j.get_ref<const std::string&>();
+            break;
+        default:
+            art_ = Art::anderes;
+            eigen_ = j.dump();
+            text_ = eigen_;
+    }
+}
+
+Wert::Wert(const sql::Value& v) {
+    if (v.is_int())
+        *this = Wert(v.as_int());
+    else if (v.is_real())
+        *this = Wert(v.as_double());
+    else if (v.is_text())
+        art_ = Art::text, text_ = v.text();
+}
+
+Wert& Wert::operator=(const Wert& o) {
+    if (this == &o) return *this;
+    art_ = o.art_;
+    zahl_ = o.zahl_;
+    ganz_ = o.ganz_;
+    datum_ = o.datum_;
+    eigen_ = o.eigen_;
+    text_ = o.eigen_.empty() ? o.text_ : std::string_view(eigen_);
+    return *this;
+}
+
+std::string Wert::str() const {
+    switch (art_) {
+        case Art::leer:
+            return "None";
+        case Art::wahr:
+            return zahl_ ? "True" : "False";
+        case Art::zahl:
+            return ganz_ ? std::to_string(static_cast<long long>(zahl_))
+                         : text::py_float_repr(zahl_);
+        case Art::text:
+        case Art::anderes:
+            return std::string(text_);
+        case Art::datum:
+            return datum_.iso();
+    }
+    return "";
+}
+
+}  // namespace i18n
