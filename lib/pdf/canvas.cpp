@@ -1,0 +1,162 @@
+#include "lib/pdf/canvas.hpp"
+
+#include <memory>
+
+#include "lib/pdf/pango_detail.hpp"
+
+namespace pdf {
+
+Canvas::Canvas(cairo_t* cr, double page_width, double page_height, int page_number, int page_count)
+    : cr_(cr),
+      width_(page_width),
+      height_(page_height),
+      page_number_(page_number),
+      page_count_(page_count) {}
+
+void Canvas::save_state() {
+    saved_.push_back({fill_, stroke_, line_width_, font_, size_, ox_, oy_});
+    if (cr_) cairo_save(cr_);
+}
+
+void Canvas::restore_state() {
+    if (saved_.empty()) return;
+    const State& s = saved_.back();
+    fill_ = s.fill;
+    stroke_ = s.stroke;
+    line_width_ = s.line_width;
+    font_ = s.font;
+    size_ = s.size;
+    ox_ = s.ox;
+    oy_ = s.oy;
+    saved_.pop_back();
+    if (cr_) cairo_restore(cr_);
+}
+
+void Canvas::translate(double dx, double dy) {
+    ox_ += dx;
+    oy_ += dy;
+}
+
+std::pair<double, double> Canvas::absolute_position(double x, double y) const {
+    return {ox_ + x, oy_ + y};
+}
+
+void Canvas::set_font(const std::string& alias, double size) {
+    font_ = alias;
+    size_ = size;
+}
+void Canvas::set_fill_color(const Color& c) {
+    fill_ = c;
+}
+void Canvas::set_stroke_color(const Color& c) {
+    stroke_ = c;
+}
+void Canvas::set_line_width(double w) {
+    line_width_ = w;
+}
+
+void Canvas::text(double x, double y, std::string_view s, int anchor) {
+    if (!cr_ || s.empty()) return;
+    StyledText st{std::string(s), {}};
+    auto layout = detail::make_layout(st, font_, size_);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    if (!line) return;
+    double w = 0;
+    if (anchor != 0) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        w = logical.width / double(PANGO_SCALE);
+    }
+    double left = anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2);
+    cairo_set_source_rgb(cr_, fill_.r, fill_.g, fill_.b);
+    cairo_move_to(cr_, dev_x(left), dev_y(y));
+    pango_cairo_show_layout_line(cr_, line);
+    cairo_new_path(cr_);
+}
+
+void Canvas::draw_string(double x, double y, std::string_view s) {
+    text(x, y, s, 0);
+}
+void Canvas::draw_right_string(double x, double y, std::string_view s) {
+    text(x, y, s, 1);
+}
+void Canvas::draw_centred_string(double x, double y, std::string_view s) {
+    text(x, y, s, -1);
+}
+
+double Canvas::string_width(std::string_view s, const std::string& alias, double size) {
+    if (s.empty()) return 0;
+    StyledText st{std::string(s), {}};
+    auto layout = detail::make_layout(st, alias, size);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    return logical.width / double(PANGO_SCALE);
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2) {
+    if (!cr_) return;
+    cairo_set_source_rgb(cr_, stroke_.r, stroke_.g, stroke_.b);
+    cairo_set_line_width(cr_, line_width_);
+    cairo_move_to(cr_, dev_x(x1), dev_y(y1));
+    cairo_line_to(cr_, dev_x(x2), dev_y(y2));
+    cairo_stroke(cr_);
+}
+
+void Canvas::rect(double x, double y, double w, double h, bool stroke, bool fill) {
+    if (!cr_) return;
+    cairo_rectangle(cr_, dev_x(x), dev_y(y + h), w, h);
+    if (fill) {
+        cairo_set_source_rgb(cr_, fill_.r, fill_.g, fill_.b);
+        if (stroke)
+            cairo_fill_preserve(cr_);
+        else
+            cairo_fill(cr_);
+    }
+    if (stroke) {
+        cairo_set_source_rgb(cr_, stroke_.r, stroke_.g, stroke_.b);
+        cairo_set_line_width(cr_, line_width_);
+        cairo_stroke(cr_);
+    }
+    cairo_new_path(cr_);
+}
+
+void Canvas::clip_rect(double x, double y, double w, double h) {
+    if (!cr_) return;
+    cairo_rectangle(cr_, dev_x(x), dev_y(y + h), w, h);
+    cairo_clip(cr_);
+}
+
+namespace {
+struct Holder {
+    std::shared_ptr<const std::string> bytes;
+};
+void free_holder(void* p) {
+    std::unique_ptr<Holder>(static_cast<Holder*>(p));
+}
+struct SurfaceFree {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+}  // namespace
+
+void Canvas::draw_jpeg(const JpegImage& img, double x, double y, double w, double h) {
+    if (!cr_ || !img.bytes) return;
+    // The pixels stay blank: the PDF gets the JPEG bytes through the MIME data.
+    std::unique_ptr<cairo_surface_t, SurfaceFree> surf(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height));
+    auto holder = std::make_unique<Holder>(Holder{img.bytes});
+    const std::string& b = *holder->bytes;
+    if (cairo_surface_set_mime_data(surf.get(), CAIRO_MIME_TYPE_JPEG,
+                                    reinterpret_cast<const unsigned char*>(b.data()), b.size(),
+                                    free_holder, holder.get()) == CAIRO_STATUS_SUCCESS)
+        (void)holder.release();
+    cairo_save(cr_);
+    cairo_translate(cr_, dev_x(x), dev_y(y + h));
+    cairo_scale(cr_, w / img.width, h / img.height);
+    cairo_set_source_surface(cr_, surf.get(), 0, 0);
+    cairo_rectangle(cr_, 0, 0, img.width, img.height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+}  // namespace pdf

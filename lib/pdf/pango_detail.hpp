@@ -1,0 +1,36 @@
+#pragma once
+// Internal to the engine: this thread's pango context and the conversion of
+// styled text into pango attributes.
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/pdf/markup.hpp"
+
+namespace pdf::detail {
+
+struct GObjectUnref {
+    void operator()(void* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct AttrListUnref {
+    void operator()(PangoAttrList* p) const { pango_attr_list_unref(p); }
+};
+using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListUnref>;
+
+// Pango's cairo font map lives per thread; each thread keeps one context at 72 dpi
+// (1 pt = 1 unit) with unhinted metrics, so measuring and PDF output agree.
+PangoContext* context();
+
+// Font description for a font alias at a size, cached per thread.
+const PangoFontDescription* font_description(const std::string& alias, double size);
+
+// A layout for plain or styled text in a base font.
+GPtr<PangoLayout> make_layout(const StyledText& text, const std::string& alias, double size);
+
+}  // namespace pdf::detail

@@ -1,0 +1,120 @@
+#include "lib/pdf/paragraph.hpp"
+
+#include <cmath>
+
+#include "lib/pdf/pango_detail.hpp"
+
+namespace pdf {
+
+struct Paragraph::Laid {
+    double width = -1;
+    detail::GPtr<PangoLayout> layout;
+    struct Line {
+        PangoLayoutLine* line;  // owned by layout
+        double x;               // left offset from alignment
+        double ascent;
+    };
+    std::vector<Line> lines;
+};
+
+Paragraph::Paragraph(std::string markup, ParagraphStyle style)
+    : markup_(std::make_shared<const std::string>(std::move(markup))),
+      style_(std::make_shared<const ParagraphStyle>(std::move(style))) {}
+
+double Paragraph::space_before() const {
+    return is_head_ ? style_->space_before : 0;
+}
+double Paragraph::space_after() const {
+    return is_tail_ ? style_->space_after : 0;
+}
+
+void Paragraph::layout(double avail_w) {
+    if (laid_ && (laid_->width == avail_w || first_ > 0 || last_ >= 0)) return;
+    auto laid = std::make_shared<Laid>();
+    laid->width = avail_w;
+    StyledText st = parse_markup(*markup_);
+    if (!st.text.empty()) {
+        laid->layout = detail::make_layout(st, style_->font, style_->size);
+        PangoLayout* l = laid->layout.get();
+        pango_layout_set_width(l, static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE));
+        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+        switch (style_->align) {
+            case Align::left:
+                pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+                break;
+            case Align::right:
+                pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
+                break;
+            case Align::center:
+                pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+                break;
+            case Align::justify:
+                pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+                pango_layout_set_justify(l, TRUE);
+                break;
+        }
+        PangoLayoutIter* it = pango_layout_get_iter(l);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            int baseline = pango_layout_iter_get_baseline(it);
+            laid->lines.push_back({pango_layout_iter_get_line_readonly(it),
+                                   logical.x / double(PANGO_SCALE),
+                                   (baseline - logical.y) / double(PANGO_SCALE)});
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+    }
+    laid_ = std::move(laid);
+}
+
+int Paragraph::line_count() const {
+    if (!laid_) return 0;
+    int end = last_ < 0 ? static_cast<int>(laid_->lines.size()) : last_;
+    return end - first_;
+}
+
+Size Paragraph::wrap(double avail_w, double) {
+    layout(avail_w);
+    return {avail_w, line_count() * style_->leading};
+}
+
+std::vector<FlowablePtr> Paragraph::split_at(double avail_w, double avail_h, int min_lines) {
+    layout(avail_w);
+    const int n = line_count();
+    int fit = static_cast<int>(std::floor((avail_h + 1e-6) / style_->leading));
+    if (fit >= n || fit < min_lines || fit < 1) return {};
+    auto head = std::make_shared<Paragraph>(*this);
+    auto tail = std::make_shared<Paragraph>(*this);
+    head->last_ = first_ + fit;
+    head->is_tail_ = false;
+    tail->first_ = first_ + fit;
+    tail->is_head_ = false;
+    return {head, tail};
+}
+
+std::vector<FlowablePtr> Paragraph::split(double avail_w, double avail_h) {
+    // No single first line left alone at the foot of a frame.
+    return split_at(avail_w, avail_h, line_count() > 1 ? 2 : 1);
+}
+
+std::vector<FlowablePtr> Paragraph::split_forced(double avail_w, double avail_h) {
+    return split_at(avail_w, avail_h, 1);
+}
+
+void Paragraph::draw(Canvas& canvas, double x, double y) {
+    cairo_t* cr = canvas.cairo();
+    if (!cr || !laid_ || !laid_->layout) return;
+    const int n = line_count();
+    const double top = y + n * style_->leading;
+    cairo_set_source_rgb(cr, style_->color.r, style_->color.g, style_->color.b);
+    double baseline = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto& line = laid_->lines[first_ + i];
+        baseline = i == 0 ? top - line.ascent : baseline - style_->leading;
+        cairo_move_to(cr, canvas.dev_x(x + line.x), canvas.dev_y(baseline));
+        pango_cairo_show_layout_line(cr, line.line);
+    }
+    cairo_new_path(cr);
+}
+
+}  // namespace pdf

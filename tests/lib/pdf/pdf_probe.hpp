@@ -1,0 +1,122 @@
+#pragma once
+// Reads PDFs back through poppler's command-line tools.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+inline std::string run(const std::string& cmd) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p) throw std::runtime_error("cannot run " + cmd);
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+class File {
+  public:
+    explicit File(const std::string& bytes) {
+        char tmpl[] = "/tmp/pdfprobeXXXXXX";
+        int fd = mkstemp(tmpl);
+        if (fd < 0) throw std::runtime_error("mkstemp");
+        close(fd);
+        path_ = tmpl;
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~File() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Text of the whole document or of one page (1-based), in reading order.
+inline std::string text(const std::string& pdf, int page = 0, bool layout = false) {
+    File f(pdf);
+    std::string range =
+        page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return run("pdftotext -q" + std::string(layout ? " -layout" : "") + range + " '" + f.path() +
+               "' - 2>/dev/null");
+}
+
+inline std::map<std::string, std::string> info(const std::string& pdf) {
+    File f(pdf);
+    std::string out = run("pdfinfo '" + f.path() + "' 2>/dev/null");
+    std::map<std::string, std::string> m;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t nl = out.find('\n', pos);
+        std::string line = out.substr(pos, nl - pos);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            size_t v = line.find_first_not_of(' ', colon + 1);
+            m[line.substr(0, colon)] = v == std::string::npos ? "" : line.substr(v);
+        }
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return m;
+}
+
+inline int pages(const std::string& pdf) {
+    auto m = info(pdf);
+    return m.count("Pages") ? std::stoi(m["Pages"]) : 0;
+}
+
+inline std::string fonts(const std::string& pdf) {
+    File f(pdf);
+    return run("pdffonts '" + f.path() + "' 2>/dev/null");
+}
+
+struct Word {
+    int page;
+    double x0, y0, x1, y1;  // points, y from the top of the page
+    std::string text;
+};
+
+inline std::vector<Word> words(const std::string& pdf) {
+    File f(pdf);
+    std::string html = run("pdftotext -q -bbox '" + f.path() + "' - 2>/dev/null");
+    std::vector<Word> out;
+    int page = 0;
+    static const std::regex word_re(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    size_t pos = 0;
+    while (pos < html.size()) {
+        size_t next_page = html.find("<page ", pos);
+        size_t next_word = html.find("<word ", pos);
+        if (next_word == std::string::npos) break;
+        if (next_page != std::string::npos && next_page < next_word) {
+            ++page;
+            pos = next_page + 1;
+            continue;
+        }
+        size_t end = html.find("</word>", next_word);
+        std::smatch m;
+        std::string chunk = html.substr(next_word, end + 7 - next_word);
+        if (std::regex_match(chunk, m, word_re))
+            out.push_back(
+                {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        pos = end + 7;
+    }
+    return out;
+}
+
+inline size_t count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+}  // namespace probe
