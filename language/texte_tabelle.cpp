@@ -172,7 +172,7 @@ const std::vector<TextZeile>& text_tabelle() {
          "will receive a booking confirmation."},
         {"bitte_ueberweisen",
          "Bitte überweisen Sie den Betrag bis zum {frist} auf folgendes Konto:",
-         "Wilt u het bedrag uiterlijk {frist} overmaken op de volgende rekening:",
+         "Graag ontvang ik het bedrag uiterlijk {frist} op de volgende rekening:",
          "Please transfer the amount by {frist} to the following account:"},
         {"verwendungszweck", "Verwendungszweck", "Omschrijving", "Reference"},
         {"steuernr", "Steuernr.", "Fiscaal nr.", "Tax No."},
