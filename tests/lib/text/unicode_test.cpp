@@ -1,0 +1,65 @@
+#include "lib/text/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Unicode, CaseMappingAndFolding) {
+    struct Fall {
+        std::string ein, lower, upper, fold;
+    };
+    const std::vector<Fall> faelle = {
+        {"Straße", "straße", "STRASSE", "strasse"},
+        {"ÄÖÜ äöü", "äöü äöü", "ÄÖÜ ÄÖÜ", "äöü äöü"},
+        {"ABC-xyz 12", "abc-xyz 12", "ABC-XYZ 12", "abc-xyz 12"},
+        {"İ", "i\u0307", "İ", "i\u0307"},
+        {"ﬁ", "ﬁ", "FI", "fi"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.ein);
+        EXPECT_EQ(text::to_lower(f.ein), f.lower);
+        EXPECT_EQ(text::to_upper(f.ein), f.upper);
+        EXPECT_EQ(text::case_fold(f.ein), f.fold);
+    }
+    EXPECT_TRUE(text::equal_ignore_case("STRASSE", "straße"));
+    EXPECT_FALSE(text::equal_ignore_case("Strasse", "Straße "));
+}
+
+TEST(Unicode, Normalisation) {
+    const std::string zerlegt = "u\u0308ber";  // u + combining diaeresis
+    EXPECT_EQ(text::nfc(zerlegt), "über");
+    EXPECT_EQ(text::nfd("über"), zerlegt);
+    EXPECT_EQ(text::nfkc("ﬁ ²"), "fi 2");
+    EXPECT_EQ(text::nfkd("Ä①"), "A\u03081");
+    EXPECT_EQ(text::nfkc("１２３"), "123");
+    EXPECT_EQ(text::combining_class(0x0308), 230);
+    EXPECT_EQ(text::combining_class('u'), 0);
+}
+
+TEST(Unicode, PropertiesAndDigits) {
+    for (char32_t c : {U' ', U'\t', U'\u00a0', U'\u2003', U'\u3000', U'\u2028'})
+        EXPECT_TRUE(text::is_white_space(c)) << int(c);
+    for (char32_t c : {U'x', U'\u200b', U'_'}) EXPECT_FALSE(text::is_white_space(c)) << int(c);
+    EXPECT_TRUE(text::is_space(0x1C));
+    EXPECT_FALSE(text::is_white_space(0x1C));
+    const std::vector<std::pair<char32_t, int>> ziffern = {
+        {U'7', 7},       {U'\u0663', 3}, {U'\u0967', 1}, {U'\uff19', 9},
+        {U'\u00b2', -1}, {U'a', -1},     {U'\u2167', -1}};
+    for (const auto& [c, v] : ziffern) EXPECT_EQ(text::digit_value(c), v) << int(c);
+    EXPECT_EQ(text::ascii_digits("\u0661\u0662,\u0665 €"), "12,5 €");
+    EXPECT_TRUE(text::is_alpha(U'ß'));
+    EXPECT_FALSE(text::is_alpha(U'3'));
+}
+
+TEST(Unicode, StripAndCodePoints) {
+    EXPECT_EQ(text::strip("\u00a0 Grüße\t\u3000"), "Grüße");
+    EXPECT_EQ(text::strip(" \n "), "");
+    EXPECT_EQ(text::strip("ä"), "ä");
+    EXPECT_EQ(text::to_u32("aß€😀"), U"aß€😀");
+    EXPECT_EQ(text::to_utf8(U"aß€😀"), "aß€😀");
+    EXPECT_EQ(text::to_u32("a\xff"
+                           "b\xe2\x82"),
+              U"a\uFFFDb\uFFFD\uFFFD");
+}
+
+}  // namespace
