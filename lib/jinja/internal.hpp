@@ -1,0 +1,166 @@
+#pragma once
+// Shared declarations of the engine's stages; not part of the public interface.
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/jinja/jinja.hpp"
+
+namespace jinja {
+
+struct Exec;
+struct Stmt;
+struct BlockStmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using Body = std::vector<StmtPtr>;
+
+// Raised inside evaluation; the statement that runs adds template name and line.
+struct EvalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void fail(const std::string& msg);
+
+struct ValueAccess {
+    static const Json* ptr(const Value& v) { return v.ptr_; }
+    static const std::shared_ptr<const void>& keep(const Value& v) { return v.keep_; }
+};
+
+// What a built-in filter or test may need besides its arguments.
+struct CallCtx {
+    Exec& ex;
+    bool autoescape;
+};
+using InternalFilter = std::function<Value(CallCtx&, const Value&, const Args&)>;
+using InternalTest = std::function<bool(CallCtx&, const Value&, const Args&)>;
+
+void register_builtin_filters(std::unordered_map<std::string, InternalFilter>& f);
+void register_builtin_tests(std::unordered_map<std::string, InternalTest>& t);
+
+struct Environment::State {
+    std::unordered_map<std::string, InternalFilter> filters;
+    std::unordered_map<std::string, InternalTest> tests;
+    Context globals;
+    std::vector<ContextProcessor> processors;
+    std::function<bool(std::string_view)> autoescape;
+
+    mutable std::shared_mutex mu;  // guards loader, cache, auto_reload
+    std::shared_ptr<Loader> loader;
+    bool auto_reload = true;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Template>> cache;
+};
+
+struct Program {
+    std::string name, filename;
+    bool autoescape = false;
+    Body body;
+    std::unordered_map<std::string_view, const BlockStmt*> blocks;
+    bool has_extends = false;
+    std::function<bool()> uptodate;
+    mutable std::atomic<size_t> size_hint{0};
+};
+
+std::shared_ptr<const Program> compile(const Environment& env, const std::string& source,
+                                       const std::string& name, const std::string& filename);
+
+// A scope of variables; lookups walk to the parent.
+struct Frame {
+    Frame* parent = nullptr;
+    std::vector<std::pair<std::string_view, Value>> vars;
+
+    Value* find_local(std::string_view n) {
+        for (auto& [k, v] : vars)
+            if (k == n) return &v;
+        return nullptr;
+    }
+    void set(std::string_view n, Value v);
+};
+
+struct BlockChain;
+
+// Per-render state shared by every template taking part (parents, includes, imports).
+struct RenderState {
+    RenderState(const Environment& e, const Environment::State& s) : env(e), st(s) {}
+    const Environment& env;
+    const Environment::State& st;
+    const Context* ctx = nullptr;
+    const Json* data = nullptr;
+    Context processed;  // context processors' values
+    std::vector<std::shared_ptr<const Template>> keep;
+    std::vector<std::unique_ptr<Frame>> module_frames;
+    std::vector<std::unique_ptr<BlockChain>> module_chains;
+    int depth = 0;
+
+    const Value* lookup_root(std::string_view n, Value& tmp) const;
+};
+
+// Block overrides of one extends chain, the most derived first.
+struct BlockChain {
+    std::unordered_map<std::string_view, std::vector<std::pair<const BlockStmt*, const Program*>>>
+        blocks;
+    Frame* root = nullptr;  // the template-level variables of the chain
+};
+
+struct Exec {
+    Exec(RenderState& r, const Program* p, Frame* f, BlockChain* c)
+        : rs(r), prog(p), frame(f), chain(c) {}
+    RenderState& rs;
+    const Program* prog;
+    Frame* frame;
+    BlockChain* chain;
+    int line = 0;
+
+    Value lookup(std::string_view n) const;
+    bool autoescape() const { return prog->autoescape; }
+};
+
+// ---- value helpers (values.cpp) ----
+const Json& null_json();
+Value make_shared_value(Json j);  // owned by a shared block, so copies are cheap
+bool is_int(const Json& j);       // int or bool
+long long to_int(const Json& j);
+double to_double(const Json& j);
+bool values_equal(const Value& a, const Value& b);
+bool json_equal(const Json& a, const Json& b);
+int compare_values(const Value& a, const Value& b);  // <0, 0, >0; throws on mismatch
+void write_value(std::string& out, const Value& v, bool autoescape);
+size_t utf8_length(std::string_view s);
+std::vector<std::string_view> utf8_chars(std::string_view s);
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+std::string to_title(std::string_view s);
+std::string to_capitalize(std::string_view s);
+std::string python_str_strip(std::string_view s, std::string_view chars, bool left, bool right);
+std::string tojson_html(const Json& j);
+// Iterates a value like Python's iter(): lists, dict keys, string characters.
+void for_each_item(const Value& v, const std::function<void(Value)>& fn);
+std::vector<Value> to_list(const Value& v);
+Value list_value(const std::vector<Value>& items);
+Value getattr_value(const Value& v, std::string_view name);
+Value getitem_value(const Value& v, const Value& key);
+Value markup_or_string(std::string s, bool markup);
+
+// ---- operators (eval.cpp) ----
+Value binary_op(std::string_view op, const Value& a, const Value& b);
+Value call_value(Exec& ex, const Value& callee, const Args& args);
+// Python-like methods of strings, dicts and lists; `slot` (may be null) is the variable that
+// mutating list methods change.
+Value call_method(const Value& self, std::string_view name, const Args& args, Value* slot);
+// Callable objects of the engine's own globals.
+Value make_namespace(const Args& args);
+bool set_namespace_attr(const Value& ns, std::string_view name, Value v);
+Value stored(Value v);  // form kept in a variable: owned data moved into a shared block
+bool has_method(const Value& v, std::string_view name);
+
+// ---- formatting (format.cpp) ----
+std::string percent_format(std::string_view fmt, const Value& args);
+std::string brace_format(std::string_view fmt, const Args& args);
+
+// ---- rendering (render.cpp) ----
+std::string render_program(const Environment& env, const Program& p, const Context* ctx,
+                           const Json* data);
+
+}  // namespace jinja

@@ -1,0 +1,61 @@
+// The conformance table rendered by our engine and by python3-jinja2 must both give the
+// expected text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "lib/jinja/jinja.hpp"
+
+namespace {
+
+const std::string kRoot = TAVELUND_QUELLE;
+const std::string kTable = kRoot + "/tests/fixtures/jinja/faelle.json";
+
+jinja::Json load_table() {
+    std::ifstream in(kTable);
+    return jinja::Json::parse(in);
+}
+
+std::string run(const std::string& cmd) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+TEST(Conformance, OurEngineRendersTheTable) {
+    const auto table = load_table();
+    ASSERT_GT(table.size(), 50u);
+    for (const auto& c : table) {
+        SCOPED_TRACE(c["name"].get<std::string>());
+        jinja::Environment env;
+        std::map<std::string, std::string> srcs;
+        for (const auto& [k, v] : c["templates"].items()) srcs[k] = v.get<std::string>();
+        env.set_loader(std::make_shared<jinja::MapLoader>(srcs));
+        std::string got;
+        try {
+            got = env.render(c["render"].get<std::string>(), c["context"]);
+        } catch (const std::exception& e) {
+            got = std::string("ERROR: ") + e.what();
+        }
+        EXPECT_EQ(got, c["expected"].get<std::string>());
+    }
+}
+
+TEST(Conformance, Jinja2ReferenceRendersTheTable) {
+    const auto table = load_table();
+    const auto ref = jinja::Json::parse(
+        run("/usr/bin/python3 " + kRoot + "/tests/lib/jinja/referenz.py " + kTable));
+    for (const auto& c : table) {
+        const auto name = c["name"].get<std::string>();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ref.contains(name));
+        EXPECT_EQ(ref[name].get<std::string>(), c["expected"].get<std::string>());
+    }
+}
+
+}  // namespace
