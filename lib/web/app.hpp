@@ -1,0 +1,113 @@
+#pragma once
+// The application object: rules bound to view functions, before/after request hooks, the
+// template environment with the standard names, the signed session and static files.
+//
+//   web::App app("app");
+//   app.set_root(base);                       // templates/ and static/ below it
+//   app.add_rule("/gast/<int:gid>", "gast", {"GET", "POST"});
+//   app.bind("gast", [](web::Request& r) { return web::html("..."); });
+//   web::Response res = app.handle(req);
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/jinja/jinja.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
+#include "lib/web/rules.hpp"
+
+namespace web {
+
+using View = std::function<Response(Request&)>;
+// Gives an answer to end the request early, or nothing to let it go on.
+using BeforeHook = std::function<std::optional<Response>(Request&)>;
+// Takes the answer about to be sent and gives the answer to send.
+using AfterHook = std::function<Response(Request&, Response)>;
+using ErrorLogger = std::function<void(const Request&, std::string_view what)>;
+
+class App {
+  public:
+    explicit App(std::string name);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Templates load from root/templates; with `static_files`, GET "/static/<path:filename>"
+    // (endpoint "static") serves root/static.
+    void set_root(const std::filesystem::path& root, bool static_files = true);
+    const std::filesystem::path& root() const { return root_; }
+    void set_secret_key(std::string key) { secret_key_ = std::move(key); }
+    bool has_secret_key() const { return !secret_key_.empty(); }
+
+    // Registers a rule; the view may be bound later. A rule without a view answers 404.
+    const Rule& add_rule(std::string_view pattern, std::string endpoint,
+                         std::vector<std::string> methods = {"GET"}, View view = {});
+    // Binds (or rebinds) the view of an endpoint. Throws std::invalid_argument when no rule
+    // has that endpoint.
+    void bind(const std::string& endpoint, View view);
+    bool is_bound(const std::string& endpoint) const;
+    // Runs the view of an endpoint on a request (404 page when none is bound).
+    Response call(const std::string& endpoint, Request& req) const;
+    const RuleMap& rules() const { return rules_; }
+
+    void before_request(std::string name, BeforeHook hook);
+    void after_request(std::string name, AfterHook hook);
+    std::vector<std::string> before_hook_names() const;
+    std::vector<std::string> after_hook_names() const;
+
+    // Template environment: filters, globals, context processors, loader.
+    jinja::Environment& jinja() { return env_; }
+    const jinja::Environment& jinja() const { return env_; }
+    void add_filter(const std::string& name, jinja::FilterFn fn) {
+        env_.add_filter(name, std::move(fn));
+    }
+    void add_global(const std::string& name, jinja::Value v) {
+        env_.add_global(name, std::move(v));
+    }
+    void add_context_processor(jinja::ContextProcessor fn) {
+        env_.add_context_processor(std::move(fn));
+    }
+    std::string render_template(const std::string& name, const jinja::Context& ctx = {}) const;
+    Response render(const std::string& name, const jinja::Context& ctx = {},
+                    int status = 200) const;
+
+    // URL of an endpoint; values that are no variables of the rule become query arguments,
+    // `_anchor` the fragment. Throws BuildError.
+    std::string url_for(std::string_view endpoint, const Pairs& values = {}) const;
+
+    // Runs one request through match, hooks, view and session. Never throws.
+    Response handle(Request& req) const;
+
+    void set_error_logger(ErrorLogger logger) { error_logger_ = std::move(logger); }
+
+  private:
+    Response dispatch(Request& req, const MatchResult& m) const;
+    void load_session(Request& req) const;
+    void save_session(Request& req, Response& res) const;
+    void log_error(const Request& req, std::string_view what) const;
+
+    std::string name_;
+    std::filesystem::path root_;
+    std::string secret_key_;
+    RuleMap rules_;
+    std::unordered_map<std::string, View> views_;
+    std::vector<std::pair<std::string, BeforeHook>> before_;
+    std::vector<std::pair<std::string, AfterHook>> after_;
+    jinja::Environment env_;
+    ErrorLogger error_logger_;
+};
+
+// Renders with the app of the current request.
+Response render_template(const std::string& name, const jinja::Context& ctx = {});
+// url_for on the app of the current request.
+std::string url_for(std::string_view endpoint, const Pairs& values = {});
+
+// Name of the session cookie.
+inline constexpr std::string_view SESSION_COOKIE = "session";
+
+}  // namespace web

@@ -1,0 +1,230 @@
+#include "lib/web/server.hpp"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "lib/web/guard.hpp"
+#include "lib/web/url.hpp"
+
+namespace web {
+
+namespace {
+
+// Runs each connection on a worker; starts another worker whenever all are busy, up to a
+// limit, so that a slow request (mail, tunnel, feed) never holds up the others.
+class GrowingPool : public httplib::TaskQueue {
+  public:
+    explicit GrowingPool(size_t max) : max_(max) {}
+    ~GrowingPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::unique_lock lock(mutex_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && workers_.size() < max_) {
+            workers_.emplace_back([this] { work(); });
+        } else {
+            cond_.notify_one();
+        }
+    }
+
+    void shutdown() override {
+        {
+            std::unique_lock lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+        }
+        cond_.notify_all();
+        for (auto& t : workers_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+  private:
+    void work() {
+        while (true) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                cond_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                --idle_;
+                if (jobs_.empty()) return;  // stopping and nothing left
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    const size_t max_;
+    std::mutex mutex_;
+    std::condition_variable cond_;
+    std::deque<std::function<void()>> jobs_;
+    std::deque<std::thread> workers_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+Request to_request(const httplib::Request& in) {
+    Request r;
+    r.method = in.method;
+    r.path = in.path;
+    if (const size_t q = in.target.find('?'); q != std::string::npos) {
+        r.query_string = in.target.substr(q + 1);
+        r.args = MultiDict(parse_query(r.query_string));
+    }
+    r.headers.assign(in.headers.begin(), in.headers.end());
+    for (const auto& [k, v] : in.headers) {
+        if (strcasecmp(k.c_str(), "Cookie") == 0) parse_cookie_header(v, r.cookies);
+    }
+    r.remote_addr = in.remote_addr;
+    return r;
+}
+
+bool is_urlencoded(const std::string& content_type) {
+    return strncasecmp(content_type.c_str(), "application/x-www-form-urlencoded", 33) == 0;
+}
+
+void read_body(const httplib::Request& in, const httplib::ContentReader& reader, Request& r) {
+    if (in.is_multipart_form_data()) {
+        std::vector<FileUpload> parts;
+        reader(
+            [&](const httplib::MultipartFormData& header) {
+                parts.push_back({header.name, header.filename, header.content_type, {}});
+                return true;
+            },
+            [&](const char* data, size_t n) {
+                if (!parts.empty()) parts.back().data.append(data, n);
+                return true;
+            });
+        // A part with a filename parameter is a file (also an empty file input).
+        for (auto& p : parts) {
+            if (p.filename.empty() && p.content_type.empty())
+                r.form.add(p.name, std::move(p.data));
+            else
+                r.files.push_back(std::move(p));
+        }
+        return;
+    }
+    reader([&](const char* data, size_t n) {
+        r.body.append(data, n);
+        return true;
+    });
+    if (is_urlencoded(in.get_header_value("Content-Type"))) {
+        r.form = MultiDict(parse_query(r.body));
+        r.body.clear();
+    }
+}
+
+void to_response(Response&& res, httplib::Response& out) {
+    out.status = res.status;
+    for (auto& [k, v] : res.headers) out.headers.emplace(std::move(k), std::move(v));
+    out.set_content(std::move(res.body), res.content_type.c_str());
+}
+
+}  // namespace
+
+struct Server::Impl {
+    const App& app;
+    ServerOptions options;
+    httplib::Server http;
+    int port = 0;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> returned{false};
+
+    Impl(const App& a, ServerOptions o) : app(a), options(o) {}
+
+    void serve_one(Request& req, httplib::Response& out) {
+        if (options.guard && !request_allowed(req, port)) {
+            to_response(error_page(403), out);
+            return;
+        }
+        to_response(app.handle(req), out);
+    }
+};
+
+Server::Server(const App& app, const std::string& host, int port, ServerOptions options)
+    : impl_(std::make_unique<Impl>(app, options)) {
+    auto& http = impl_->http;
+    Impl* self = impl_.get();
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    const size_t max_threads = options.max_threads;
+    http.new_task_queue = [max_threads] { return new GrowingPool(max_threads); };
+    http.set_payload_max_length(options.payload_max);
+    http.set_keep_alive_max_count(1000);
+    http.set_keep_alive_timeout(3);
+    http.set_read_timeout(30);
+    http.set_write_timeout(30);
+
+    const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
+        Request req = to_request(in);
+        self->serve_one(req, out);
+    };
+    const auto with_body = [self](const httplib::Request& in, httplib::Response& out,
+                                  const httplib::ContentReader& reader) {
+        Request req = to_request(in);
+        if (self->options.guard && !request_allowed(req, self->port)) {
+            to_response(error_page(403), out);  // the body is not even read
+            return;
+        }
+        read_body(in, reader, req);
+        to_response(self->app.handle(req), out);
+    };
+    const std::string any = ".*";
+    http.Get(any, plain);
+    http.Options(any, plain);
+    http.Post(any, with_body);
+    http.Put(any, with_body);
+    http.Patch(any, with_body);
+    http.Delete(any, with_body);
+
+    errno = 0;
+    if (port == 0) {
+        impl_->port = http.bind_to_any_port(host);
+        if (impl_->port <= 0)
+            throw std::system_error(errno ? errno : EADDRINUSE, std::generic_category(),
+                                    "bind " + host);
+    } else {
+        if (!http.bind_to_port(host, port))
+            throw std::system_error(errno ? errno : EADDRINUSE, std::generic_category(),
+                                    "bind " + host + ":" + std::to_string(port));
+        impl_->port = port;
+    }
+}
+
+Server::~Server() {
+    stop();
+}
+
+int Server::port() const {
+    return impl_->port;
+}
+
+void Server::serve() {
+    impl_->entered = true;
+    if (!impl_->stopped) impl_->http.listen_after_bind();
+    impl_->returned = true;
+}
+
+void Server::stop() {
+    impl_->stopped = true;
+    // serve() may be between its check and the start of the loop: wait for the loop
+    while (impl_->entered && !impl_->returned && !impl_->http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->http.stop();
+}
+
+}  // namespace web

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "lib/web/server.hpp"
+#include "lib/web/static_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string spur(const web::Request& r) {
+    return r.header("X-Spur");
+}
+void spuren(web::Request& r, const std::string& s) {
+    for (auto& [k, v] : r.headers) {
+        if (k == "X-Spur") {
+            v += s + ",";
+            return;
+        }
+    }
+    r.headers.emplace_back("X-Spur", s + ",");
+}
+
+struct Fixture {
+    fs::path root;
+    web::App app{"test"};
+    std::unique_ptr<web::Server> server;
+    std::thread thread;
+    std::promise<void> freigabe;
+    std::shared_future<void> frei{freigabe.get_future().share()};
+
+    Fixture() {
+        root = fs::temp_directory_path() / ("webtest-" + std::to_string(::getpid()));
+        fs::create_directories(root / "static" / "css");
+        fs::create_directories(root / "templates");
+        std::ofstream(root / "static" / "css" / "a.css") << "body{}";
+        std::ofstream(root / "geheim.txt") << "geheim";
+        app.set_root(root);
+        app.set_secret_key("0123456789abcdef0123456789abcdef");
+        app.jinja().set_loader(
+            std::make_shared<jinja::MapLoader>(std::map<std::string, std::string>{
+                {"zeigen.html",
+                 "{% for k, m in get_flashed_messages(with_categories=true) %}[{{ k }}:{{ m }}]"
+                 "{% endfor %}{{ session.wert }}|{{ url_for('zeigen', a=1, _anchor='x') }}|"
+                 "{{ request.endpoint }}|{{ '<b>' }}"},
+            }));
+
+        app.before_request("eins", [](web::Request& r) -> std::optional<web::Response> {
+            spuren(r, "b1");
+            return std::nullopt;
+        });
+        app.before_request("zwei", [](web::Request& r) -> std::optional<web::Response> {
+            spuren(r, "b2");
+            if (r.args.contains("stopp")) return web::text("vom Haken", 403);
+            return std::nullopt;
+        });
+        for (const char* name : {"a1", "a2"}) {
+            app.after_request(name, [name](web::Request& r, web::Response res) {
+                spuren(r, name);
+                res.set_header("X-Spur", spur(r));
+                return res;
+            });
+        }
+        app.add_rule("/seite", "seite", {"GET"}, [](web::Request& r) {
+            spuren(r, "view");
+            return web::text("seite");
+        });
+        app.add_rule("/kaputt", "kaputt", {"GET", "POST"}, [](web::Request& r) -> web::Response {
+            spuren(r, "view");
+            throw std::runtime_error("absichtlich");
+        });
+        app.add_rule("/verboten", "verboten", {"GET"},
+                     [](web::Request&) -> web::Response { throw web::HttpError(403); });
+        app.add_rule("/ohne", "ohne");
+        app.add_rule("/post", "post", {"POST"}, [](web::Request& r) {
+            nlohmann::ordered_json j;
+            j["args"] = r.args.getlist("q");
+            j["form"] = r.form.getlist("q");
+            j["text"] = r.form.get("text").size();
+            j["felder"] = r.form.getlist("feld");
+            j["body"] = r.body;
+            for (const auto& f : r.files)
+                j["dateien"].push_back({f.name, f.filename, f.data.size(),
+                                        f.data == std::string("a\0b\r\n--x\r\n", 10)});
+            return web::json(j);
+        });
+        app.add_rule("/merken", "merken", {"GET"}, [](web::Request& r) {
+            r.session.set("wert", "wert-1");
+            web::flash("Gespeichert", "ok");
+            web::flash("<Fehler>", "err");
+            return web::text("ok");
+        });
+        app.add_rule("/zeigen", "zeigen", {"GET"},
+                     [this](web::Request&) { return app.render("zeigen.html"); });
+        app.add_rule("/langsam", "langsam", {"GET"}, [this](web::Request&) {
+            frei.wait();
+            return web::text("endlich");
+        });
+        app.add_rule("/zurueck", "zurueck", {"GET"},
+                     [](web::Request& r) { return web::redirect(web::referrer_or(r, "/start")); });
+        app.add_rule("/datei", "datei", {"GET"}, [](web::Request&) {
+            return web::bytes("%PDF", "application/pdf", "Rechnung Müller.pdf", true);
+        });
+
+        web::ServerOptions o;
+        o.guard = true;
+        server = std::make_unique<web::Server>(app, "127.0.0.1", 0, o);
+        thread = std::thread([this] { server->serve(); });
+    }
+    ~Fixture() {
+        try {
+            freigabe.set_value();
+        } catch (...) {
+        }
+        server->stop();
+        thread.join();
+        fs::remove_all(root);
+    }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(20);
+        return c;
+    }
+};
+
+Fixture& fx() {
+    static Fixture f;
+    return f;
+}
+
+TEST(Server, HakenReihenfolgeUndFehlerantworten) {
+    struct Fall {
+        const char* methode;
+        const char* pfad;
+        int status;
+        const char* spur;
+    };
+    const Fall faelle[] = {
+        {"GET", "/seite", 200, "b1,b2,view,a2,a1,"},
+        {"GET", "/seite?stopp=1", 403, "b1,b2,a2,a1,"},
+        {"GET", "/gibtsnicht", 404, "b1,b2,a2,a1,"},
+        {"GET", "/ohne", 404, "b1,b2,a2,a1,"},
+        {"POST", "/seite", 405, "b1,b2,a2,a1,"},
+        {"GET", "/kaputt", 500, "b1,b2,view,a2,a1,"},
+        {"POST", "/kaputt", 500, "b1,b2,view,a2,a1,"},
+        {"GET", "/verboten", 403, "b1,b2,a2,a1,"},
+        {"HEAD", "/seite", 200, "b1,b2,view,a2,a1,"},
+    };
+    auto c = fx().client();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.methode) + " " + f.pfad);
+        httplib::Result r = std::string(f.methode) == "GET"    ? c.Get(f.pfad)
+                            : std::string(f.methode) == "HEAD" ? c.Head(f.pfad)
+                                                               : c.Post(f.pfad, "", "text/plain");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, f.status);
+        EXPECT_EQ(r->get_header_value("X-Spur"), f.spur);
+        if (std::string(f.methode) == "HEAD") EXPECT_EQ(r->body, "");
+        if (f.status == 405) EXPECT_EQ(r->get_header_value("Allow"), "GET, HEAD");
+    }
+}
+
+std::string cookie_aus(const httplib::Result& r) {
+    const std::string sc = r->get_header_value("Set-Cookie");
+    return sc.substr(0, sc.find(';'));
+}
+
+TEST(Server, SitzungUndMeldungen) {
+    auto c = fx().client();
+    auto r1 = c.Get("/merken");
+    ASSERT_TRUE(r1);
+    const std::string sc = r1->get_header_value("Set-Cookie");
+    EXPECT_NE(sc.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(sc.find("SameSite=Lax"), std::string::npos);
+    EXPECT_EQ(sc.find("Expires"), std::string::npos) << "not permanent";
+
+    auto r2 = c.Get("/zeigen", {{"Cookie", cookie_aus(r1)}});
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(r2->body,
+              "[ok:Gespeichert][err:&lt;Fehler&gt;]wert-1|/zeigen?a=1#x|zeigen|&lt;b&gt;");
+    // the messages are gone, the value stays
+    auto r3 = c.Get("/zeigen", {{"Cookie", cookie_aus(r2)}});
+    EXPECT_EQ(r3->body, "wert-1|/zeigen?a=1#x|zeigen|&lt;b&gt;");
+
+    // a forged or damaged cookie counts as no session
+    std::string falsch = cookie_aus(r1);
+    falsch[10] = falsch[10] == 'A' ? 'B' : 'A';
+    auto r4 = c.Get("/zeigen", {{"Cookie", falsch}});
+    EXPECT_EQ(r4->body, "|/zeigen?a=1#x|zeigen|&lt;b&gt;");
+}
+
+TEST(Server, SchutzGegenFremdeSeiten) {
+    const int p = fx().server->port();
+    const std::string eigen = "127.0.0.1:" + std::to_string(p);
+    struct Fall {
+        const char* methode;
+        httplib::Headers kopf;
+        int status;
+    };
+    const Fall faelle[] = {
+        {"POST", {}, 200},
+        {"POST", {{"Host", "localhost:" + std::to_string(p)}}, 200},
+        {"POST", {{"Host", "[::1]:" + std::to_string(p)}}, 200},
+        {"GET", {{"Host", "evil.example:" + std::to_string(p)}}, 403},
+        {"GET", {{"Host", "127.0.0.1:1"}}, 403},
+        {"GET", {{"Host", "127.0.0.1"}}, 403},
+        {"POST", {{"Origin", "http://" + eigen}}, 200},
+        {"POST", {{"Origin", "http://localhost:" + std::to_string(p)}}, 200},
+        {"POST", {{"Origin", "null"}}, 403},
+        {"POST", {{"Origin", "http://evil.example"}}, 403},
+        {"POST", {{"Origin", "http://" + eigen + ".evil.example"}}, 403},
+        {"POST", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"POST", {{"Sec-Fetch-Site", "same-site"}}, 403},
+        {"POST", {{"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"POST", {{"Referer", "http://evil.example/x"}}, 403},
+        {"POST", {{"Referer", "http://" + eigen + "/gaeste"}}, 200},
+        {"GET", {{"Origin", "http://evil.example"}}, 200},
+    };
+    auto c = fx().client();
+    for (const Fall& f : faelle) {
+        const std::string k =
+            f.kopf.empty() ? "" : f.kopf.begin()->first + ": " + f.kopf.begin()->second;
+        SCOPED_TRACE(std::string(f.methode) + " " + k);
+        auto r = std::string(f.methode) == "GET"
+                     ? c.Get("/seite", f.kopf)
+                     : c.Post("/post", f.kopf, "q=1", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, f.status);
+    }
+}
+
+TEST(Server, GrosseFormulareUndUploads) {
+    auto c = fx().client();
+    const std::string text(20000, 'x');
+    auto r = c.Post("/post?q=aus-der-adresse",
+                    "q=1&q=2&text=" + text + "&leer=", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    auto j = nlohmann::json::parse(r->body);
+    EXPECT_EQ(j["args"], nlohmann::json({"aus-der-adresse"}));
+    EXPECT_EQ(j["form"], nlohmann::json({"1", "2"}));
+    EXPECT_EQ(j["text"], 20000);
+
+    httplib::MultipartFormDataItems teile = {
+        {"feld", "eins", "", ""},
+        {"datei", std::string("a\0b\r\n--x\r\n", 10), "b.bin", "application/octet-stream"},
+        {"feld", "zwei ä", "", ""},
+        {"leer", "", "", "application/octet-stream"},
+    };
+    auto m = c.Post("/post?q=3", teile);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->status, 200) << m->body;
+    j = nlohmann::json::parse(m->body);
+    EXPECT_EQ(j["felder"], nlohmann::json({"eins", "zwei ä"}));
+    EXPECT_EQ(j["args"], nlohmann::json({"3"}));
+    EXPECT_EQ(j["dateien"][0], nlohmann::json({"datei", "b.bin", 10, true}));
+    EXPECT_EQ(j["dateien"][1][0], "leer");
+
+    auto roh = c.Post("/post", "{\"a\":1}", "application/json");
+    EXPECT_EQ(nlohmann::json::parse(roh->body)["body"], "{\"a\":1}");
+}
+
+TEST(Server, LangsameAnfragenHaltenAndereNichtAuf) {
+    auto& f = fx();
+    std::vector<std::future<int>> langsam;
+    for (int i = 0; i < 12; ++i) {
+        langsam.push_back(std::async(std::launch::async, [&f] {
+            auto c = f.client();
+            auto r = c.Get("/langsam");
+            return r ? r->status : -1;
+        }));
+    }
+    auto c = f.client();
+    auto r = c.Get("/seite");  // answered while twelve requests still wait
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    f.freigabe.set_value();
+    for (auto& l : langsam) EXPECT_EQ(l.get(), 200);
+}
+
+TEST(Server, StatischeDateienUndDownloads) {
+    auto c = fx().client();
+    auto r = c.Get("/static/css/a.css");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "body{}");
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "no-cache");
+    auto r304 = c.Get("/static/css/a.css", {{"If-None-Match", r->get_header_value("ETag")}});
+    EXPECT_EQ(r304->status, 304);
+    for (const char* p : {"/static/../geheim.txt", "/static/%2e%2e/geheim.txt",
+                          "/static/css/../../geheim.txt", "/static/css", "/static/fehlt.css"}) {
+        EXPECT_EQ(c.Get(p)->status, 404) << p;
+    }
+    for (const char* p : {"../a", "a/../../b", "/etc/passwd", "a\\b", "a//b", "./a"}) {
+        EXPECT_FALSE(web::safe_join("/srv", p)) << p;
+    }
+    // (cpp-httplib's client decodes header values, so the value is checked at the source)
+    EXPECT_EQ(web::content_disposition("Rechnung Müller.pdf", true),
+              "attachment; filename=\"Rechnung M_ller.pdf\"; "
+              "filename*=UTF-8''Rechnung%20M%C3%BCller.pdf");
+    EXPECT_EQ(web::content_disposition("a\"b.pdf", false),
+              "inline; filename=\"a_b.pdf\"; filename*=UTF-8''a%22b.pdf");
+    EXPECT_EQ(web::content_disposition("plan.pdf", false), "inline; filename=\"plan.pdf\"");
+    auto d = c.Get("/datei");
+    EXPECT_EQ(d->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(d->body, "%PDF");
+}
+
+TEST(Server, ZurueckNurZurEigenenAdresse) {
+    const std::string eigen = "http://127.0.0.1:" + std::to_string(fx().server->port());
+    const std::pair<std::string, std::string> faelle[] = {
+        {eigen + "/gaeste?x=1", "/gaeste?x=1"},
+        {"http://evil.example/", "/start"},
+        {eigen + "@evil.example/", "/start"},
+        {eigen + "//evil.example/", "/start"},
+        {"", "/start"},
+    };
+    auto c = fx().client();
+    for (const auto& [ref, ziel] : faelle) {
+        httplib::Headers h;
+        if (!ref.empty()) h.emplace("Referer", ref);
+        auto r = c.Get("/zurueck", h);
+        EXPECT_EQ(r->get_header_value("Location"), ziel) << ref;
+    }
+}
+
+TEST(Server, BelegterPortMeldetFehler) {
+    EXPECT_THROW(web::Server(fx().app, "127.0.0.1", fx().server->port()), std::system_error);
+}
+
+}  // namespace
