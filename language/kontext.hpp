@@ -1,0 +1,28 @@
+#pragma once
+// The values every page template receives: document languages and flags, the text
+// lookup, house colours, the number of due reminders, the child age limit, the
+// salutation choices and the document opening.
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace i18n {
+
+// How many reminders are due now. Bound by the payments subsystem when it registers;
+// while unbound, or when it fails for any reason, pages show 0.
+extern std::function<size_t()> erinnerungen_anzahl;
+
+struct SeitenKontext {
+    nlohmann::ordered_json SPRACHEN;  // code -> label
+    nlohmann::ordered_json FLAGGEN;   // code -> flag emoji
+    nlohmann::ordered_json HF;        // house id (as text) -> {farbe, text, hell, name}
+    size_t N_ERINNERUNGEN = 0;
+    int ALTER = 16;
+    nlohmann::ordered_json ANREDEN;  // salutation key -> label
+};
+
+// Computed afresh for every page: a database error gives no house colours and the
+// limit 16; any failure of the reminder count gives 0.
+SeitenKontext seiten_kontext();
+
+}  // namespace i18n
