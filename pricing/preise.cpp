@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "language/format.hpp"
 #include "language/texte.hpp"
@@ -29,15 +30,17 @@ std::string zahl_text(Zahl z) {
     return s;
 }
 
+char klein(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool hat_person(std::string_view text) {
     // Only ASCII letters lower-case to "person", so a byte-wise fold is exact here.
     static constexpr std::string_view wort = "person";
-    if (text.size() < wort.size()) return false;
     for (size_t i = 0; i + wort.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < wort.size() &&
-               static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + k]))) == wort[k])
-            ++k;
+        if (klein(text[i]) != 'p') continue;
+        size_t k = 1;
+        while (k < wort.size() && klein(text[i + k]) == wort[k]) ++k;
         if (k == wort.size()) return true;
     }
     return false;
@@ -46,7 +49,7 @@ bool hat_person(std::string_view text) {
 bool ascii_folge(std::string_view text, size_t& i, std::string_view wort) {
     if (text.size() - i < wort.size()) return false;
     for (size_t k = 0; k < wort.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(text[i + k])) != wort[k]) return false;
+        if (klein(text[i + k]) != wort[k]) return false;
     i += wort.size();
     return true;
 }
@@ -93,16 +96,56 @@ std::string personen_anzahl(std::string_view text) {
     return "1";
 }
 
-struct Texte {
-    std::string_view lang;
-    std::string operator()(std::string_view key) const { return i18n::t(lang, key); }
-    std::string operator()(std::string_view key, const json& werte) const {
-        return i18n::t(lang, key, werte);
+using Werte = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+// Texts of one language. Plain "{name}" placeholders are filled here; any other form
+// (escaped braces, format specs, unknown names, {alter} without a value) goes through
+// i18n::t, which has the last word on every text.
+class Texte {
+  public:
+    explicit Texte(std::string_view lang) : lang_(i18n::norm(lang)), eigene_(i18n::overrides()) {}
+
+    std::string operator()(std::string_view key, Werte werte = {}) const {
+        const std::string* eigen = i18n::override_text(*eigene_, lang_, key);
+        const std::string* roh = eigen ? eigen : i18n::eingebaut(lang_, key);
+        const std::string_view muster = roh ? std::string_view(*roh) : key;
+        std::string out;
+        out.reserve(muster.size() + 32);
+        size_t i = 0;
+        while (i < muster.size()) {
+            size_t auf = i;
+            while (auf < muster.size() && muster[auf] != '{' && muster[auf] != '}') ++auf;
+            if (auf == muster.size()) {
+                out.append(muster.substr(i));
+                break;
+            }
+            if (muster[auf] == '}') return langsam(key, werte);
+            const size_t zu = muster.find('}', auf + 1);
+            if (zu == std::string_view::npos) return langsam(key, werte);
+            const std::string_view name = muster.substr(auf + 1, zu - auf - 1);
+            const auto w = std::find_if(werte.begin(), werte.end(),
+                                        [&](const auto& x) { return x.first == name; });
+            if (w == werte.end()) return langsam(key, werte);
+            out.append(muster.substr(i, auf - i));
+            out.append(w->second);
+            i = zu + 1;
+        }
+        return out;
     }
-    std::string tage(double x) const { return i18n::t(lang, x == 1.0 ? "u_tag" : "u_tage"); }
+    std::string tage(double x) const { return (*this)(x == 1.0 ? "u_tag" : "u_tage"); }
     std::string prozent(double x) const {
-        return i18n::fmt_num(x, x == std::trunc(x) ? 0 : 1, lang);
+        return i18n::fmt_num(x, x == std::trunc(x) ? 0 : 1, lang_);
     }
+    const std::string& lang() const { return lang_; }
+
+  private:
+    std::string langsam(std::string_view key, Werte werte) const {
+        json j = json::object();
+        for (const auto& [k, v] : werte) j[std::string(k)] = v;
+        return i18n::t(lang_, key, j);
+    }
+    std::string lang_;
+    std::shared_ptr<const i18n::Overrides> eigene_;
 };
 
 std::string einstellung(const kern::Einstellungen& s, std::string_view key,
@@ -161,7 +204,7 @@ bool braucht_saisons(const Buchungswerte& b) {
 Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
                              const kern::Einstellungen& s, const std::vector<Position>& positionen,
                              const Saisons& saisons, std::string_view art, std::string_view lang) {
-    const Texte t{lang};
+    const Texte t(lang);
     const text::Date an = datum_pflicht(b.anreise), ab = datum_pflicht(b.abreise);
     const long n = ab.days() - an.days();
     const Zahl nz(n);
@@ -179,9 +222,8 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
     }
 
     const bool pauschale = b.pauschale.wert != 0.0, tagespauschale = b.tagespauschale.wert != 0.0;
-    const json stay_werte = {{"haus", std::string(hausname)},
-                             {"von", i18n::fmt_date(b.anreise, lang)},
-                             {"bis", i18n::fmt_date(b.abreise, lang)}};
+    const std::string von = i18n::fmt_date(an, t.lang()), bis = i18n::fmt_date(ab, t.lang());
+    const Werte stay_werte = {{"haus", hausname}, {"von", von}, {"bis", bis}};
     Preiszeilen lines;
     lines.reserve(12);
 
@@ -197,9 +239,10 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
             nacht_abschnitte(an, ab, b.preis_nacht, b.preismodell ? saisons : Saisons{});
         if (ab_liste.size() > 1 || (ab_liste.size() == 1 && !ab_liste[0].name.empty())) {
             for (const auto& a : ab_liste) {
-                std::string text = t("l_uebernachtung", {{"haus", std::string(hausname)},
-                                                         {"von", i18n::fmt_date(a.von, lang)},
-                                                         {"bis", i18n::fmt_date(a.bis, lang)}});
+                const std::string a_von = i18n::fmt_date(a.von, t.lang()),
+                                  a_bis = i18n::fmt_date(a.bis, t.lang());
+                std::string text =
+                    t("l_uebernachtung", {{"haus", hausname}, {"von", a_von}, {"bis", a_bis}});
                 if (!a.name.empty()) text += " (" + a.name + ")";
                 lines.push_back(zeile(std::move(text), Zahl(a.n),
                                       t(a.n == 1 ? "u_nacht" : "u_naechte"), a.preis, v_stay,
@@ -221,7 +264,7 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
         std::isfinite(inkl_f) && std::fabs(inkl_f) < 9e18 ? static_cast<long long>(inkl_f) : 0;
     const Zahl zuschlag(fnum_einstellung(s, "zuschlag_person_tag"));
     const Zahl weitere = inkl != 0 ? max0(minus(b.erwachsene, Zahl(inkl))) : Zahl(0);
-    const int alter = kern::alter_grenze(s);
+    const std::string alter = std::to_string(kern::alter_grenze(s));
     const bool zusatz_moeglich = !pauschale && n > 0 && uebernachtung > 0;
     double zusatz = 0.0;
     if (weitere.wert != 0.0 && zuschlag.wert != 0.0 && zusatz_moeglich) {
@@ -381,6 +424,31 @@ Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einste
     Saisons sa;
     if (braucht_saisons(w)) sa = saisons_aus(saisons(w.house_id));
     return zeilen_berechnen(w, h["name"].str(), s, pos, sa, art, lang);
+}
+
+Preisvorrat preisvorrat_laden() {
+    Preisvorrat v;
+    for (const auto& r : kern::q("SELECT * FROM positionen ORDER BY booking_id, sort, id"))
+        v.positionen[r["booking_id"].as_int()].push_back(position_aus(r));
+    try {
+        const auto rows = kern::q("SELECT * FROM saisonpreise ORDER BY house_id, von, id");
+        for (const auto& r : rows) v.saisons[r["house_id"].as_int()].push_back(saison_aus(r));
+    } catch (const std::exception&) {
+        v.saisons.clear();  // as with one house: an unreadable season table prices without seasons
+    }
+    return v;
+}
+
+Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                        std::string_view art, std::string_view lang, const Preisvorrat& vorrat) {
+    static const std::vector<Position> keine_positionen;
+    static const Saisons keine_saisons;
+    const Buchungswerte w = buchungswerte(b);
+    const auto p = w.id ? vorrat.positionen.find(*w.id) : vorrat.positionen.end();
+    const auto sa = braucht_saisons(w) ? vorrat.saisons.find(w.house_id) : vorrat.saisons.end();
+    return zeilen_berechnen(w, h["name"].str(), s,
+                            p != vorrat.positionen.end() ? p->second : keine_positionen,
+                            sa != vorrat.saisons.end() ? sa->second : keine_saisons, art, lang);
 }
 
 }  // namespace preise

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/einstellungen.hpp"
@@ -46,5 +47,16 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
 // Reads the booking's positions and, where needed, its house's seasons.
 Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
                         std::string_view art, std::string_view lang = "de");
+
+// The positions of every booking and the seasons of every house, read with two queries, for
+// callers that price many bookings at once (a per-booking query scans the whole table).
+struct Preisvorrat {
+    std::unordered_map<long long, std::vector<Position>> positionen;  // by booking id
+    std::unordered_map<long long, Saisons> saisons;                   // by house id
+};
+Preisvorrat preisvorrat_laden();
+// build_lines with the positions and seasons taken from `vorrat`.
+Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                        std::string_view art, std::string_view lang, const Preisvorrat& vorrat);
 
 }  // namespace preise

@@ -16,12 +16,15 @@ std::vector<sql::Row> saisons(long long house_id) {
     }
 }
 
+Saison saison_aus(const sql::Row& r) {
+    return {r["id"].as_int(), r["name"].str(), r["von"].str(), r["bis"].str(),
+            zahl_oder_0(r["preis"])};
+}
+
 Saisons saisons_aus(const std::vector<sql::Row>& rows) {
     Saisons out;
     out.reserve(rows.size());
-    for (const auto& r : rows)
-        out.push_back({r["id"].as_int(), r["name"].str(), r["von"].str(), r["bis"].str(),
-                       zahl_oder_0(r["preis"])});
+    for (const auto& r : rows) out.push_back(saison_aus(r));
     return out;
 }
 

@@ -32,6 +32,7 @@ using Nachtabschnitte = std::vector<Nachtabschnitt>;
 
 // Season rows of a house ordered by von, id; empty on a database error.
 std::vector<sql::Row> saisons(long long house_id);
+Saison saison_aus(const sql::Row& r);
 Saisons saisons_aus(const std::vector<sql::Row>& rows);
 
 bool in_saison(std::string_view mmtt, std::string_view von, std::string_view bis);

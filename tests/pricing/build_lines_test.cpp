@@ -99,8 +99,15 @@ TEST_F(BuildLines, SaisonenPositionenUndSprache) {
               "Tage, abzgl. Rabatt)");
     EXPECT_DOUBLE_EQ(totals(l).brutto, 510 + 85 + 40 - 20 + 15 + 40.25);
 
-    const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
+    // Read once for many bookings: the same lines for every booking.
+    const Preisvorrat vorrat = preisvorrat_laden();
+    const auto s = kern::get_settings();
     const auto h = kern::q1("SELECT * FROM houses WHERE id=?", {haus});
+    for (const auto& b : kern::q("SELECT * FROM bookings"))
+        EXPECT_EQ(to_json(build_lines(b, *h, s, "rechnung", "de", vorrat)).dump(),
+                  to_json(build_lines(b, *h, s, "rechnung", "de")).dump());
+
+    const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
     const Preiszeilen en = build_lines(*b, *h, kern::get_settings(), "angebot", "en");
     EXPECT_EQ(en[0].text, "Stay at Haus Möwe, 06/28/2024 – 07/01/2024");
     EXPECT_EQ(en[0].einheit, "days");
