@@ -1,0 +1,20 @@
+#pragma once
+// The font pair of every PDF: the first regular/bold TrueType pair found on the
+// machine, registered as "TL" and "TL-Bold".
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace buchungsblatt {
+
+using Schriftpaar = std::pair<std::string, std::string>;
+
+// Candidate files (regular, bold) in search order; the Windows folder comes from
+// WINDIR at the time of the call.
+std::vector<Schriftpaar> _schrift_kandidaten();
+// Registers the first usable pair of `kandidaten` and returns ("TL", "TL-Bold"), or
+// ("Helvetica", "Helvetica-Bold") when none can be used.
+Schriftpaar _schriften_aus(const std::vector<Schriftpaar>& kandidaten);
+Schriftpaar _schriften();
+
+}  // namespace buchungsblatt
