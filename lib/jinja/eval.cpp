@@ -108,14 +108,14 @@ struct BoundMethod : Object {
     Value self;
     std::string name;
     bool callable() const override { return true; }
-    Value call(const Args& a) const override { return call_method(self, name, a, nullptr); }
+    Value call(const Args& a) const override { return jinja::call_method(self, name, a, nullptr); }
     std::string str() const override { return "<built-in method " + name + ">"; }
 };
 }  // namespace
 
 Value GetattrExpr::eval(Exec& ex) const {
     Value o = obj->eval(ex);
-    if ((o.is_data() || o.is_markup()) && has_method(o, name)) {
+    if (maybe_method && (o.is_data() || o.is_markup()) && has_method(o, name)) {
         auto m = std::make_shared<BoundMethod>();
         m->self = o.is_data() && !ValueAccess::ptr(o) ? stored(std::move(o)) : std::move(o);
         m->name = name;
@@ -194,12 +194,13 @@ Value call_value(Exec&, const Value& callee, const Args& args) {
 }
 
 Value CallExpr::eval(Exec& ex) const {
-    if (auto* ga = dynamic_cast<const GetattrExpr*>(fn.get())) {
+    if (const GetattrExpr* ga = method) {
         Value self = ga->obj->eval(ex);
-        if ((self.is_data() || self.is_markup()) && has_method(self, ga->name)) {
+        if (ga->maybe_method && (self.is_data() || self.is_markup()) &&
+            has_method(self, ga->name)) {
             const Args a = args.eval(ex);
             Value* slot = nullptr;
-            if (auto* nm = dynamic_cast<const NameExpr*>(ga->obj.get())) {
+            if (const NameExpr* nm = receiver) {
                 for (Frame* f = ex.frame; f && !slot; f = f->parent) slot = f->find_local(nm->name);
                 if (!slot && (ga->name == "append" || ga->name == "extend" || ga->name == "pop" ||
                               ga->name == "insert" || ga->name == "update")) {
@@ -212,6 +213,7 @@ Value CallExpr::eval(Exec& ex) const {
             }
             return call_method(self, ga->name, a, slot);
         }
+        if (self.is_object()) return self.object()->call_method(ga->name, args.eval(ex));
         const Value callee = getattr_value(self, ga->name);
         return call_value(ex, callee, args.eval(ex));
     }

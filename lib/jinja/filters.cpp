@@ -148,6 +148,22 @@ Value f_lower(CallCtx&, const Value& v, const Args&) {
 std::string jinja_title(std::string_view s) {
     std::string out;
     bool start = true;
+    bool ascii = true;
+    for (unsigned char c : s) ascii = ascii && c < 0x80;
+    if (ascii) {
+        out.assign(s);
+        for (char& c : out) {
+            if (c == '-' || c == '(' || c == '{' || c == '[' || c == '<' || c == ' ' ||
+                (c >= '\t' && c <= '\r')) {
+                start = true;
+                continue;
+            }
+            if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (!start && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            start = false;
+        }
+        return out;
+    }
     for (auto c : utf8_chars(s)) {
         const bool sep = c == "-" || c == "(" || c == "{" || c == "[" || c == "<" ||
                          (c.size() == 1 && std::isspace(static_cast<unsigned char>(c[0])));
@@ -481,6 +497,9 @@ Value f_truncate(CallCtx&, const Value& v, const Args& a) {
     if (length < endlen)
         fail("expected length >= " + std::to_string(endlen) + ", got " + std::to_string(length));
     if (leeway < 0) fail("expected leeway >= 0, got " + std::to_string(leeway));
+    if (v.is_data() && v.json().is_string() &&
+        static_cast<long long>(utf8_length(v.string())) <= length + leeway)
+        return v;
     const std::string s = v.str();
     const auto cs = utf8_chars(s);
     if (static_cast<long long>(cs.size()) <= length + leeway) return Value(Json(s));

@@ -1,4 +1,5 @@
 // Python's printf-style ("%.2f" % x) and str.format ("{:>5}".format(x)) formatting.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -116,11 +117,32 @@ std::string format_number(const Value& v, const Spec& sp) {
             }
             if (t != 'f' && t != 'F' && t != 'e' && t != 'E' && t != 'g' && t != 'G')
                 fail("unknown format code '" + std::string(1, type) + "' for a number");
-            const char f[] = {'%', '#', '.', '*', t, 0};
-            std::snprintf(buf, sizeof buf, sp.alt ? f : f + 0, prec, val);
-            if (!sp.alt) {
+            if (sp.alt || !std::isfinite(val) || prec > 60) {
+                const char f[] = {'%', '#', '.', '*', t, 0};
                 const char g[] = {'%', '.', '*', t, 0};
-                std::snprintf(buf, sizeof buf, g, prec, val);
+                std::snprintf(buf, sizeof buf, sp.alt ? f : g, prec, val);
+            } else {
+                // to_chars with a precision is exact, like printf, and much faster.
+                const auto fmt = (t == 'f' || t == 'F')   ? std::chars_format::fixed
+                                 : (t == 'e' || t == 'E') ? std::chars_format::scientific
+                                                          : std::chars_format::general;
+                auto r = std::to_chars(buf, buf + sizeof buf - 1, val, fmt,
+                                       prec == 0 && fmt == std::chars_format::general ? 1 : prec);
+                *r.ptr = 0;
+                std::string_view body(buf, static_cast<size_t>(r.ptr - buf));
+                if (fmt != std::chars_format::fixed) {
+                    // printf writes at least two exponent digits
+                    const size_t e = body.find('e');
+                    if (e != std::string_view::npos && e + 3 == body.size()) {
+                        std::string fixed(body.substr(0, e + 2));
+                        fixed += '0';
+                        fixed += body.back();
+                        std::snprintf(buf, sizeof buf, "%s", fixed.c_str());
+                    }
+                }
+                if (t == 'E' || t == 'G' || t == 'F')
+                    for (char* c = buf; *c; ++c)
+                        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
             }
             s = with_sign(std::string(buf) + suffix, d, sp.sign);
         }

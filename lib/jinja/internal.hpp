@@ -154,6 +154,7 @@ Value make_namespace(const Args& args);
 bool set_namespace_attr(const Value& ns, std::string_view name, Value v);
 Value stored(Value v);  // form kept in a variable: owned data moved into a shared block
 bool has_method(const Value& v, std::string_view name);
+bool is_method_name(std::string_view name);
 
 // ---- formatting (format.cpp) ----
 std::string percent_format(std::string_view fmt, const Value& args);

@@ -99,6 +99,8 @@ class Object {
     virtual Value call(const Args& args) const;
     // Undefined when absent.
     virtual Value attr(std::string_view name) const;
+    // obj.name(args): by default attr(name) called with args.
+    virtual Value call_method(std::string_view name, const Args& args) const;
     // Text when printed.
     virtual std::string str() const;
 };

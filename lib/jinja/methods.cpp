@@ -391,6 +391,10 @@ struct Namespace : Object {
 
 }  // namespace
 
+bool is_method_name(std::string_view name) {
+    return in(kStringMethods, name) || in(kDictMethods, name) || in(kListMethods, name);
+}
+
 bool has_method(const Value& v, std::string_view name) {
     if (v.is_markup()) return in(kStringMethods, name);
     if (!v.is_data()) return false;

@@ -40,6 +40,7 @@ struct NameExpr : Expr {
 struct GetattrExpr : Expr {
     ExprPtr obj;
     std::string name;
+    bool maybe_method = false;  // name of some str/dict/list method
     Value eval(Exec& ex) const override;
 };
 struct GetitemExpr : Expr {
@@ -53,6 +54,8 @@ struct SliceExpr : Expr {
 struct CallExpr : Expr {
     ExprPtr fn;
     CallArgs args;
+    const GetattrExpr* method = nullptr;  // fn when it is `obj.name`
+    const NameExpr* receiver = nullptr;   // obj of `method` when it is a plain name
     Value eval(Exec& ex) const override;
 };
 struct FilterExpr : Expr {

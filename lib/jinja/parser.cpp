@@ -612,6 +612,7 @@ struct Parser {
                     auto g = node<GetattrExpr>(line);
                     g->obj = std::move(n);
                     g->name = expect_name("an attribute name");
+                    g->maybe_method = is_method_name(g->name);
                     n = std::move(g);
                 }
             } else if (is_op("[")) {
@@ -675,6 +676,8 @@ struct Parser {
     ExprPtr parse_call(ExprPtr fn) {
         auto c = node<CallExpr>(cur().line);
         c->fn = std::move(fn);
+        c->method = dynamic_cast<const GetattrExpr*>(c->fn.get());
+        if (c->method) c->receiver = dynamic_cast<const NameExpr*>(c->method->obj.get());
         parse_args(c->args);
         return c;
     }

@@ -43,6 +43,12 @@ Value Object::call(const Args&) const {
 Value Object::attr(std::string_view) const {
     return Value();
 }
+Value Object::call_method(std::string_view name, const Args& args) const {
+    const Value f = attr(name);
+    if (f.is_undefined()) fail("undefined value is not callable");
+    if (!f.is_object()) fail("attribute '" + std::string(name) + "' is not callable");
+    return f.object()->call(args);
+}
 std::string Object::str() const {
     return "<object>";
 }
