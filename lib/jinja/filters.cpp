@@ -465,25 +465,19 @@ Value f_tojson(CallCtx&, const Value& v, const Args&) {
 Value f_format(CallCtx&, const Value& v, const Args& a) {
     if (!a.pos.empty() && !a.kw.empty())
         fail("can't handle positional and keyword arguments at the same time");
-    Value args;
     if (!a.kw.empty()) {
         Json m = Json::object();
         for (const auto& [k, x] : a.kw) m[k] = x.json();
-        args = Value(std::move(m));
-    } else {
-        Json l = Json::array();
-        for (const auto& x : a.pos) l.push_back(x.json());
-        args = Value(std::move(l));
+        const Value mv(std::move(m));
+        return markup_or_string(percent_format(v.str(), {mv}, &mv.json()), v.is_markup());
     }
     if (v.is_markup()) {
-        Json esc = args.json();
-        if (esc.is_array())
-            for (size_t i = 0; i < esc.size(); ++i)
-                if (esc[i].is_string() && !a.pos[i].is_markup())
-                    esc[i] = escape(esc[i].get<std::string>());
-        return Value(Markup{percent_format(v.string(), Value(std::move(esc)))});
+        std::vector<Value> esc = a.pos;
+        for (auto& x : esc)
+            if (x.is_string() && !x.is_markup()) x = Value(Json(escape(x.string())));
+        return Value(Markup{percent_format(v.string(), std::move(esc), nullptr)});
     }
-    return Value(Json(percent_format(v.str(), args)));
+    return Value(Json(percent_format(v.str(), a.pos, nullptr)));
 }
 
 Value f_truncate(CallCtx&, const Value& v, const Args& a) {

@@ -298,6 +298,10 @@ std::string percent_format(std::string_view fmt, const Value& args) {
     } else {
         pos.push_back(args);
     }
+    return percent_format(fmt, std::move(pos), mapping);
+}
+
+std::string percent_format(std::string_view fmt, std::vector<Value> pos, const Json* mapping) {
     size_t next = 0;
     std::string out;
     for (size_t i = 0; i < fmt.size(); ++i) {

@@ -158,6 +158,7 @@ bool is_method_name(std::string_view name);
 
 // ---- formatting (format.cpp) ----
 std::string percent_format(std::string_view fmt, const Value& args);
+std::string percent_format(std::string_view fmt, std::vector<Value> pos, const Json* mapping);
 std::string brace_format(std::string_view fmt, const Args& args);
 
 // ---- rendering (render.cpp) ----

@@ -23,7 +23,8 @@ struct CallArgs {
 
 struct Const : Expr {
     Value value;
-    Value eval(Exec&) const override { return value; }
+    // The tree outlives every render, so data constants are handed out by reference.
+    Value eval(Exec&) const override { return value.is_data() ? Value::ref(value.json()) : value; }
 };
 struct ListExpr : Expr {
     std::vector<ExprPtr> items;

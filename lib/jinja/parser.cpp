@@ -122,6 +122,14 @@ struct Parser {
                         if (which) *which = tag;
                         return body;
                     }
+                if (ends.size() > 0 &&
+                    (tag.rfind("end", 0) == 0 || tag == "else" || tag == "elif")) {
+                    std::string exp;
+                    for (const char* e : ends)
+                        exp += (exp.empty() ? "'" : " or '") + std::string(e) + "'";
+                    error("unexpected '" + tag + "', expected " + exp + " to close '" + opener +
+                          "' from line " + std::to_string(open_line));
+                }
                 body.push_back(parse_statement());
             } else {
                 error("unexpected " + describe(t));

@@ -136,7 +136,7 @@ TEST(Errors, NameTemplateAndLine) {
         {"badexpr.html", true, 2, "expected an expression"},
         {"unknown.html", true, 3, "frobnicate"},
         {"nofilter.html", true, 1, "nosuchfilter"},
-        {"wrongend.html", true, 2, "endif"},
+        {"wrongend.html", true, 2, "expected 'else' or 'endfor'"},
         {"unterminated.html", true, 1, "string"},
         {"runtime.html", false, 2, "division"},
         {"undefcall.html", false, 4, "not callable"},
