@@ -24,7 +24,7 @@ double r2(double x) {
 
 // A number as a placeholder value: whole numbers without decimals, floats as Python prints them.
 std::string zahl_text(Zahl z) {
-    if (z.ganz) return fmt::format("{}", static_cast<long long>(z.wert));
+    if (z.ganz) return std::to_string(static_cast<long long>(z.wert));
     std::string s = fmt::format("{}", z.wert);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;
@@ -148,16 +148,16 @@ class Texte {
     std::shared_ptr<const i18n::Overrides> eigene_;
 };
 
-std::string einstellung(const kern::Einstellungen& s, std::string_view key,
-                        std::string_view fehlt = "") {
+std::string_view einstellung(const kern::Einstellungen& s, std::string_view key,
+                             std::string_view fehlt = "") {
     const auto it = s.find(key);
-    return it == s.end() ? std::string(fehlt) : it->second;
+    return it == s.end() ? fehlt : std::string_view(it->second);
 }
 
 // A setting read with fnum; missing or empty reads as "0".
 double fnum_einstellung(const kern::Einstellungen& s, std::string_view key) {
-    const std::string v = einstellung(s, key);
-    return fnum_oder(v.empty() ? "0" : v, 0.0);
+    const std::string_view v = einstellung(s, key);
+    return v.empty() ? 0.0 : fnum_oder(v, 0.0);
 }
 
 Preiszeile zeile(std::string text, Zahl menge, std::string einheit, Zahl preis, double mwst,
@@ -214,9 +214,9 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
     const bool mwst_an = ausweisen == s.end() || ausweisen->second == "1";
     double v_stay = 0.0, v_sonst = 0.0;
     if (mwst_an) {
-        const std::string ueb = einstellung(s, "mwst_uebernachtung", "7");
+        const std::string_view ueb = einstellung(s, "mwst_uebernachtung", "7");
         v_stay = dezimal_oder_0(ueb);
-        std::string sonst = einstellung(s, "mwst_sonstige");
+        std::string_view sonst = einstellung(s, "mwst_sonstige");
         if (sonst.empty()) sonst = ueb.empty() ? "0" : ueb;
         v_sonst = fnum_oder(sonst, 0.0);
     }
@@ -351,18 +351,18 @@ Preiszeilen zeilen_berechnen(const Buchungswerte& b, std::string_view hausname,
     }
 
     // Person surcharges stand right after the stay and extra-person lines.
-    {
+    const auto person_zeile = [](const Preiszeile& l) {
+        return l.kat == "zuschlag" && hat_person(l.text);
+    };
+    if (std::any_of(lines.begin(), lines.end(), person_zeile)) {
         Preiszeilen personen, rest;
-        for (auto& l : lines)
-            (l.kat == "zuschlag" && hat_person(l.text) ? personen : rest).push_back(std::move(l));
-        if (!personen.empty()) {
-            size_t nach = 0;
-            for (size_t i = 0; i < rest.size(); ++i)
-                if (rest[i].kat == "uebernachtung" || rest[i].kat == "zusatzperson") nach = i + 1;
-            rest.insert(rest.begin() + static_cast<long>(nach),
-                        std::make_move_iterator(personen.begin()),
-                        std::make_move_iterator(personen.end()));
-        }
+        for (auto& l : lines) (person_zeile(l) ? personen : rest).push_back(std::move(l));
+        size_t nach = 0;
+        for (size_t i = 0; i < rest.size(); ++i)
+            if (rest[i].kat == "uebernachtung" || rest[i].kat == "zusatzperson") nach = i + 1;
+        rest.insert(rest.begin() + static_cast<long>(nach),
+                    std::make_move_iterator(personen.begin()),
+                    std::make_move_iterator(personen.end()));
         lines = std::move(rest);
     }
 
