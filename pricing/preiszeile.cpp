@@ -7,7 +7,8 @@
 namespace preise {
 
 Zahl vat_part(Zahl gross, std::optional<Zahl> rate) {
-    if (!rate || rate->wert == 0.0) return Zahl(0);
+    // A rate of -100 % would divide by zero; no such rate contains any tax.
+    if (!rate || rate->wert == 0.0 || rate->wert == -100.0) return Zahl(0);
     return Zahl(text::round_half_even(gross.wert - gross.wert / (1.0 + rate->wert / 100.0), 2));
 }
 

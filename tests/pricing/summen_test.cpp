@@ -15,6 +15,7 @@ TEST(VatPart, SteuerAusBrutto) {
         EXPECT_DOUBLE_EQ(vat_part(f.brutto, Zahl(f.rate)).wert, f.steuer)
             << f.brutto << " " << f.rate;
     EXPECT_EQ(vat_part(100, std::nullopt).wert, 0.0);
+    EXPECT_EQ(vat_part(100, Zahl(-100.0)).wert, 0.0);
 }
 
 TEST(Totals, MwstJeSatzAusUngerundeterSumme) {
