@@ -26,7 +26,19 @@ Wert::Wert(const nlohmann::ordered_json& j) {
         default:
             art_ = Art::anderes;
             eigen_ = j.dump();
+            hat_eigen_ = true;
             text_ = eigen_;
+    }
+}
+
+Wert::Wert(const nlohmann::json& j) {
+    const nlohmann::ordered_json kopie(j);
+    *this = Wert(kopie);
+    if (art_ == Art::text && !hat_eigen_) {
+        // The converted copy dies here: keep the text itself.
+        eigen_ = std::string(text_);
+        hat_eigen_ = true;
+        text_ = eigen_;
     }
 }
 
@@ -46,7 +58,8 @@ Wert& Wert::operator=(const Wert& o) {
     ganz_ = o.ganz_;
     datum_ = o.datum_;
     eigen_ = o.eigen_;
-    text_ = o.eigen_.empty() ? o.text_ : std::string_view(eigen_);
+    hat_eigen_ = o.hat_eigen_;
+    text_ = hat_eigen_ ? std::string_view(eigen_) : o.text_;
     return *this;
 }
 

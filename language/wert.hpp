@@ -35,7 +35,7 @@ class Wert {
     Wert(const text::Date& d) : art_(Art::datum), datum_(d) {}
     Wert(const text::DateTime& d) : art_(Art::datum), datum_(d.date) {}
     Wert(const nlohmann::ordered_json& j);
-    Wert(const nlohmann::json& j) : Wert(nlohmann::ordered_json(j)) {}
+    Wert(const nlohmann::json& j);
     Wert(const sql::Value& v);
 
     Wert(const Wert& o) { *this = o; }
@@ -60,7 +60,8 @@ class Wert {
     bool ganz_ = false;
     std::string_view text_;
     text::Date datum_;
-    std::string eigen_;  // holds texts made from JSON that had no text of their own
+    std::string eigen_;  // a text of its own (JSON lists and objects, converted JSON)
+    bool hat_eigen_ = false;
 };
 
 }  // namespace i18n

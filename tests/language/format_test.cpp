@@ -129,3 +129,16 @@ TEST(Zaehlerstand, DreiStellenOhneNullen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Wert, TexteAusJsonUeberlebenDieUmwandlung) {
+    const nlohmann::json j = "2025-03-09";
+    const i18n::Wert w(j);
+    const i18n::Wert kopie = w;
+    EXPECT_EQ(i18n::fmt_date(kopie, "de"), "09.03.2025");
+    const i18n::Wert liste(nlohmann::ordered_json::array({1, 2}));
+    EXPECT_EQ(i18n::fmt_date(liste, "de"), "[1,2]");
+}
+
+}  // namespace
