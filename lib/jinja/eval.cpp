@@ -54,6 +54,14 @@ Value view(const Value& v) {
 }
 }  // namespace
 
+const Value* Exec::lookup_ptr(std::string_view n, Value& tmp, bool& local) const {
+    local = true;
+    for (Frame* f = frame; f; f = f->parent)
+        if (Value* v = f->find_local(n)) return v;
+    local = false;
+    return rs.lookup_root(n, tmp);
+}
+
 Value Exec::lookup(std::string_view n) const {
     for (Frame* f = frame; f; f = f->parent)
         if (Value* v = f->find_local(n)) return *v;
@@ -75,6 +83,36 @@ Args CallArgs::eval(Exec& ex) const {
         for (const auto& [k, e] : kw) a.kw.emplace_back(k, e->eval(ex));
     }
     return a;
+}
+
+namespace {
+thread_local std::vector<std::unique_ptr<Args>> args_pool;
+}  // namespace
+
+const Args ArgsLease::empty_;
+
+ArgsLease::ArgsLease(const CallArgs& args, Exec& ex) {
+    if (args.empty()) return;
+    if (args_pool.empty()) {
+        a_ = std::make_unique<Args>();
+    } else {
+        a_ = std::move(args_pool.back());
+        args_pool.pop_back();
+    }
+    for (const auto& e : args.pos) a_->pos.push_back(e->eval(ex));
+    for (const auto& [k, e] : args.kw) a_->kw.emplace_back(k, e->eval(ex));
+}
+
+ArgsLease::~ArgsLease() {
+    if (!a_) return;
+    a_->pos.clear();
+    a_->kw.clear();
+    if (args_pool.size() < 64) {
+        try {
+            args_pool.push_back(std::move(a_));
+        } catch (...) {
+        }
+    }
 }
 
 // ---- literals ----
@@ -113,7 +151,50 @@ struct BoundMethod : Object {
 };
 }  // namespace
 
+namespace {
+// Member of a JSON object; `hint` remembers the position of the last hit, since the rows a
+// template walks over usually share one key order.
+const Json* find_member(const Json& j, std::string_view name, std::atomic<size_t>& hint) {
+    const auto& m = j.get_ref<const Json::object_t&>();
+    const size_t n = m.size();
+    const size_t h = hint.load(std::memory_order_relaxed);
+    if (h < n && (m.begin() + static_cast<std::ptrdiff_t>(h))->first == name)
+        return &(m.begin() + static_cast<std::ptrdiff_t>(h))->second;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& kv = *(m.begin() + static_cast<std::ptrdiff_t>(i));
+        if (kv.first == name) {
+            hint.store(i, std::memory_order_relaxed);
+            return &kv.second;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
 Value GetattrExpr::eval(Exec& ex) const {
+    if (!maybe_method) {
+        // Plain member access reads the variable in place instead of copying it.
+        Value tmp;
+        const Value* base = nullptr;
+        bool local = true;
+        if (const NameExpr* nm = obj->as_name()) {
+            base = ex.lookup_ptr(nm->name, tmp, local);
+        } else {
+            tmp = obj->eval(ex);
+            base = &tmp;
+        }
+        if (!base) return Value();
+        if (base->is_data()) {
+            const Json& j = base->json();
+            if (!j.is_object()) return Value();
+            const Json* m = find_member(j, name, hint);
+            if (!m) return Value();
+            // Owned data given to render outlives it; a local variable may be reassigned.
+            if (ValueAccess::ptr(*base) || !local) return Value::ref(*m, ValueAccess::keep(*base));
+            return Value(*m);
+        }
+        return getattr_value(*base, name);
+    }
     Value o = obj->eval(ex);
     if (maybe_method && (o.is_data() || o.is_markup()) && has_method(o, name)) {
         auto m = std::make_shared<BoundMethod>();
@@ -198,7 +279,8 @@ Value CallExpr::eval(Exec& ex) const {
         Value self = ga->obj->eval(ex);
         if (ga->maybe_method && (self.is_data() || self.is_markup()) &&
             has_method(self, ga->name)) {
-            const Args a = args.eval(ex);
+            const ArgsLease lease(args, ex);
+            const Args& a = lease.get();
             Value* slot = nullptr;
             if (const NameExpr* nm = receiver) {
                 for (Frame* f = ex.frame; f && !slot; f = f->parent) slot = f->find_local(nm->name);
@@ -213,18 +295,23 @@ Value CallExpr::eval(Exec& ex) const {
             }
             return call_method(self, ga->name, a, slot);
         }
-        if (self.is_object()) return self.object()->call_method(ga->name, args.eval(ex));
+        if (self.is_object()) {
+            const ArgsLease a(args, ex);
+            return self.object()->call_method(ga->name, a.get());
+        }
         const Value callee = getattr_value(self, ga->name);
-        return call_value(ex, callee, args.eval(ex));
+        const ArgsLease a(args, ex);
+        return call_value(ex, callee, a.get());
     }
     const Value callee = fn->eval(ex);
-    return call_value(ex, callee, args.eval(ex));
+    const ArgsLease a(args, ex);
+    return call_value(ex, callee, a.get());
 }
 
 Value FilterExpr::apply(Exec& ex, const Value& v) const {
-    const Args a = args.eval(ex);
+    const ArgsLease a(args, ex);
     CallCtx cc{ex, ex.autoescape()};
-    return (*fn)(cc, v, a);
+    return (*fn)(cc, v, a.get());
 }
 
 Value FilterExpr::eval(Exec& ex) const {
@@ -233,9 +320,9 @@ Value FilterExpr::eval(Exec& ex) const {
 
 Value TestExpr::eval(Exec& ex) const {
     const Value v = value->eval(ex);
-    const Args a = args.eval(ex);
+    const ArgsLease a(args, ex);
     CallCtx cc{ex, ex.autoescape()};
-    return Value((*fn)(cc, v, a) != negated);
+    return Value((*fn)(cc, v, a.get()) != negated);
 }
 
 // ---- operators ----

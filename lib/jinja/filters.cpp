@@ -135,6 +135,7 @@ Value f_join(CallCtx& cc, const Value& v, const Args& a) {
 }
 
 Value soft_text(const Value& v, std::string (*fn)(std::string_view)) {
+    if (v.is_string()) return markup_or_string(fn(v.string()), v.is_markup());
     return markup_or_string(fn(v.str()), v.is_markup());
 }
 
@@ -475,8 +476,9 @@ Value f_format(CallCtx&, const Value& v, const Args& a) {
         std::vector<Value> esc = a.pos;
         for (auto& x : esc)
             if (x.is_string() && !x.is_markup()) x = Value(Json(escape(x.string())));
-        return Value(Markup{percent_format(v.string(), std::move(esc), nullptr)});
+        return Value(Markup{percent_format(v.string(), esc, nullptr)});
     }
+    if (v.is_string()) return Value(Json(percent_format(v.string(), a.pos, nullptr)));
     return Value(Json(percent_format(v.str(), a.pos, nullptr)));
 }
 
@@ -495,10 +497,14 @@ Value f_truncate(CallCtx&, const Value& v, const Args& a) {
         static_cast<long long>(utf8_length(v.string())) <= length + leeway)
         return v;
     const std::string s = v.str();
-    const auto cs = utf8_chars(s);
-    if (static_cast<long long>(cs.size()) <= length + leeway) return Value(Json(s));
-    std::string head;
-    for (long long i = 0; i < length - endlen; ++i) head += cs[static_cast<size_t>(i)];
+    if (static_cast<long long>(utf8_length(s)) <= length + leeway) return Value(Json(s));
+    // The first length - endlen characters.
+    size_t cut = 0;
+    for (long long k = 0; k < length - endlen && cut < s.size(); ++k) {
+        ++cut;
+        while (cut < s.size() && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) ++cut;
+    }
+    std::string head = s.substr(0, cut);
     if (killwords) return Value(Json(head + end));
     const size_t sp = head.rfind(' ');
     if (sp != std::string::npos) head.resize(sp);

@@ -298,10 +298,11 @@ std::string percent_format(std::string_view fmt, const Value& args) {
     } else {
         pos.push_back(args);
     }
-    return percent_format(fmt, std::move(pos), mapping);
+    return percent_format(fmt, pos, mapping);
 }
 
-std::string percent_format(std::string_view fmt, std::vector<Value> pos, const Json* mapping) {
+std::string percent_format(std::string_view fmt, const std::vector<Value>& pos,
+                           const Json* mapping) {
     size_t next = 0;
     std::string out;
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -314,16 +315,16 @@ std::string percent_format(std::string_view fmt, std::vector<Value> pos, const J
             out += '%';
             continue;
         }
-        Value v;
-        bool have = false;
+        Value held;
+        const Value* vp = nullptr;
         if (fmt[i] == '(') {
             const size_t e = fmt.find(')', i);
             if (e == std::string_view::npos || !mapping) fail("format requires a mapping");
             const std::string key(fmt.substr(i + 1, e - i - 1));
             auto it = mapping->find(key);
             if (it == mapping->end()) fail("format key '" + key + "' missing");
-            v = Value(*it);
-            have = true;
+            held = Value(*it);
+            vp = &held;
             i = e + 1;
         }
         Spec sp;
@@ -364,10 +365,11 @@ std::string percent_format(std::string_view fmt, std::vector<Value> pos, const J
         while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'L')) ++i;
         if (i >= fmt.size()) fail("incomplete format");
         const char type = fmt[i];
-        if (!have) {
+        if (!vp) {
             if (next >= pos.size()) fail("not enough arguments for format string");
-            v = pos[next++];
+            vp = &pos[next++];
         }
+        const Value& v = *vp;
         if (sp.align == '<') sp.zero = false;
         switch (type) {
             case 's':

@@ -25,7 +25,11 @@ struct EvalError : std::runtime_error {
 [[noreturn]] void fail(const std::string& msg);
 
 struct ValueAccess {
-    static const Json* ptr(const Value& v) { return v.ptr_; }
+    // The referred data when v is a reference, else null.
+    static const Json* ptr(const Value& v) {
+        return v.kind_ == Value::Kind::Data && !v.owns_ ? v.ptr_ : nullptr;
+    }
+    static const Json& null() { return Value::null_; }
     static const std::shared_ptr<const void>& keep(const Value& v) { return v.keep_; }
 };
 
@@ -114,6 +118,9 @@ struct Exec {
     int line = 0;
 
     Value lookup(std::string_view n) const;
+    // The variable itself (or, for data given to render, a reference in `tmp`); null if unset.
+    // `local` tells whether it is a template variable rather than one given to render.
+    const Value* lookup_ptr(std::string_view n, Value& tmp, bool& local) const;
     bool autoescape() const { return prog->autoescape; }
 };
 
@@ -158,7 +165,8 @@ bool is_method_name(std::string_view name);
 
 // ---- formatting (format.cpp) ----
 std::string percent_format(std::string_view fmt, const Value& args);
-std::string percent_format(std::string_view fmt, std::vector<Value> pos, const Json* mapping);
+std::string percent_format(std::string_view fmt, const std::vector<Value>& pos,
+                           const Json* mapping);
 std::string brace_format(std::string_view fmt, const Args& args);
 
 // ---- rendering (render.cpp) ----

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -111,18 +112,47 @@ class Value {
   public:
     enum class Kind : unsigned char { Undefined, Data, Markup, Object };
 
-    Value() = default;  // undefined
-    Value(Json j) : kind_(Kind::Data), own_(std::move(j)) {}
+    Value() noexcept {}  // undefined
+    Value(Json j) : kind_(Kind::Data) { own(std::move(j)); }
     template <class T>
     requires(!std::is_same_v<std::decay_t<T>, Value> && !std::is_same_v<std::decay_t<T>, Json> &&
              !std::is_same_v<std::decay_t<T>, jinja::Markup> && std::is_constructible_v<Json, T&&>)
         Value(T&& v)
-        : kind_(Kind::Data), own_(std::forward<T>(v)) {}
-    Value(jinja::Markup m) : kind_(Kind::Markup), own_(std::move(m.text)) {}
-    Value(std::shared_ptr<jinja::Object> o) : kind_(Kind::Object), keep_(std::move(o)) {}
+        : kind_(Kind::Data) {
+        own(Json(std::forward<T>(v)));
+    }
+    Value(jinja::Markup m) : kind_(Kind::Markup) { own(Json(std::move(m.text))); }
+    Value(std::shared_ptr<jinja::Object> o) noexcept : kind_(Kind::Object), keep_(std::move(o)) {}
+
+    Value(const Value& o) : kind_(o.kind_), ptr_(o.ptr_), keep_(o.keep_) {
+        if (o.owns_) own(Json(o.own_));
+    }
+    Value(Value&& o) noexcept : kind_(o.kind_), ptr_(o.ptr_), keep_(std::move(o.keep_)) {
+        if (o.owns_) own(std::move(o.own_));
+    }
+    Value& operator=(const Value& o) {
+        if (this != &o) *this = Value(o);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            this->~Value();
+            new (this) Value(std::move(o));
+        }
+        return *this;
+    }
+    ~Value() {
+        if (owns_) own_.~Json();
+    }
 
     // Refers to j without copying; j (or `keep`) must outlive the value.
-    static Value ref(const Json& j, std::shared_ptr<const void> keep = {});
+    static Value ref(const Json& j, std::shared_ptr<const void> keep = {}) {
+        Value v;
+        v.kind_ = Kind::Data;
+        v.ptr_ = &j;
+        v.keep_ = std::move(keep);
+        return v;
+    }
     static Value function(Function f);
     static Value undefined() { return Value(); }
 
@@ -138,7 +168,7 @@ class Value {
     bool is_callable() const;
 
     // The data (also the text of Markup); null for undefined and objects.
-    const Json& json() const;
+    const Json& json() const { return *ptr_; }
     // Text of a string or Markup value; throws otherwise.
     const std::string& string() const;
     jinja::Object* object() const;
@@ -152,9 +182,19 @@ class Value {
 
   private:
     friend struct ValueAccess;
+    static const Json null_;
+    // Owned data lives in own_, constructed only when owns_; ptr_ always points at the data.
+    void own(Json&& j) noexcept {
+        new (&own_) Json(std::move(j));
+        owns_ = true;
+        ptr_ = &own_;
+    }
     Kind kind_ = Kind::Undefined;
-    Json own_;
-    const Json* ptr_ = nullptr;
+    bool owns_ = false;
+    union {
+        Json own_;
+    };
+    const Json* ptr_ = &null_;
     std::shared_ptr<const void> keep_;
 };
 

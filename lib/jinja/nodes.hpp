@@ -1,5 +1,6 @@
 #pragma once
 // The compiled tree: expressions evaluate to values, statements write output.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,10 +9,12 @@
 
 namespace jinja {
 
+struct NameExpr;
 struct Expr {
     int line = 0;
     virtual ~Expr() = default;
     virtual Value eval(Exec& ex) const = 0;
+    virtual const NameExpr* as_name() const { return nullptr; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -19,6 +22,21 @@ struct CallArgs {
     std::vector<ExprPtr> pos;
     std::vector<std::pair<std::string, ExprPtr>> kw;
     Args eval(Exec& ex) const;
+    bool empty() const { return pos.empty() && kw.empty(); }
+};
+
+// Evaluated arguments of one call, held in a per-thread pool so that calls do not allocate.
+class ArgsLease {
+  public:
+    ArgsLease(const CallArgs& args, Exec& ex);
+    ~ArgsLease();
+    ArgsLease(const ArgsLease&) = delete;
+    ArgsLease& operator=(const ArgsLease&) = delete;
+    const Args& get() const { return a_ ? *a_ : empty_; }
+
+  private:
+    static const Args empty_;
+    std::unique_ptr<Args> a_;
 };
 
 struct Const : Expr {
@@ -37,11 +55,13 @@ struct DictExpr : Expr {
 struct NameExpr : Expr {
     std::string name;
     Value eval(Exec& ex) const override { return ex.lookup(name); }
+    const NameExpr* as_name() const override { return this; }
 };
 struct GetattrExpr : Expr {
     ExprPtr obj;
     std::string name;
     bool maybe_method = false;  // name of some str/dict/list method
+    mutable std::atomic<size_t> hint{0};
     Value eval(Exec& ex) const override;
 };
 struct GetitemExpr : Expr {

@@ -86,6 +86,12 @@ struct Loop : Object {
         }
         return Value();
     }
+    // loop.cycle(...) is called on every row: answer it without a bound function object.
+    Value call_method(std::string_view n, const Args& a) const override {
+        if (n != "cycle") return Object::call_method(n, a);
+        if (a.pos.empty()) fail("no items for cycling given");
+        return a.pos[static_cast<size_t>(index0 % static_cast<long long>(a.pos.size()))];
+    }
     std::string str() const override {
         return "<LoopContext " + std::to_string(index0 + 1) + "/" + std::to_string(length) + ">";
     }

@@ -65,26 +65,14 @@ struct NativeFunction : Object {
 
 // ---- Value ----
 
-Value Value::ref(const Json& j, std::shared_ptr<const void> keep) {
-    Value v;
-    v.kind_ = Kind::Data;
-    v.ptr_ = &j;
-    v.keep_ = std::move(keep);
-    return v;
-}
+const Json Value::null_;
 
 Value Value::function(Function f) {
     return Value(std::make_shared<NativeFunction>(std::move(f)));
 }
 
 const Json& null_json() {
-    static const Json n;
-    return n;
-}
-
-const Json& Value::json() const {
-    if (kind_ == Kind::Data || kind_ == Kind::Markup) return ptr_ ? *ptr_ : own_;
-    return null_json();
+    return ValueAccess::null();
 }
 
 const std::string& Value::string() const {
@@ -141,7 +129,7 @@ bool Value::truthy() const {
 }
 
 Value Value::owned() const {
-    if (kind_ != Kind::Data || !ptr_) return *this;
+    if (kind_ != Kind::Data || owns_) return *this;
     return Value(Json(*ptr_));
 }
 
@@ -169,40 +157,61 @@ const Value* Args::get(size_t i, std::string_view name) const {
 
 // ---- printing ----
 
-std::string python_float(double d) {
-    if (std::isnan(d)) return "nan";
-    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-    if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    std::string sci(buf, r.ptr);
-    // sci: [-]d[.ddd]e[+-]xx
-    const size_t epos = sci.find('e');
-    const int exp = std::atoi(sci.c_str() + epos + 1);
-    std::string mant = sci.substr(0, epos);
-    const bool neg = mant[0] == '-';
-    if (neg) mant.erase(0, 1);
-    std::string digits;
-    for (char c : mant)
-        if (c != '.') digits += c;
-    std::string out = neg ? "-" : "";
+namespace {
+// Python's repr() of a float into buf (at least 40 chars); returns the length.
+size_t python_float_chars(char* buf, double d) {
+    if (std::isnan(d)) return std::strlen(std::strcpy(buf, "nan"));
+    if (std::isinf(d)) return std::strlen(std::strcpy(buf, d > 0 ? "inf" : "-inf"));
+    if (d == 0) return std::strlen(std::strcpy(buf, std::signbit(d) ? "-0.0" : "0.0"));
+    char sci[40];
+    const auto r =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific);
+    // sci: d[.ddd]e[+-]xx
+    char digits[24];
+    size_t nd = 0;
+    const char* p = sci;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    int exp = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp);
+    char* o = buf;
+    if (d < 0) *o++ = '-';
+    auto put = [&](const char* s, size_t n) {
+        std::memcpy(o, s, n);
+        o += n;
+    };
     if (exp >= 16 || exp < -4) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        char e[16];
-        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-        return out + e;
+        *o++ = digits[0];
+        if (nd > 1) {
+            *o++ = '.';
+            put(digits + 1, nd - 1);
+        }
+        *o++ = 'e';
+        *o++ = exp < 0 ? '-' : '+';
+        const int ax = std::abs(exp);
+        if (ax < 10) *o++ = '0';
+        o = std::to_chars(o, o + 8, ax).ptr;
+    } else if (exp < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+        put(digits, nd);
+    } else if (static_cast<int>(nd) <= exp + 1) {
+        put(digits, nd);
+        for (int i = 0; i < exp + 1 - static_cast<int>(nd); ++i) *o++ = '0';
+        put(".0", 2);
+    } else {
+        put(digits, static_cast<size_t>(exp + 1));
+        *o++ = '.';
+        put(digits + exp + 1, nd - static_cast<size_t>(exp + 1));
     }
-    if (exp < 0) {
-        out += "0." + std::string(-exp - 1, '0') + digits;
-        return out;
-    }
-    if (static_cast<int>(digits.size()) <= exp + 1) {
-        out += digits + std::string(exp + 1 - digits.size(), '0') + ".0";
-        return out;
-    }
-    out += digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
-    return out;
+    return static_cast<size_t>(o - buf);
+}
+}  // namespace
+
+std::string python_float(double d) {
+    char buf[48];
+    return std::string(buf, python_float_chars(buf, d));
 }
 
 namespace {
@@ -265,9 +274,11 @@ void repr_to(std::string& out, const Json& j) {
             out.append(b, r.ptr);
             return;
         }
-        case Json::value_t::number_float:
-            out += python_float(j.get<double>());
+        case Json::value_t::number_float: {
+            char buf[48];
+            out.append(buf, python_float_chars(buf, j.get<double>()));
             return;
+        }
         case Json::value_t::string:
             repr_string(out, j.get_ref<const std::string&>());
             return;
@@ -329,34 +340,38 @@ std::string Value::str() const {
     return s;
 }
 
-void escape_to(std::string& out, std::string_view s) {
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char* rep;
-        switch (s[i]) {
-            case '&':
-                rep = "&amp;";
-                break;
-            case '<':
-                rep = "&lt;";
-                break;
-            case '>':
-                rep = "&gt;";
-                break;
-            case '"':
-                rep = "&#34;";
-                break;
-            case '\'':
-                rep = "&#39;";
-                break;
-            default:
-                continue;
-        }
-        out.append(s.data() + start, i - start);
-        out += rep;
-        start = i + 1;
+namespace {
+// Replacement of each byte that HTML needs escaped, else empty.
+struct EscapeTable {
+    const char* rep[256] = {};
+    unsigned char len[256] = {};
+    constexpr EscapeTable() {
+        rep['&'] = "&amp;";
+        len['&'] = 5;
+        rep['<'] = "&lt;";
+        len['<'] = 4;
+        rep['>'] = "&gt;";
+        len['>'] = 4;
+        rep['"'] = "&#34;";
+        len['"'] = 5;
+        rep['\''] = "&#39;";
+        len['\''] = 5;
     }
-    out.append(s.data() + start, s.size() - start);
+};
+constexpr EscapeTable kEscape;
+}  // namespace
+
+void escape_to(std::string& out, std::string_view s) {
+    const char* run = s.data();
+    const char* const end = run + s.size();
+    for (const char* p = run; p != end; ++p) {
+        const unsigned char n = kEscape.len[static_cast<unsigned char>(*p)];
+        if (!n) continue;
+        out.append(run, static_cast<size_t>(p - run));
+        out.append(kEscape.rep[static_cast<unsigned char>(*p)], n);
+        run = p + 1;
+    }
+    out.append(run, static_cast<size_t>(end - run));
 }
 
 std::string escape(std::string_view s) {
