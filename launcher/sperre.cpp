@@ -1,0 +1,158 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "launcher/datenort.hpp"
+
+namespace datenort {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stop signal of the refresh thread.
+class Stopp {
+  public:
+    void set() {
+        {
+            std::lock_guard lock(m_);
+            gesetzt_ = true;
+        }
+        cv_.notify_all();
+    }
+    // True when the signal came within `sekunden`.
+    bool wait(double sekunden) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::duration<double>(sekunden),
+                            [this] { return gesetzt_; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool gesetzt_ = false;
+};
+
+// At most one marker and one refresh thread per process.
+struct Lauf {
+    std::shared_ptr<Stopp> stop;
+};
+Lauf _LAUF;
+
+constexpr double PULS_SEK = 60;
+
+double jetzt() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<nlohmann::json> lesen(const fs::path& datei) {
+    std::ifstream in(datei, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+// "zeit" as a number: missing counts as 0, a number or numeric text as its value.
+std::optional<double> zeit_von(const nlohmann::json& j) {
+    if (!j.contains("zeit")) return 0.0;
+    const auto& z = j["zeit"];
+    if (z.is_number()) return z.get<double>();
+    if (z.is_string()) {
+        const std::string s = z.get<std::string>();
+        char* ende = nullptr;
+        const double d = std::strtod(s.c_str(), &ende);
+        if (ende != s.c_str() && std::isfinite(d)) {
+            while (*ende == ' ' || *ende == '\t' || *ende == '\n' || *ende == '\r') ++ende;
+            if (*ende == '\0') return d;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string pc_von(const nlohmann::json& j) {
+    if (!j.contains("pc") || !j["pc"].is_string()) return {};
+    return j["pc"].get<std::string>();
+}
+
+void puls(std::shared_ptr<Stopp> stop, fs::path ordner_) {
+    while (!stop->wait(PULS_SEK)) _schreiben(ordner_);
+}
+
+}  // namespace
+
+std::string rechnername() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+    return buf;
+}
+
+void _schreiben(const fs::path& ordner_) {
+    nlohmann::ordered_json j;
+    j["pc"] = rechnername();
+    j["zeit"] = jetzt();
+    // ", " and ": " between members, non-ASCII as \u escapes
+    std::string text = j.dump(-1, ' ', true);
+    std::string schoen;
+    bool in_text = false;
+    bool escape = false;
+    for (const char c : text) {
+        schoen += c;
+        if (escape) {
+            escape = false;
+        } else if (in_text && c == '\\') {
+            escape = true;
+        } else if (c == '"') {
+            in_text = !in_text;
+        } else if (!in_text && (c == ',' || c == ':')) {
+            schoen += ' ';
+        }
+    }
+    std::ofstream out(ordner_ / SPERRE, std::ios::binary | std::ios::trunc);
+    if (out) out << schoen;
+}
+
+bool sperre_holen(const fs::path& ordner_) {
+    const fs::path datei = ordner_ / SPERRE;
+    if (const auto j = lesen(datei)) {
+        const std::string pc = pc_von(*j);
+        const auto zeit = zeit_von(*j);
+        if (zeit && !pc.empty() && pc != rechnername() && jetzt() - *zeit < FRISCH_SEK) {
+            const bool ja = _meldung(
+                "Merinta ist gerade auf dem PC „" + pc +
+                    "“ geöffnet.\n\nWenn beide PCs gleichzeitig arbeiten, können Änderungen "
+                    "verloren gehen. Bitte Merinta dort zuerst beenden.\n\nTrotzdem hier öffnen?",
+                true);
+            if (!ja) return false;
+        }
+    }
+    _schreiben(ordner_);
+    _LAUF.stop = std::make_shared<Stopp>();
+    std::thread(puls, _LAUF.stop, ordner_).detach();
+    return true;
+}
+
+void sperre_freigeben(const fs::path& ordner_) {
+    try {
+        if (_LAUF.stop) _LAUF.stop->set();
+        const auto j = lesen(ordner_ / SPERRE);
+        if (j && pc_von(*j) == rechnername() && !rechnername().empty()) {
+            std::error_code ec;
+            fs::remove(ordner_ / SPERRE, ec);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace datenort

@@ -1,0 +1,157 @@
+#pragma once
+// The real program in a throw-away program folder: templates copied, static files linked,
+// the executable hard-linked beside them, its own data folder, pointer folder and ports.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "lib/platform/process.hpp"
+#include "tests/hilfe/testdaten.hpp"
+
+namespace testprogramm {
+
+namespace fs = std::filesystem;
+
+inline int freier_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+inline std::string lesen(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void schreiben(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Waits up to `sekunden` for `bedingung`.
+template <class F>
+bool warten_bis(F bedingung, double sekunden = 10) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekunden);
+    while (std::chrono::steady_clock::now() < ende) {
+        if (bedingung()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return bedingung();
+}
+
+struct Ordner : testhilfe::TempOrdner {
+    fs::path base;   // program folder
+    fs::path lokal;  // LOCALAPPDATA: pointer file and window profile
+    int port = freier_port();
+    int ical_port = freier_port();
+
+    Ordner() {
+        base = pfad / "programm";
+        lokal = pfad / "lokal";
+        fs::create_directories(base);
+        fs::create_directories(lokal);
+        const fs::path quelle = TAVELUND_QUELLE;
+        fs::copy(quelle / "templates", base / "templates", fs::copy_options::recursive);
+        fs::create_directory_symlink(quelle / "static", base / "static");
+        fs::create_directory_symlink(quelle / "sprachen", base / "sprachen");
+        std::error_code ec;
+        fs::create_hard_link(TAVELUND_BIN, base / "tavelund", ec);
+        if (ec) fs::copy_file(TAVELUND_BIN, base / "tavelund");
+    }
+
+    fs::path daten() const { return base / "daten"; }
+    fs::path log() const { return base / "tavelund.log"; }
+    std::string log_text() const { return lesen(log()); }
+
+    std::map<std::string, std::optional<std::string>> umgebung(bool fenster = false) const {
+        std::map<std::string, std::optional<std::string>> e{
+            {"LOCALAPPDATA", lokal.string()},
+            {"TAVELUND_PORT", std::to_string(port)},
+            {"TAVELUND_ICAL_PORT", std::to_string(ical_port)},
+            {"TAVELUND_DB", std::nullopt},
+            {"TAVELUND_BROWSER", std::nullopt},
+            {"TAVELUND_BROWSER_ARGS", std::nullopt},
+            {"TAVELUND_ANTWORT", std::nullopt},
+            {"TAVELUND_ENDE_NACH", std::nullopt},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+        };
+        e["TAVELUND_KEIN_FENSTER"] = fenster ? std::nullopt : std::optional<std::string>("1");
+        return e;
+    }
+
+    platform::Child starten(std::map<std::string, std::optional<std::string>> extra = {},
+                            bool fenster = false) const {
+        platform::SpawnOptions o;
+        o.cwd = pfad;
+        o.env = umgebung(fenster);
+        for (auto& [k, v] : extra) o.env[k] = v;
+        return platform::spawn({(base / "tavelund").string()}, o);
+    }
+
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(2, 0);
+        c.set_read_timeout(10, 0);
+        return c;
+    }
+
+    bool lebt() const {
+        auto c = client();
+        auto r = c.Get("/__lebt");
+        return r && r->status == 200 && r->body == "tavelund";
+    }
+
+    double startzeit() const {
+        auto c = client();
+        auto r = c.Get("/__start");
+        return r ? std::stod(r->body) : 0.0;
+    }
+
+    void beenden() const {
+        auto c = client();
+        c.Post("/__beenden", "", "application/x-www-form-urlencoded");
+    }
+};
+
+// Waits for the end of the process; -1 when it still runs after `sekunden`.
+inline int ende_abwarten(platform::Child& p, double sekunden = 15) {
+    if (!warten_bis([&] { return !p.running(); }, sekunden)) return -1;
+    return p.wait();
+}
+
+// A stand-in browser: records its arguments and its process id, then stays until ended.
+inline fs::path attrappe(const fs::path& ordner) {
+    const fs::path skript = ordner / "browser.sh";
+    schreiben(skript,
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > \"" +
+                  (ordner / "browser-args.txt").string() +
+                  "\"\n"
+                  "echo $$ > \"" +
+                  (ordner / "browser-pid.txt").string() +
+                  "\"\n"
+                  "while true; do sleep 0.1; done\n");
+    fs::permissions(skript, fs::perms::owner_all);
+    return skript;
+}
+
+}  // namespace testprogramm
