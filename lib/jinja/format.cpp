@@ -1,4 +1,5 @@
 // Python's printf-style ("%.2f" % x) and str.format ("{:>5}".format(x)) formatting.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,32 @@ std::string with_sign(std::string s, double v, char sign) {
         if (sign == ' ') return " " + s;
     }
     return s;
+}
+
+// Fixed notation with `prec` decimals when val * 10^prec is exactly a whole number below 1e15
+// (money amounts and the like); null otherwise. Exact, so it agrees with printf.
+char* exact_fixed(char* buf, double val, int prec) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (prec < 0 || prec > 8) return nullptr;
+    const double p = kPow10[prec];
+    const double r = val * p;
+    if (!(std::fabs(r) < 1e15) || r != std::trunc(r) || std::fma(val, p, -r) != 0) return nullptr;
+    char digits[24];
+    char* d = digits;
+    // At least one digit before the point.
+    const auto u = static_cast<unsigned long long>(std::fabs(r));
+    char tmp[24];
+    const char* te = std::to_chars(tmp, tmp + sizeof tmp, u).ptr;
+    for (long long pad = prec + 1 - (te - tmp); pad > 0; --pad) *d++ = '0';
+    d = std::copy(static_cast<const char*>(tmp), te, d);
+    char* o = buf;
+    if (std::signbit(val)) *o++ = '-';
+    o = std::copy(digits, d - prec, o);
+    if (prec > 0) {
+        *o++ = '.';
+        o = std::copy(d - prec, d, o);
+    }
+    return o;
 }
 
 std::string format_number(const Value& v, const Spec& sp) {
@@ -126,10 +153,13 @@ std::string format_number(const Value& v, const Spec& sp) {
                 const auto fmt = (t == 'f' || t == 'F')   ? std::chars_format::fixed
                                  : (t == 'e' || t == 'E') ? std::chars_format::scientific
                                                           : std::chars_format::general;
-                auto r = std::to_chars(buf, buf + sizeof buf - 1, val, fmt,
-                                       prec == 0 && fmt == std::chars_format::general ? 1 : prec);
-                *r.ptr = 0;
-                std::string_view body(buf, static_cast<size_t>(r.ptr - buf));
+                char* e = fmt == std::chars_format::fixed ? exact_fixed(buf, val, prec) : nullptr;
+                if (!e)
+                    e = std::to_chars(buf, buf + sizeof buf - 1, val, fmt,
+                                      prec == 0 && fmt == std::chars_format::general ? 1 : prec)
+                            .ptr;
+                *e = 0;
+                std::string_view body(buf, static_cast<size_t>(e - buf));
                 if (fmt != std::chars_format::fixed) {
                     // printf writes at least two exponent digits
                     const size_t e = body.find('e');

@@ -4,9 +4,13 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/jinja/internal.hpp"
 
@@ -163,6 +167,37 @@ size_t python_float_chars(char* buf, double d) {
     if (std::isnan(d)) return std::strlen(std::strcpy(buf, "nan"));
     if (std::isinf(d)) return std::strlen(std::strcpy(buf, d > 0 ? "inf" : "-inf"));
     if (d == 0) return std::strlen(std::strcpy(buf, std::signbit(d) ? "-0.0" : "0.0"));
+    // A value that is exactly a decimal of at most 15 digits (prices, quantities) is its own
+    // shortest form, so the digit search can be skipped.
+    if (std::fabs(d) >= 1e-4 && std::fabs(d) < 1e15) {
+        double p = 1;
+        for (int k = 0; k <= 6; ++k, p *= 10) {
+            const double r = d * p;
+            if (std::fabs(r) >= 1e15) break;
+            if (r != std::trunc(r) || std::fma(d, p, -r) != 0) continue;
+            char digits[24];
+            const auto e = std::to_chars(digits, digits + sizeof digits,
+                                         static_cast<unsigned long long>(std::fabs(r)));
+            const int nd = static_cast<int>(e.ptr - digits);
+            char* o = buf;
+            if (d < 0) *o++ = '-';
+            if (k == 0) {
+                o = std::copy(digits, e.ptr, o);
+                *o++ = '.';
+                *o++ = '0';
+            } else if (nd <= k) {
+                *o++ = '0';
+                *o++ = '.';
+                o = std::fill_n(o, k - nd, '0');
+                o = std::copy(digits, e.ptr, o);
+            } else {
+                o = std::copy(digits, e.ptr - k, o);
+                *o++ = '.';
+                o = std::copy(e.ptr - k, e.ptr, o);
+            }
+            return static_cast<size_t>(o - buf);
+        }
+    }
     char sci[40];
     const auto r =
         std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific);
@@ -364,12 +399,37 @@ constexpr EscapeTable kEscape;
 void escape_to(std::string& out, std::string_view s) {
     const char* run = s.data();
     const char* const end = run + s.size();
-    for (const char* p = run; p != end; ++p) {
-        const unsigned char n = kEscape.len[static_cast<unsigned char>(*p)];
-        if (!n) continue;
+    const char* p = run;
+    auto replace_at = [&] {
         out.append(run, static_cast<size_t>(p - run));
-        out.append(kEscape.rep[static_cast<unsigned char>(*p)], n);
-        run = p + 1;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        out.append(kEscape.rep[c], kEscape.len[c]);
+        run = ++p;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: most printed text needs no escaping at all.
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                  dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)),
+                                      _mm_cmpeq_epi8(v, sq)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (!mask) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        replace_at();
+    }
+#endif
+    while (p != end) {
+        if (kEscape.len[static_cast<unsigned char>(*p)])
+            replace_at();
+        else
+            ++p;
     }
     out.append(run, static_cast<size_t>(end - run));
 }
@@ -493,7 +553,18 @@ int compare_values(const Value& a, const Value& b) {
 
 size_t utf8_length(std::string_view s) {
     size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+#if defined(__SSE2__)
+    // Counts the bytes that start a character (all but 0x80..0xBF), sixteen at a time.
+    const __m128i cont_max = _mm_set1_epi8(static_cast<char>(0xBF));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        n += static_cast<size_t>(__builtin_popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, cont_max)))));
+    }
+#endif
+    for (; p != end; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
     return n;
 }
 
