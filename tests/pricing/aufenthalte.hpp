@@ -1,0 +1,79 @@
+#pragma once
+// Stays with meter readings in a fresh database, and a pinned "today".
+#include <chrono>
+#include <ctime>
+#include <string>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "core/start_db.hpp"
+#include "lib/platform/clock.hpp"
+#include "tests/hilfe/testdaten.hpp"
+
+namespace aufenthalte {
+
+// One meter: start, end, price per unit; NULL readings where the value is nullptr.
+struct Meter {
+    sql::Value start, ende;
+    double preis = 0;
+};
+
+struct Stay {
+    long long haus;
+    std::string anreise, abreise;
+    sql::Value erwachsene = 1, kinder = 0;
+    Meter strom, wasser;
+    std::string status = "bestaetigt";
+    std::string gast = "Gast";
+};
+
+inline long long anlegen(const Stay& s) {
+    const long long g = kern::ex("INSERT INTO guests(name) VALUES(?)", {s.gast});
+    return kern::ex(
+        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, erwachsene, kinder, status,"
+        " strom_start, strom_ende, strom_preis, wasser_start, wasser_ende, wasser_preis)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {s.haus, g, s.anreise, s.abreise, s.erwachsene, s.kinder, s.status, s.strom.start,
+         s.strom.ende, s.strom.preis, s.wasser.start, s.wasser.ende, s.wasser.preis});
+}
+
+inline long long haus(const std::string& name = "Möwe") {
+    return kern::ex("INSERT INTO houses(name) VALUES(?)", {name});
+}
+
+inline sql::Row buchung(long long id) {
+    return *kern::q1("SELECT * FROM bookings WHERE id=?", {id});
+}
+
+// "Today" for the lifetime of the object (local midday).
+struct Heute {
+    explicit Heute(int y, int m, int d) {
+        std::tm t{};
+        t.tm_year = y - 1900;
+        t.tm_mon = m - 1;
+        t.tm_mday = d;
+        t.tm_hour = 12;
+        t.tm_isdst = -1;
+        platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
+    }
+    ~Heute() { platform::set_fixed_now(std::nullopt); }
+};
+
+// A fresh database for a test; leeren() empties it again for the next case of a table.
+struct Datenbank {
+    testhilfe::TempDaten daten;
+    Datenbank() {
+        kern::start_schritte() = {};
+        kern::init_db();
+    }
+    void leeren() {
+        auto con = kern::db();
+        con.script(
+            "BEGIN; DELETE FROM teilzahlungen; DELETE FROM bookings; DELETE FROM guests;"
+            " DELETE FROM houses; DELETE FROM settings;");
+        kern::einstellungen_vorbelegen(con);
+        con.commit();
+    }
+};
+
+}  // namespace aufenthalte
