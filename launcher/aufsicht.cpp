@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "launcher/starter.hpp"
 
 namespace starter {
@@ -26,6 +28,11 @@ Schritt pruefen(const Beobachtung& b) {
         s.grund = "kein Programmfenster geöffnet";
     }
     return s;
+}
+
+double wanduhr() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 Hintergrund& hintergrund() {
