@@ -160,8 +160,12 @@ TEST(Server, HakenReihenfolgeUndFehlerantworten) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, f.status);
         EXPECT_EQ(r->get_header_value("X-Spur"), f.spur);
-        if (std::string(f.methode) == "HEAD") EXPECT_EQ(r->body, "");
-        if (f.status == 405) EXPECT_EQ(r->get_header_value("Allow"), "GET, HEAD");
+        if (std::string(f.methode) == "HEAD") {
+            EXPECT_EQ(r->body, "");
+        }
+        if (f.status == 405) {
+            EXPECT_EQ(r->get_header_value("Allow"), "GET, HEAD");
+        }
     }
 }
 

@@ -1,0 +1,122 @@
+#include "core/app.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/lebenszyklus.hpp"
+#include "core/pfade.hpp"
+#include "core/routen.hpp"
+#include "core/start_db.hpp"
+#include "lib/platform/clock.hpp"
+#include "lib/web/session.hpp"
+
+namespace kern {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const SCHLUESSEL_DATEI = "sitzungsschluessel";
+
+bool ist_lebenszyklus(const std::string& pfad) {
+    return pfad.rfind("/__", 0) == 0;
+}
+
+// After every POST outside the lifecycle paths and the manual backup: plan the backup and
+// rewrite changed calendar files; neither may spoil the answer.
+web::Response nach_aenderung_sichern(web::Request& r, web::Response antwort) {
+    if (r.method != "POST" || ist_lebenszyklus(r.path) ||
+        r.path.rfind("/einstellungen/backup", 0) == 0)
+        return antwort;
+    try {
+        if (A.backup_planen) A.backup_planen();
+    } catch (...) {
+    }
+    try {
+        if (A.kalender_dateien_schreiben) A.kalender_dateien_schreiben();
+    } catch (...) {
+    }
+    return antwort;
+}
+
+std::optional<web::Response> update_erkennen(web::Request& r) {
+    if (!A.update_erkennen || ist_lebenszyklus(r.path)) return std::nullopt;
+    return A.update_erkennen(r);
+}
+
+std::string datei_lesen(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string s = std::move(ss).str();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+void schluessel_schreiben(const fs::path& p, const std::string& key) {
+    const fs::path tmp = p.string() + ".neu";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("Sitzungsschlüssel kann nicht geschrieben werden");
+    const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    if (!ok) throw std::runtime_error("Sitzungsschlüssel kann nicht geschrieben werden");
+    fs::rename(tmp, p);
+}
+
+}  // namespace
+
+std::string sitzungsschluessel(const fs::path& daten_dir) {
+    fs::create_directories(daten_dir);
+    const fs::path p = daten_dir / SCHLUESSEL_DATEI;
+    if (fs::exists(p)) {
+        std::string key = datei_lesen(p);
+        if (key.size() >= 16) {
+            ::chmod(p.c_str(), 0600);
+            return key;
+        }
+    }
+    std::string key = web::random_token(32);
+    schluessel_schreiben(p, key);
+    return key;
+}
+
+Kern& initialisieren(const Registrierungen& reg, const fs::path& base) {
+    // paths first; everything that names a folder derives from them
+    pfade_bestimmen(base);
+
+    app.set_root(BASE);
+    app.set_secret_key(sitzungsschluessel(DATEN_DIR));
+
+    for (const Route& r : ROUTEN) {
+        if (r.kalender) {
+            ical_app.add_rule(r.regel, r.endpunkt, r.methoden);
+        } else {
+            app.add_rule(r.regel, r.endpunkt, r.methoden);
+        }
+        const std::string ep = r.endpunkt;
+        if (ep == "wasserzeichen_bild" && reg.filter) reg.filter(A);
+        if (ep == "agb_pdf") app.after_request("_nach_aenderung_sichern", nach_aenderung_sichern);
+        if (ep == "ical_oeffentlich") {
+            // same feed as on the web port, with app as the current application
+            ical_app.bind("ical_oeffentlich", [](web::Request& req) {
+                req.app = &app;
+                return app.call("ical_export", req);
+            });
+        }
+        if (ep == "startzeit") STARTZEIT = platform::unix_now();
+    }
+    lebenszyklus_einrichten(A);
+    app.before_request("_update_erkennen", update_erkennen);
+
+    init_db();
+
+    for (const auto& m : reg.module) m(A);
+    return A;
+}
+
+}  // namespace kern

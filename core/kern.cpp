@@ -1,0 +1,34 @@
+#include "core/kern.hpp"
+
+#include <charconv>
+
+namespace kern {
+
+Ereignis ENDE;
+Ereignis NEUSTART;
+Leben LEBEN;
+double STARTZEIT = 0.0;
+UpdateZustand _UPDATE;
+
+const std::map<std::string, std::string, std::less<>> STATUS = {
+    {"angebot", "Angebot / Anfrage"},
+    {"bestaetigt", "Bestätigt"},
+    {"storniert", "Storniert"},
+};
+
+web::App app("app");
+web::App ical_app("kalender");
+
+Kern A{app,   ical_app, ENDE,   NEUSTART,
+       LEBEN, _UPDATE,  STATUS, [](std::string_view n, std::string_view k) { web::flash(n, k); },
+       {},    {},       {},     {}};
+
+std::string zahl_text(double x) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+}
+
+}  // namespace kern

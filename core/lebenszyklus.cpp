@@ -1,0 +1,37 @@
+#include "core/lebenszyklus.hpp"
+
+#include "lib/platform/clock.hpp"
+
+namespace kern {
+
+namespace {
+
+web::Response klartext(std::string body) {
+    web::Response r = web::text(std::move(body));
+    r.set_header("Cache-Control", "no-store");
+    return r;
+}
+
+}  // namespace
+
+void lebenszyklus_einrichten(Kern& A) {
+    A.app.bind("startzeit", [](web::Request&) { return klartext(zahl_text(STARTZEIT)); });
+
+    A.app.bind("lebenszeichen", [&A](web::Request&) {
+        A.LEBEN.zuletzt = platform::unix_now();
+        return klartext("tavelund");
+    });
+
+    // Only the query counts: a "neustart" in the form body is a plain end.
+    A.app.bind("beenden", [&A](web::Request& r) {
+        if (!r.args.get("neustart").empty()) {
+            A.NEUSTART.set();  // before ENDE: whoever sees ENDE also sees NEUSTART
+            A.ENDE.set();
+            return web::text("neustart");
+        }
+        A.ENDE.set();
+        return A.app.render("beendet.html");
+    });
+}
+
+}  // namespace kern

@@ -1,0 +1,95 @@
+// Starts the real program on free ports with a fresh data folder, and a headless
+// Chromium from Debian for the browser tests.
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+function freierPort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The program; resolves once "/__lebt" answers. `ende` resolves with the exit code.
+async function programmStarten(zusatzUmgebung = {}) {
+  const bin = process.env.TAVELUND_BIN;
+  if (!bin) throw new Error('TAVELUND_BIN ist nicht gesetzt');
+  const daten = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelund-e2e-'));
+  const port = await freierPort();
+  const icalPort = await freierPort();
+  const kind = spawn(bin, [], {
+    env: {
+      ...process.env,
+      TAVELUND_DB: path.join(daten, 'buchungen.db'),
+      TAVELUND_PORT: String(port),
+      TAVELUND_ICAL_PORT: String(icalPort),
+      TAVELUND_KEIN_FENSTER: '1',
+      ...zusatzUmgebung,
+    },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const ende = new Promise((resolve) => kind.on('exit', (code) => resolve(code)));
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 600; i++) {
+    try {
+      const r = await fetch(`${url}/__lebt`);
+      if ((await r.text()) === 'tavelund') break;
+    } catch (_) {
+      // not up yet
+    }
+    if (kind.exitCode !== null) throw new Error(`Programm endete mit ${kind.exitCode}`);
+    await pause(50);
+  }
+  return {
+    url,
+    port,
+    daten,
+    ende,
+    async stoppen() {
+      if (kind.exitCode === null && kind.signalCode === null) {
+        kind.kill('SIGKILL');
+        await ende;
+      }
+      fs.rmSync(daten, { recursive: true, force: true });
+    },
+  };
+}
+
+// A persistent context on a fresh profile folder (Chromium's --user-data-dir).
+async function browserStarten() {
+  const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelund-chromium-'));
+  const kontext = await chromium.launchPersistentContext(profil, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1366, height: 768 },
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  const schliessen = kontext.close.bind(kontext);
+  kontext.close = async () => {
+    await schliessen();
+    fs.rmSync(profil, { recursive: true, force: true });
+  };
+  return kontext;
+}
+
+module.exports = { programmStarten, browserStarten, freierPort };

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int freier_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// The real program on free ports with a fresh data folder.
+struct Programm {
+    fs::path daten;
+    int port = freier_port();
+    int ical_port = freier_port();
+    pid_t pid = -1;
+
+    Programm() {
+        daten = fs::temp_directory_path() /
+                ("programm-" + std::to_string(::getpid()) + "-" + std::to_string(port));
+        fs::create_directories(daten);
+        pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
+            ::setenv("TAVELUND_PORT", std::to_string(port).c_str(), 1);
+            ::setenv("TAVELUND_ICAL_PORT", std::to_string(ical_port).c_str(), 1);
+            ::setenv("TAVELUND_KEIN_FENSTER", "1", 1);
+            ::execl(TAVELUND_BIN, TAVELUND_BIN, nullptr);
+            ::_exit(127);
+        }
+        // wait until it answers (bounded)
+        for (int i = 0; i < 600; ++i) {
+            if (auto r = client().Get("/__lebt"); r && r->body == "tavelund") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "program did not come up";
+    }
+    ~Programm() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(daten);
+    }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(2);
+        c.set_read_timeout(20);
+        return c;
+    }
+    // Exit status once the program has ended by itself.
+    int ende() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(Programm, LebenszeichenUndStartzeit) {
+    Programm p;
+    auto c = p.client();
+    auto s1 = c.Get("/__start");
+    ASSERT_TRUE(s1);
+    EXPECT_EQ(s1->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(s1->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    auto l = c.Get("/__lebt");
+    EXPECT_EQ(l->body, "tavelund");
+    EXPECT_EQ(l->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(c.Get("/__start")->body, s1->body);
+    EXPECT_EQ(c.Get("/__beenden")->status, 405);
+    EXPECT_EQ(c.Get("/static/haupt.css")->status, 200);
+    EXPECT_EQ(c.Get("/__lebt", {{"Host", "rebind.example:" + std::to_string(p.port)}})->status,
+              403);
+    EXPECT_EQ(c.Post("/__beenden", {{"Origin", "http://evil.example"}}, "", "text/plain")->status,
+              403);
+    // "/" shows the layout with links built for every area
+    auto seite = c.Get("/");
+    ASSERT_EQ(seite->status, 200) << seite->body;
+    EXPECT_NE(seite->body.find("action=\"/__beenden\""), std::string::npos);
+    EXPECT_NE(seite->body.find("href=\"/gaeste\""), std::string::npos);
+}
+
+TEST(Programm, BeendenOhneNeustart) {
+    // "neustart" only in the body, or empty in the query: a plain end with the page
+    for (const char* pfad : {"/__beenden", "/__beenden?neustart="}) {
+        Programm p;
+        auto r = p.client().Post(pfad, "neustart=1", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->body.find("Das Programm wurde beendet."), std::string::npos);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(p.ende(), 0);
+    }
+}
+
+TEST(Programm, BeendenMitNeustart) {
+    Programm p;
+    auto r = p.client().Post("/__beenden?neustart=0", "", "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "neustart");
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_FALSE(r->has_header("Cache-Control"));
+    EXPECT_EQ(p.ende(), 0);
+}
+
+}  // namespace
