@@ -21,13 +21,16 @@ bool kann_praefix_haben(std::string_view s) {
 
 }  // namespace
 
-std::string gast_anzeige(std::string_view name) {
+std::string_view gast_anzeige_teil(std::string_view name) {
     std::string_view rest = name;
     if (kann_praefix_haben(name))
         if (const auto m = MICAZU_NAME.match(name)) rest = name.substr(m->end());
     const std::string_view kurz = text::strip(rest);
-    if (!kurz.empty()) return std::string(kurz);
-    return std::string(name);
+    return kurz.empty() ? name : kurz;
+}
+
+std::string gast_anzeige(std::string_view name) {
+    return std::string(gast_anzeige_teil(name));
 }
 
 }  // namespace dokumente

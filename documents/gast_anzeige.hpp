@@ -14,5 +14,7 @@ extern const text::Regex MICAZU_NAME;
 // `name` without the portal prefix and surrounding white space; `name` itself when
 // nothing would remain.
 std::string gast_anzeige(std::string_view name);
+// The same as a part of `name` (no copy).
+std::string_view gast_anzeige_teil(std::string_view name);
 
 }  // namespace dokumente

@@ -1,6 +1,7 @@
 #include "guests/suche.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "documents/gast_anzeige.hpp"
 #include "lib/text/unicode.hpp"
@@ -9,16 +10,9 @@ namespace gaeste {
 
 namespace {
 
-bool nur_ascii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 // One left-to-right pass; what a replacement produces is not looked at again.
-std::string ersetzen(std::string_view s, std::string_view alt, std::string_view neu) {
-    std::string out;
-    out.reserve(s.size());
+void ersetzen_in(std::string& out, std::string_view s, std::string_view alt, std::string_view neu) {
+    out.clear();
     size_t i = 0;
     for (size_t k = s.find(alt); k != std::string_view::npos; k = s.find(alt, i)) {
         out.append(s, i, k - i);
@@ -26,18 +20,97 @@ std::string ersetzen(std::string_view s, std::string_view alt, std::string_view 
         i = k + alt.size();
     }
     out.append(s, i);
+}
+
+std::string ersetzen(std::string_view s, std::string_view alt, std::string_view neu) {
+    std::string out;
+    ersetzen_in(out, s, alt, neu);
     return out;
 }
 
-std::string kurz(std::string_view s) {
-    if (s.find_first_of("aou") == std::string_view::npos) return std::string(s);
-    return ersetzen(ersetzen(ersetzen(s, "ae", "a"), "oe", "o"), "ue", "u");
+// `s` with "ae", "oe", "ue" shortened, in this order.
+bool hat_paar(std::string_view s) {
+    for (size_t k = s.find('e', 1); k != std::string_view::npos; k = s.find('e', k + 1))
+        if (s[k - 1] == 'a' || s[k - 1] == 'o' || s[k - 1] == 'u') return true;
+    return false;
 }
 
-bool ist_null_wert(const sql::Value& v) {
-    if (v.is_null()) return true;
-    if (v.is_text()) return v.text().empty();
-    return !v.truthy();  // the number zero
+void kurz_in(std::string& out, std::string_view s) {
+    thread_local std::string a, b;
+    ersetzen_in(a, s, "ae", "a");
+    ersetzen_in(b, a, "oe", "o");
+    ersetzen_in(out, b, "ue", "u");
+}
+
+std::string kurz(std::string_view s) {
+    std::string out;
+    kurz_in(out, s);
+    return out;
+}
+
+// The normal form through ICU, for any text.
+std::string norm_voll(std::string_view t) {
+    std::string s = text::case_fold(t);
+    s = ersetzen(s, "ß", "ss");
+    s = ersetzen(s, "ä", "ae");
+    s = ersetzen(s, "ö", "oe");
+    s = ersetzen(s, "ü", "ue");
+    s = text::nfkd(s);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t a = i;
+        const char32_t cp = text::next_code_point(s, i);
+        if (cp < 0x300 || text::combining_class(cp) == 0) out.append(s, a, i - a);
+    }
+    return out;
+}
+
+// Every step of the normal form works character by character (the reordering of
+// combining marks in the decomposition only moves marks that are dropped anyway), so the
+// normal form of a text is the concatenation of the normal forms of its characters.
+// The Latin letters are looked up in a table made once.
+constexpr char32_t TABELLE_BIS = 0x250;
+
+const std::vector<std::string>& latein() {
+    static const std::vector<std::string> t = [] {
+        std::vector<std::string> v(TABELLE_BIS);
+        for (char32_t c = 0x80; c < TABELLE_BIS; ++c) {
+            std::string s;
+            text::append_utf8(s, c);
+            v[c] = norm_voll(s);
+        }
+        return v;
+    }();
+    return t;
+}
+
+void norm_anhaengen(std::string& out, std::string_view t) {
+    const auto& tabelle = latein();
+    for (size_t i = 0; i < t.size();) {
+        size_t j = i;
+        while (j < t.size() && static_cast<unsigned char>(t[j]) < 0x80) ++j;
+        if (j > i) {
+            // ASCII runs: folding, decomposition and mark dropping only lower the case.
+            const size_t alt = out.size();
+            out.append(t, i, j - i);
+            for (size_t k = alt; k < out.size(); ++k)
+                if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] + 32);
+            i = j;
+            continue;
+        }
+        const size_t a = i;
+        const char32_t cp = text::next_code_point(t, i);
+        if (cp < TABELLE_BIS) {
+            out += tabelle[cp];
+        } else if (cp == 0xFFFD && t.substr(a, 3) != "\xEF\xBF\xBD") {
+            // Broken UTF-8: ICU decides how many replacement characters it makes.
+            out += norm_voll(t.substr(a));
+            return;
+        } else {
+            out += norm_voll(t.substr(a, i - a));
+        }
+    }
 }
 
 // The decimal digits of any script, as written.
@@ -61,36 +134,38 @@ size_t zeichen(std::string_view s) {
     return n;
 }
 
+bool ist_null_wert(const sql::Value& v) {
+    if (v.is_null()) return true;
+    if (v.is_text()) return v.text().empty();
+    return !v.truthy();  // the number zero
+}
+
+std::string_view status_worte(std::string_view status) {
+    if (status == "angebot") return "Angebot";
+    if (status == "bestaetigt") return "bestätigt";
+    if (status == "storniert") return "storniert Storno";
+    return "";
+}
+
 }  // namespace
 
 std::string such_norm(std::string_view t) {
-    if (nur_ascii(t)) {
-        // Folding, decomposition and mark dropping change nothing but the case here.
-        std::string r(t);
-        for (char& c : r)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return r;
-    }
-    std::string s = text::case_fold(t);
-    s = ersetzen(s, "ß", "ss");
-    s = ersetzen(s, "ä", "ae");
-    s = ersetzen(s, "ö", "oe");
-    s = ersetzen(s, "ü", "ue");
-    s = text::nfkd(s);
     std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const size_t a = i;
-        const char32_t cp = text::next_code_point(s, i);
-        if (cp < 0x300 || text::combining_class(cp) == 0) out.append(s, a, i - a);
-    }
+    out.reserve(t.size());
+    norm_anhaengen(out, t);
     return out;
 }
 
 std::string such_norm(const sql::Value& t) {
-    if (ist_null_wert(t)) return {};
-    if (t.is_text()) return such_norm(std::string_view(t.text()));
-    return such_norm(std::string_view(t.str()));
+    std::string puffer;
+    return such_norm(feld_text(t, puffer));
+}
+
+std::string_view feld_text(const sql::Value& v, std::string& puffer) {
+    if (ist_null_wert(v)) return {};
+    if (v.is_text()) return v.text();
+    puffer = v.str();
+    return puffer;
 }
 
 Woerter such_woerter(std::string_view term) {
@@ -130,86 +205,113 @@ std::vector<std::string> such_varianten(std::string_view w) {
     return v;
 }
 
-bool such_treffer(const Woerter& woerter, std::span<const sql::Value> felder) {
-    if (woerter.empty()) return true;
+Suchanfrage::Suchanfrage(const Woerter& woerter) {
+    for (const auto& w : woerter) {
+        Wort x;
+        x.varianten = such_varianten(w);
+        std::string wz;
+        ziffern_anhaengen(wz, w);
+        const size_t n = zeichen(wz);
+        // Five digits or more, and at most three other characters.
+        if (n >= 5 && n + 3 >= zeichen(w)) {
+            x.mit_nullen = wz.front() == '0';
+            if (x.mit_nullen) {
+                const size_t a = wz.find_first_not_of('0');
+                x.ohne_nullen = a == std::string::npos ? "" : wz.substr(a);
+            }
+            x.ziffern = std::move(wz);
+        }
+        woerter_.push_back(std::move(x));
+    }
+}
 
-    std::string text;
+bool Suchanfrage::treffer(std::span<const std::string_view> felder) const {
+    if (woerter_.empty()) return true;
+
+    thread_local std::string text, text_kurz, ziffern;
+    text.clear();
     bool erstes = true;
-    for (const auto& f : felder) {
-        if (ist_null_wert(f)) continue;
+    for (const auto f : felder) {
+        if (f.empty()) continue;
         if (!erstes) text += ' ';
         erstes = false;
-        text += such_norm(f);
+        norm_anhaengen(text, f);
     }
-    const std::string text_kurz = kurz(text);
+    // Without "ae", "oe" and "ue" the short form is the text itself.
+    const bool mit_kurz = hat_paar(text);
+    if (mit_kurz) kurz_in(text_kurz, text);
 
     bool ziffern_fertig = false;
-    std::string ziffern;
-    for (const auto& w : woerter) {
+    for (const auto& w : woerter_) {
         bool gefunden = false;
-        for (const auto& v : such_varianten(w))
-            if (text.find(v) != std::string::npos || text_kurz.find(v) != std::string::npos) {
+        for (const auto& v : w.varianten)
+            if (text.find(v) != std::string::npos ||
+                (mit_kurz && text_kurz.find(v) != std::string::npos)) {
                 gefunden = true;
                 break;
             }
         if (gefunden) continue;
 
-        std::string wz;
-        ziffern_anhaengen(wz, w);
-        const size_t n_wz = zeichen(wz);
-        if (n_wz >= 5 && n_wz + 3 >= zeichen(w)) {
+        if (!w.ziffern.empty()) {
             if (!ziffern_fertig) {
-                bool erstes = true;
-                std::string roh;
-                for (const auto& f : felder) {
-                    if (ist_null_wert(f)) continue;
-                    if (!erstes) roh += ' ';
-                    erstes = false;
-                    roh += f.is_text() ? f.text() : f.str();
-                }
-                ziffern_anhaengen(ziffern, roh);
+                // Digits of neighbouring fields run together.
+                ziffern.clear();
+                for (const auto f : felder) ziffern_anhaengen(ziffern, f);
                 ziffern_fertig = true;
             }
-            if (ziffern.find(wz) != std::string::npos) continue;
-            if (wz.front() == '0') {
-                const size_t rest = wz.find_first_not_of('0');
-                const std::string_view ohne = rest == std::string::npos
-                                                  ? std::string_view()
-                                                  : std::string_view(wz).substr(rest);
-                if (ziffern.find(ohne) != std::string::npos) continue;
-            }
+            if (ziffern.find(w.ziffern) != std::string::npos) continue;
+            if (w.mit_nullen && ziffern.find(w.ohne_nullen) != std::string::npos) continue;
         }
         return false;
     }
     return true;
 }
 
+bool such_treffer(const Woerter& woerter, std::span<const sql::Value> felder) {
+    if (woerter.empty()) return true;
+    std::vector<std::string> puffer(felder.size());
+    std::vector<std::string_view> texte(felder.size());
+    for (size_t i = 0; i < felder.size(); ++i) texte[i] = feld_text(felder[i], puffer[i]);
+    return Suchanfrage(woerter).treffer(texte);
+}
+
+std::array<std::string_view, 12> buchung_felder(const BuchungSuchwerte& b, std::string& puffer) {
+    const std::string id = std::to_string(b.id);
+    puffer = "#" + id + " " + id;
+    return {puffer,
+            b.gast,
+            dokumente::gast_anzeige_teil(b.gast),
+            b.haus,
+            b.notizen,
+            b.flug_an,
+            b.flug_ab,
+            b.email,
+            b.telefon,
+            status_worte(b.status),
+            b.micazu_uid.empty() ? "" : "micazu",
+            b.quelle == "excel" ? "excel" : ""};
+}
+
 Felder buchung_such_text(const sql::Row& b) {
-    static const char* const pflicht[] = {"id",      "gast",   "haus",       "notizen", "flug_an",
-                                          "flug_ab", "status", "micazu_uid", "quelle"};
-    for (const char* s : pflicht)
+    for (const char* s :
+         {"id", "gast", "haus", "notizen", "flug_an", "flug_ab", "status", "micazu_uid", "quelle"})
         if (!b.has(s)) throw std::out_of_range(std::string("Buchungszeile ohne Spalte ") + s);
-    const std::string id = b["id"].str();
-    const std::string& status = b["status"].text();
-    const char* status_worte = status == "angebot"      ? "Angebot"
-                               : status == "bestaetigt" ? "bestätigt"
-                               : status == "storniert"  ? "storniert Storno"
-                                                        : "";
-    const sql::Value& gast = b["gast"];
-    return Felder{
-        "#" + id + " " + id,
-        gast,
-        dokumente::gast_anzeige(gast.is_null() ? std::string() : gast.str()),
-        b["haus"],
-        b["notizen"],
-        b["flug_an"],
-        b["flug_ab"],
-        b.has("email") ? b["email"] : sql::Value(""),
-        b.has("telefon") ? b["telefon"] : sql::Value(""),
-        status_worte,
-        b["micazu_uid"].truthy() ? "micazu" : "",
-        b["quelle"].text() == "excel" ? "excel" : "",
-    };
+    std::array<std::string, 9> p;
+    BuchungSuchwerte w;
+    w.id = b["id"].as_int();
+    w.gast = feld_text(b["gast"], p[0]);
+    w.haus = feld_text(b["haus"], p[1]);
+    w.notizen = feld_text(b["notizen"], p[2]);
+    w.flug_an = feld_text(b["flug_an"], p[3]);
+    w.flug_ab = feld_text(b["flug_ab"], p[4]);
+    w.email = feld_text(b["email"], p[5]);
+    w.telefon = feld_text(b["telefon"], p[6]);
+    w.status = b["status"].text();
+    w.micazu_uid = feld_text(b["micazu_uid"], p[7]);
+    w.quelle = b["quelle"].text();
+    std::string nummer;
+    const auto f = buchung_felder(w, nummer);
+    return Felder(f.begin(), f.end());
 }
 
 }  // namespace gaeste

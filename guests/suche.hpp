@@ -2,6 +2,8 @@
 // One search rule for guests, bookings and documents: a query becomes words, and a
 // record matches when every word occurs among its fields (blind to case, accents and
 // the two spellings of the German umlauts; long numbers also match by their digits).
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,5 +38,37 @@ bool such_treffer(const Woerter& woerter, std::span<const sql::Value> felder);
 
 // The twelve search fields of a booking row (with `gast`, `haus`, maybe `email`/`telefon`).
 Felder buchung_such_text(const sql::Row& b);
+
+// ---- the same rule for many records at a time
+
+// A field as text: "" for NULL, "" and the number zero (fields left out), the plain
+// text of other numbers (kept in `puffer`).
+std::string_view feld_text(const sql::Value& v, std::string& puffer);
+
+// The words of one query, prepared once for testing many records.
+class Suchanfrage {
+  public:
+    explicit Suchanfrage(const Woerter& woerter);
+    // `felder` as texts, an empty text being a field left out (see feld_text).
+    bool treffer(std::span<const std::string_view> felder) const;
+
+  private:
+    struct Wort {
+        std::vector<std::string> varianten;
+        std::string ziffern;      // the number rule applies when not empty
+        std::string ohne_nullen;  // ziffern without leading zeros, when it has them
+        bool mit_nullen = false;
+    };
+    std::vector<Wort> woerter_;
+};
+
+// What a booking contributes to a search, as texts ("" for none).
+struct BuchungSuchwerte {
+    int64_t id = 0;
+    std::string_view gast, haus, notizen, flug_an, flug_ab, email, telefon, status, micazu_uid,
+        quelle;
+};
+// The twelve fields in order; `puffer` keeps the booking number text.
+std::array<std::string_view, 12> buchung_felder(const BuchungSuchwerte& b, std::string& puffer);
 
 }  // namespace gaeste
