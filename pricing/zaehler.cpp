@@ -1,0 +1,281 @@
+#include "pricing/zaehler.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/datenbank.hpp"
+#include "core/fehler.hpp"
+#include "core/hausfarben.hpp"
+#include "core/kern.hpp"
+#include "core/konstanten.hpp"
+#include "documents/gast_anzeige.hpp"
+#include "language/parse.hpp"
+#include "lib/text/date.hpp"
+#include "lib/text/regex.hpp"
+#include "lib/web/app.hpp"
+#include "pricing/nebenkosten.hpp"
+
+namespace zaehler {
+
+namespace {
+
+using preise::json;
+
+bool nur_ziffern(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A house filter of digits names the house with that number (leading zeros do not count).
+bool anderes_haus(std::string_view haus, long long id) {
+    if (!nur_ziffern(haus)) return false;
+    const size_t a = haus.find_first_not_of('0');
+    const std::string_view zahl = a == std::string_view::npos ? "0" : haus.substr(a);
+    return zahl != std::to_string(id);
+}
+
+json wert_json(const sql::Value& v) {
+    return v.is_null() ? json(nullptr) : v.to_json();
+}
+
+struct Tage {
+    std::string heute, bald, grenze;
+};
+
+bool gezeigt(const sql::Row& b, std::string_view ansicht, std::string_view jahr, const Tage& t) {
+    const std::string& an = b["anreise"].text();
+    const std::string& ab = b["abreise"].text();
+    if (ansicht == "offen") return an <= t.bald && b["nk_erledigt"].str().empty() && ab >= t.grenze;
+    if (ansicht == "jahr") return nur_ziffern(jahr) && std::string_view(ab).substr(0, 4) == jahr;
+    return ansicht == "alle";
+}
+
+std::string status(const sql::Row& b, bool hat_nk, const Tage& t) {
+    if (!b["nk_erledigt"].str().empty()) return "erledigt";
+    if (hat_nk) return "abgerechnet";
+    const std::string& an = b["anreise"].text();
+    if (b["abreise"].text() > t.heute && an <= t.heute) return "laeuft";
+    if (an > t.heute) return "kommt";
+    return "fehlt";
+}
+
+json zeile(const sql::Row& b, std::string gast, const kern::Einstellungen& s,
+           const json& vorschlag_strom, const json& vorschlag_wasser, const Tage& t) {
+    const auto nk = preise::nk_abrechnung(b, s);
+    json z;
+    z["b"] = b.to_json();
+    z["gast"] = std::move(gast);
+    z["nk"] = nk ? preise::to_json(*nk) : json(nullptr);
+    try {
+        z["naechte"] = i18n::nights(b);
+    } catch (const Fehler&) {
+        z["naechte"] = nullptr;  // an unreadable date must not take the whole list down
+    }
+    z["gaeste"] = b["erwachsene"].as_int() + b["kinder"].as_int();
+    z["vorschlag_strom"] = vorschlag_strom;
+    z["vorschlag_wasser"] = vorschlag_wasser;
+    z["status"] = status(b, nk.has_value(), t);
+    return z;
+}
+
+json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_view ansicht,
+                 std::string_view jahr, const kern::Einstellungen& s) {
+    const text::Date heute = text::today();
+    const Tage t{heute.iso(), heute.plus_days(14).iso(), heute.plus_days(-400).iso()};
+    json daten = json::array();
+    std::vector<const sql::Row*> gewaehlt;
+    for (const auto& h : houses)
+        if (!anderes_haus(haus, h["id"].as_int())) gewaehlt.push_back(&h);
+    if (gewaehlt.empty()) return daten;
+
+    // The confirmed stays of the chosen houses in one read, grouped by house below. Only the
+    // columns that decide rows and suggestions are read for all of them; the shown ones are
+    // read whole afterwards (the view "alle" shows every stay and reads them whole at once).
+    const bool ganz = ansicht == "alle";
+    std::string sql = ganz ? "SELECT b.*, g.name AS gast"
+                           : "SELECT b.id, b.house_id, b.anreise, b.abreise, b.nk_erledigt, "
+                             "b.strom_ende, b.wasser_ende, g.name AS gast";
+    sql += " FROM bookings b JOIN guests g ON g.id=b.guest_id WHERE b.status='bestaetigt'";
+    sql::Params p;
+    if (gewaehlt.size() == 1) {
+        sql += " AND b.house_id=?";
+        p.emplace_back((*gewaehlt.front())["id"]);
+    }
+    sql += " ORDER BY b.house_id, b.anreise, b.id";
+    const kern::Rows buchungen = kern::q(sql, p);
+
+    struct Offen {
+        const sql::Row* b;
+        std::string gast;
+        json strom, wasser;
+    };
+    std::vector<std::vector<Offen>> je_haus(gewaehlt.size());
+    json ids = json::array();
+    for (size_t i = 0; i < gewaehlt.size(); ++i) {
+        const long long id = (*gewaehlt[i])["id"].as_int();
+        json strom = nullptr, wasser = nullptr;
+        const auto von = std::lower_bound(
+            buchungen.begin(), buchungen.end(), id,
+            [](const sql::Row& b, long long x) { return b["house_id"].as_int() < x; });
+        for (auto it = von; it != buchungen.end() && (*it)["house_id"].as_int() == id; ++it) {
+            const sql::Row& b = *it;
+            std::string gast = dokumente::gast_anzeige(b["gast"].str());
+            if (kern::BLOCKIERUNG.search(gast)) continue;
+            if (gezeigt(b, ansicht, jahr, t)) {
+                je_haus[i].push_back({&b, std::move(gast), strom, wasser});
+                ids.push_back(b["id"].as_int());
+            }
+            if (!b["strom_ende"].is_null()) strom = wert_json(b["strom_ende"]);
+            if (!b["wasser_ende"].is_null()) wasser = wert_json(b["wasser_ende"]);
+        }
+    }
+
+    std::unordered_map<long long, sql::Row> voll;
+    if (!ganz && !ids.empty())
+        for (auto& b : kern::q("SELECT b.*, g.name AS gast FROM bookings b JOIN guests g ON "
+                               "g.id=b.guest_id WHERE b.id IN (SELECT value FROM json_each(?))",
+                               {ids.dump()}))
+            voll.emplace(b["id"].as_int(), std::move(b));
+
+    for (size_t i = 0; i < gewaehlt.size(); ++i) {
+        json zeilen = json::array();
+        for (Offen& o : je_haus[i]) {
+            const auto v = voll.find(o.b->operator[]("id").as_int());
+            if (!ganz && v == voll.end()) continue;  // deleted in between
+            zeilen.push_back(
+                zeile(ganz ? *o.b : v->second, std::move(o.gast), s, o.strom, o.wasser, t));
+        }
+        json abschnitt;
+        abschnitt["h"] = gewaehlt[i]->to_json();
+        abschnitt["farbe"] = kern::hausfarbe(*gewaehlt[i]);
+        abschnitt["zeilen"] = std::move(zeilen);
+        daten.push_back(std::move(abschnitt));
+    }
+    return daten;
+}
+
+web::Response zaehler_seite(web::Request& r) {
+    static const char* const SCHLUESSEL[] = {"haus", "ansicht", "jahr"};
+    if (std::any_of(std::begin(SCHLUESSEL), std::end(SCHLUESSEL),
+                    [&](const char* k) { return r.args.contains(k); })) {
+        json f;
+        for (const char* k : SCHLUESSEL) f[k] = r.args.get(k);
+        r.session.set("nk_filter", std::move(f));
+    }
+    const json* gemerkt = r.session.get("nk_filter");
+    const auto wert = [&](const char* k, std::string standard) {
+        std::string v;
+        if (const std::string* a = r.args.find(k))
+            v = *a;
+        else if (gemerkt && gemerkt->is_object() && gemerkt->contains(k) &&
+                 (*gemerkt)[k].is_string())
+            v = (*gemerkt)[k].get<std::string>();
+        return v.empty() ? standard : v;
+    };
+    const std::string haus = wert("haus", "");
+    const std::string ansicht = wert("ansicht", "offen");
+    const std::string jahr = wert("jahr", std::to_string(text::today().y));
+
+    const kern::Einstellungen s = kern::get_settings();
+    const kern::Rows houses = kern::q("SELECT * FROM houses ORDER BY id");
+    json daten = zeilen_fuer(houses, haus, ansicht, jahr, s);
+    long fehlt = 0;
+    for (const auto& a : daten)
+        for (const auto& z : a["zeilen"]) fehlt += z["status"] == "fehlt";
+    json hs = json::array();
+    for (const auto& h : houses) hs.push_back(h.to_json());
+    json jahre = json::array();
+    for (int j : i18n::buchungsjahre()) jahre.push_back(j);
+    return web::render_template("zaehler.html", {{"daten", std::move(daten)},
+                                                 {"haus", haus},
+                                                 {"ansicht", ansicht},
+                                                 {"jahr", jahr},
+                                                 {"jahre", std::move(jahre)},
+                                                 {"houses", std::move(hs)},
+                                                 {"nk_modus", preise::nk_modus(s)},
+                                                 {"fehlt", fehlt}});
+}
+
+const text::Regex FELD(R"(^(?:strom|wasser)_(?:start|ende)_(\d+)$)");
+const char* const SPALTEN[] = {"strom_start", "strom_ende", "wasser_start", "wasser_ende"};
+
+web::Response zaehler_speichern(web::Request& r) {
+    std::set<long long> ids;
+    for (const auto& [name, _] : r.form.items)
+        if (const auto m = FELD.match(name)) {
+            const std::string_view z = m->group(1);
+            if (z.size() <= 18 && nur_ziffern(z)) ids.insert(std::stoll(std::string(z)));
+        }
+
+    long geschrieben = 0;
+    std::vector<std::string> fehler;
+    for (const long long id : ids) {
+        const auto b = kern::q1(
+            "SELECT b.*, g.name AS gast FROM bookings b JOIN guests g ON g.id=b.guest_id "
+            "WHERE b.id=?",
+            {id});
+        if (!b) continue;
+        const std::string kopf =
+            "#" + std::to_string(id) + " " + dokumente::gast_anzeige((*b)["gast"].str()) + ": ";
+        std::optional<double> alt[4], neu[4];
+        bool lesbar = true;
+        for (int i = 0; i < 4; ++i) {
+            alt[i] = (*b)[SPALTEN[i]].opt_double();
+            // A field the form does not carry keeps its reading; only a blank one clears it.
+            const std::string* feld =
+                r.form.find(std::string(SPALTEN[i]) + "_" + std::to_string(id));
+            if (!feld) {
+                neu[i] = alt[i];
+                continue;
+            }
+            try {
+                neu[i] = preise::zaehler_zahl(*feld);
+            } catch (const Fehler&) {
+                lesbar = false;
+            }
+        }
+        if (!lesbar) {
+            fehler.push_back(kopf + "ungültige Zahl");
+            continue;
+        }
+        for (int i : {0, 2}) {
+            if (neu[i] && neu[i + 1] && *neu[i + 1] < *neu[i]) {
+                fehler.push_back(kopf + (i == 0 ? "Strom" : "Wasser") +
+                                 " – Endstand kleiner als Anfangsstand");
+                neu[i + 1] = alt[i + 1];
+            }
+        }
+        if (std::equal(std::begin(neu), std::end(neu), std::begin(alt))) continue;
+        kern::ex(
+            "UPDATE bookings SET strom_start=?, strom_ende=?, wasser_start=?, wasser_ende=? "
+            "WHERE id=?",
+            {neu[0], neu[1], neu[2], neu[3], id});
+        ++geschrieben;
+    }
+    if (geschrieben > 0)
+        kern::A.flash("Zählerstände gespeichert (" + std::to_string(geschrieben) + " Buchung" +
+                          (geschrieben == 1 ? "" : "en") + ").",
+                      "ok");
+    else if (fehler.empty())
+        kern::A.flash("Keine Änderungen.", "ok");
+    for (const auto& f : fehler) kern::A.flash(f, "err");
+    return web::redirect(web::url_for("zaehler_seite"));
+}
+
+}  // namespace
+
+json zaehler_zeilen(std::string_view haus, std::string_view ansicht, std::string_view jahr) {
+    const kern::Einstellungen s = kern::get_settings();
+    return zeilen_fuer(kern::q("SELECT * FROM houses ORDER BY id"), haus, ansicht, jahr, s);
+}
+
+void einrichten(kern::Kern& A) {
+    A.app.bind("zaehler_seite", zaehler_seite);
+    A.app.bind("zaehler_speichern", zaehler_speichern);
+}
+
+}  // namespace zaehler
