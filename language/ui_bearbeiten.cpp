@@ -1,0 +1,163 @@
+// Translation of template sources and finished HTML: visible texts and the five text
+// attributes, with template code set aside and script, style and textarea left alone.
+#include <stdexcept>
+
+#include "language/ui_texte.hpp"
+#include "lib/text/regex.hpp"
+
+namespace ui_sprache {
+
+namespace {
+
+const text::Regex& _SKRIPT() {
+    static const text::Regex rx(
+        "(<script\\b.*?</script>|<style\\b.*?</style>|<textarea\\b[^>]*>.*?</textarea>)",
+        text::DOTALL | text::IGNORECASE);
+    return rx;
+}
+
+const text::Regex& _ATTR() {
+    static const text::Regex rx("\\b(placeholder|title|aria-label|alt|data-titel)=\"([^\"]*)\"");
+    return rx;
+}
+
+// A single-quoted literal that is no operand of a comparison or of "in".
+const text::Regex& _LITERAL() {
+    static const text::Regex rx(
+        "(?<![=!<>]=\\s)(?<![=!<>]=)(?<!\\bin\\s)'([^'\\\\]{2,})'(?!\\s*[=!<>]=)");
+    return rx;
+}
+
+// End of the template-code stretch that starts at i ({{ }}, {% %}, {# #}), or npos.
+size_t code_ende(std::string_view s, size_t i) {
+    if (s[i] != '{' || i + 1 >= s.size()) return std::string_view::npos;
+    const char art = s[i + 1];
+    const char* zu = art == '{' ? "}}" : art == '%' ? "%}" : art == '#' ? "#}" : nullptr;
+    if (!zu) return std::string_view::npos;
+    const size_t p = s.find(zu, i + 2);
+    return p == std::string_view::npos ? p : p + 2;
+}
+
+// Text between a '>' and the next '<', each span once, from left to right.
+void spannen(std::string_view s, const Nachschlag& fn, std::string& out) {
+    size_t pos = 0;
+    for (;;) {
+        const size_t gt = s.find('>', pos);
+        if (gt == std::string_view::npos) break;
+        const size_t lt = s.find('<', gt + 1);
+        if (lt == std::string_view::npos) break;
+        if (lt == gt + 1) {
+            out.append(s.substr(pos, gt + 1 - pos));
+            pos = gt + 1;
+            continue;
+        }
+        out.append(s.substr(pos, gt + 1 - pos));
+        out += _text(s.substr(gt + 1, lt - gt - 1), fn);
+        out += '<';
+        pos = lt + 1;
+    }
+    out.append(s.substr(pos));
+}
+
+void gewoehnlich(std::string_view s, const Nachschlag& fn, std::string& out) {
+    std::string zwischen;
+    zwischen.reserve(s.size());
+    spannen(s, fn, zwischen);
+    if (zwischen.find("=\"") == std::string::npos) {
+        out += zwischen;
+        return;
+    }
+    out += _ATTR().sub(zwischen, [&](const text::Match& m) {
+        std::string r(m.group(1));
+        r += "=\"";
+        r += _text(m.group(2), fn);
+        r += '"';
+        return r;
+    });
+}
+
+}  // namespace
+
+std::string _literale(std::string_view ausdruck, const Nachschlag& fn) {
+    if (ausdruck.rfind("{{", 0) != 0) return std::string(ausdruck);
+    return _LITERAL().sub(ausdruck, [&](const text::Match& m) {
+        const auto neu = fn(std::string(m.group(1)));
+        if (neu && !neu->empty() && neu->find('\'') == std::string::npos) return "'" + *neu + "'";
+        return std::string(m.group(0));
+    });
+}
+
+std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool literale) {
+    // 1. set template code aside (merk): NUL, index, NUL in its place
+    std::vector<std::string> stuecke;
+    std::string markiert;
+    markiert.reserve(quelle.size());
+    size_t pos = 0;
+    for (size_t i = quelle.find('{'); i != std::string_view::npos; i = quelle.find('{', i)) {
+        const size_t ende = code_ende(quelle, i);
+        if (ende == std::string_view::npos) {
+            ++i;
+            continue;
+        }
+        markiert.append(quelle.substr(pos, i - pos));
+        const std::string_view code = quelle.substr(i, ende - i);
+        stuecke.push_back(literale ? _literale(code, fn) : std::string(code));
+        markiert += '\0';
+        markiert += std::to_string(stuecke.size() - 1);
+        markiert += '\0';
+        pos = i = ende;
+    }
+    markiert.append(quelle.substr(pos));
+
+    // 2. texts outside script, style and textarea
+    std::string uebersetzt;
+    uebersetzt.reserve(markiert.size() + markiert.size() / 4);
+    const std::string_view m = markiert;
+    pos = 0;
+    if (m.find('<') != std::string_view::npos) {
+        for (const text::Match& block : _SKRIPT().finditer(m)) {
+            gewoehnlich(m.substr(pos, block.start() - pos), fn, uebersetzt);
+            uebersetzt.append(block.group(0));
+            pos = block.end();
+        }
+    }
+    gewoehnlich(m.substr(pos), fn, uebersetzt);
+
+    // 3. template code back in place
+    if (stuecke.empty() && uebersetzt.find('\0') == std::string::npos) return uebersetzt;
+    std::string out;
+    out.reserve(uebersetzt.size() + quelle.size() - markiert.size() + 64);
+    pos = 0;
+    for (;;) {
+        const size_t a = uebersetzt.find('\0', pos);
+        if (a == std::string::npos) break;
+        size_t z = a + 1;
+        while (z < uebersetzt.size() && uebersetzt[z] >= '0' && uebersetzt[z] <= '9') ++z;
+        if (z == a + 1 || z >= uebersetzt.size() || uebersetzt[z] != '\0') {
+            out.append(uebersetzt, pos, a + 1 - pos);
+            pos = a + 1;
+            continue;
+        }
+        const std::string nr = uebersetzt.substr(a + 1, z - a - 1);
+        size_t index = stuecke.size();
+        if (nr.size() <= 9) index = std::stoul(nr);
+        if (index >= stuecke.size())
+            throw std::runtime_error("Platzhalter " + nr + " ohne Vorlagencode im Text");
+        out.append(uebersetzt, pos, a - pos);
+        out += stuecke[index];
+        pos = z + 1;
+    }
+    out.append(uebersetzt, pos);
+    return out;
+}
+
+std::vector<std::string> texte(std::string_view quelle) {
+    std::vector<std::string> gefunden;
+    bearbeiten(quelle, [&](const std::string& k) -> std::optional<std::string> {
+        gefunden.push_back(k);
+        return std::nullopt;
+    });
+    return gefunden;
+}
+
+}  // namespace ui_sprache

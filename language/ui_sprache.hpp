@@ -1,0 +1,47 @@
+#pragma once
+// The interface in English or Dutch: the translating template loader, the translation of
+// finished HTML answers and of flash messages, the template value UI_SPRACHE and the
+// switch "/ui-sprache/<l>". German passes through unchanged.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kern.hpp"
+#include "language/ui_texte.hpp"
+#include "lib/jinja/jinja.hpp"
+#include "lib/web/app.hpp"
+
+namespace ui_sprache {
+
+// The interface language from the settings ("de", "en" or "nl"); "de" for a missing,
+// empty or unknown value and when the settings cannot be read. Read afresh on every call.
+std::string aktuell();
+
+// Wraps the application's own loader; translates each source into the current language
+// when it is loaded. A cached template stays valid while the language and the file stay.
+class Lader : public jinja::Loader {
+  public:
+    explicit Lader(std::shared_ptr<jinja::Loader> inner);
+    jinja::Source get_source(const jinja::Environment& env, const std::string& name) const override;
+    std::vector<std::string> list_templates() const override;
+
+    const std::shared_ptr<jinja::Loader> inner;
+};
+
+// After-request hook: HTML answers once more through the message translation, except
+// pass-through files, other media types and the document page.
+web::Response _nachuebersetzen(web::Request& req, web::Response resp);
+
+// Context function: {"UI_SPRACHE": aktuell()}.
+jinja::Context _ui();
+
+// The language switch: stores a known code, then goes back to the page it came from.
+web::Response ui_sprache(web::Request& req);
+
+// The framework's flash with the message translated into the interface language first.
+void flash_uebersetzt(std::string_view msg, std::string_view cat = "message");
+
+// Installs the loader, the hook, the context function, the switch and the translating flash.
+void einrichten(kern::Kern& A);
+
+}  // namespace ui_sprache

@@ -1,0 +1,271 @@
+// Dictionaries of the interface languages and the translation of single text pieces.
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/pfade.hpp"
+#include "language/ui_intern.hpp"
+#include "language/ui_texte.hpp"
+#include "lib/platform/log.hpp"
+#include "lib/text/regex.hpp"
+#include "lib/text/unicode.hpp"
+
+namespace ui_sprache {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex wb_sperre;
+std::map<std::string, std::unique_ptr<const Woerterbuch>, std::less<>> _WB;
+// Dictionaries of an earlier folder stay alive: callers may still hold them.
+std::vector<std::unique_ptr<const Woerterbuch>> abgelegt;
+std::optional<fs::path> ordner_gesetzt;
+std::atomic<uint64_t> ordner_stand{0};
+std::atomic<bool> zusatz_gemeldet{false};
+
+fs::path ordner() {
+    std::lock_guard lock(wb_sperre);
+    return ordner_gesetzt ? *ordner_gesetzt : kern::BASE / "sprachen";
+}
+
+std::optional<std::string> datei_lesen(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+// Strict UTF-8 as Python decodes it: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool gueltig_utf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        uint32_t cp;
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        for (size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return false;
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// The language file: a JSON object of texts; anything else contributes nothing.
+void json_laden(Woerterbuch& wb, const fs::path& datei) {
+    const auto inhalt = datei_lesen(datei);
+    if (!inhalt || inhalt->rfind("\xEF\xBB\xBF", 0) == 0) return;
+    const auto j = nlohmann::ordered_json::parse(*inhalt, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return;
+    for (const auto& [k, v] : j.items())
+        if (v.is_string()) wb.hinzu(k, v.get<std::string>());
+}
+
+// The supplement: German, English, Dutch separated by tabs. A line that is not UTF-8 is
+// skipped (and reported once), so one bad line does not cost the whole dictionary.
+void zusatz_laden(Woerterbuch& wb, const fs::path& datei, size_t spalte) {
+    const auto inhalt = datei_lesen(datei);
+    if (!inhalt) return;
+    const std::string_view s = *inhalt;
+    std::vector<size_t> schlecht;
+    size_t nr = 0;
+    for (size_t pos = 0; pos < s.size();) {
+        size_t ende = s.find_first_of("\r\n", pos);
+        size_t weiter;
+        if (ende == std::string_view::npos) {
+            ende = s.size();
+            weiter = ende;
+        } else {
+            weiter = ende + (s[ende] == '\r' && ende + 1 < s.size() && s[ende + 1] == '\n' ? 2 : 1);
+        }
+        const std::string_view zeile = s.substr(pos, ende - pos);
+        pos = weiter;
+        ++nr;
+        if (!gueltig_utf8(zeile)) {
+            schlecht.push_back(nr);
+            continue;
+        }
+        if (zeile.empty() || zeile[0] == '#') continue;
+        std::vector<std::string_view> teile;
+        for (size_t a = 0;;) {
+            const size_t t = zeile.find('\t', a);
+            teile.push_back(zeile.substr(a, t == std::string_view::npos ? t : t - a));
+            if (t == std::string_view::npos) break;
+            a = t + 1;
+        }
+        if (teile.size() != 3) continue;
+        wb.hinzu(std::string(teile[0]), std::string(teile[spalte]));
+    }
+    if (!schlecht.empty() && !zusatz_gemeldet.exchange(true)) {
+        std::string zeilen;
+        for (size_t z : schlecht) zeilen += (zeilen.empty() ? "" : ", ") + std::to_string(z);
+        logging::warning(datei.string() + ": Zeile " + zeilen +
+                         " ist kein UTF-8 und wird übergangen");
+    }
+}
+
+bool rand_am_anfang(std::string_view s, size_t& laenge) {
+    static constexpr std::string_view ein = " :()-,.\n\t\r";
+    if (s.empty()) return false;
+    if (ein.find(s[0]) != std::string_view::npos) return laenge = 1, true;
+    if (s.rfind("\xC2\xB7", 0) == 0) return laenge = 2, true;
+    if (s.rfind("\xE2\x80\x93", 0) == 0) return laenge = 3, true;
+    return false;
+}
+
+bool rand_am_ende(std::string_view s, size_t& laenge) {
+    static constexpr std::string_view ein = " :()-,.\n\t\r";
+    if (s.empty()) return false;
+    if (ein.find(s.back()) != std::string_view::npos) return laenge = 1, true;
+    if (s.size() >= 2 && s.substr(s.size() - 2) == "\xC2\xB7") return laenge = 2, true;
+    if (s.size() >= 3 && s.substr(s.size() - 3) == "\xE2\x80\x93") return laenge = 3, true;
+    return false;
+}
+
+bool wortbuchstabe(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == U'Ä' || c == U'Ö' ||
+           c == U'Ü' || c == U'ä' || c == U'ö' || c == U'ü' || c == U'ß';
+}
+
+bool hat_wort(std::string_view s) {
+    bool vorher = false;
+    for (size_t i = 0; i < s.size();) {
+        const bool jetzt = wortbuchstabe(text::next_code_point(s, i));
+        if (jetzt && vorher) return true;
+        vorher = jetzt;
+    }
+    return false;
+}
+
+// Every run of white space as one blank.
+std::string zusammenziehen(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool leer = false;
+    for (size_t i = 0; i < s.size();) {
+        const size_t a = i;
+        const char32_t c = text::next_code_point(s, i);
+        if (text::is_space(c)) {
+            if (!leer) out += ' ';
+            leer = true;
+        } else {
+            out.append(s.substr(a, i - a));
+            leer = false;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace intern {
+uint64_t stand() {
+    return ordner_stand.load();
+}
+}  // namespace intern
+
+bool ist_sprache(std::string_view l) {
+    for (const auto& s : SPRACHEN)
+        if (s == l) return true;
+    return false;
+}
+
+void Woerterbuch::hinzu(std::string schluessel, std::string wert) {
+    if (index_.find(std::string_view(schluessel)) != index_.end()) return;
+    index_.emplace(schluessel, liste_.size());
+    liste_.emplace_back(std::move(schluessel), std::move(wert));
+}
+
+const std::string* Woerterbuch::finde(std::string_view schluessel) const {
+    const auto it = index_.find(schluessel);
+    return it == index_.end() ? nullptr : &liste_[it->second].second;
+}
+
+void woerterbuch_ordner(const fs::path& o) {
+    std::lock_guard lock(wb_sperre);
+    ordner_gesetzt = o;
+    for (auto& [k, wb] : _WB) abgelegt.push_back(std::move(wb));
+    _WB.clear();
+    ordner_stand.fetch_add(1);
+    zusatz_gemeldet = false;
+}
+
+const Woerterbuch& woerterbuch(std::string_view lang) {
+    static const Woerterbuch leer;
+    if (!ist_sprache(lang)) return leer;
+    {
+        std::lock_guard lock(wb_sperre);
+        const auto it = _WB.find(lang);
+        if (it != _WB.end()) return *it->second;
+    }
+    const fs::path o = ordner();
+    auto wb = std::make_unique<Woerterbuch>();
+    json_laden(*wb, o / (std::string(lang) + ".json"));
+    const size_t spalte = lang == "en" ? 1 : lang == "nl" ? 2 : 0;
+    if (spalte) zusatz_laden(*wb, o / "zusatz.tsv", spalte);
+    std::lock_guard lock(wb_sperre);
+    const auto [it, neu] = _WB.emplace(std::string(lang), std::move(wb));
+    return *it->second;
+}
+
+std::string _stueck(std::string_view s, const Nachschlag& fn) {
+    size_t vorn = 0, hinten = 0, n;
+    while (rand_am_anfang(s.substr(vorn), n)) vorn += n;
+    while (hinten < s.size() - vorn && rand_am_ende(s.substr(vorn, s.size() - vorn - hinten), n))
+        hinten += n;
+    const std::string_view kern = s.substr(vorn, s.size() - vorn - hinten);
+    if (kern.empty() || !hat_wort(kern)) return std::string(s);
+    const auto neu = fn(zusammenziehen(kern));
+    if (!neu) return std::string(s);
+    std::string out;
+    out.reserve(vorn + neu->size() + hinten);
+    out.append(s.substr(0, vorn));
+    out += *neu;
+    out.append(s.substr(s.size() - hinten));
+    return out;
+}
+
+std::string _text(std::string_view t, const Nachschlag& fn) {
+    if (t.find('\0') == std::string_view::npos && t.find('&') == std::string_view::npos)
+        return _stueck(t, fn);
+    static const text::Regex trenner("(\\x00\\d+\\x00|&#?\\w+;)");
+    std::string out;
+    for (const auto& stueck : trenner.split(t)) {
+        if (!stueck) continue;
+        if (!stueck->empty() && ((*stueck)[0] == '\0' || (*stueck)[0] == '&'))
+            out += *stueck;
+        else
+            out += _stueck(*stueck, fn);
+    }
+    return out;
+}
+
+}  // namespace ui_sprache
