@@ -1,9 +1,12 @@
 #include "launcher/zusammenbau.hpp"
 
+#include "guests/gaeste_import_seite.hpp"
+
 namespace starter {
 
 kern::Registrierungen registrierungen() {
     kern::Registrierungen r;
+    r.module.push_back(gaeste_import::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))
