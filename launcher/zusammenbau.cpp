@@ -1,6 +1,7 @@
 #include "launcher/zusammenbau.hpp"
 
 #include "guests/gaeste_import_seite.hpp"
+#include "language/ui_sprache.hpp"
 
 namespace starter {
 
@@ -12,6 +13,8 @@ kern::Registrierungen registrierungen() {
         if (!A.app.is_bound("index"))
             A.app.bind("index", [&A](web::Request&) { return A.app.render("base.html"); });
     });
+    // Last of all: its after-request hook then sees every answer first.
+    r.module.push_back(ui_sprache::einrichten);
     return r;
 }
 
