@@ -108,7 +108,7 @@ Kern& initialisieren(const Registrierungen& reg, const fs::path& base) {
                 return app.call("ical_export", req);
             });
         }
-        if (ep == "startzeit") STARTZEIT = platform::unix_now();
+        if (ep == "startzeit") STARTZEIT = wanduhr();
     }
     lebenszyklus_einrichten(A);
     app.before_request("_update_erkennen", update_erkennen);

@@ -1,6 +1,6 @@
 #include "core/lebenszyklus.hpp"
 
-#include "lib/platform/clock.hpp"
+#include <chrono>
 
 namespace kern {
 
@@ -14,11 +14,16 @@ web::Response klartext(std::string body) {
 
 }  // namespace
 
+double wanduhr() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void lebenszyklus_einrichten(Kern& A) {
     A.app.bind("startzeit", [](web::Request&) { return klartext(zahl_text(STARTZEIT)); });
 
     A.app.bind("lebenszeichen", [&A](web::Request&) {
-        A.LEBEN.zuletzt = platform::unix_now();
+        A.LEBEN.zuletzt = wanduhr();
         return klartext("tavelund");
     });
 

@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include "launcher/starter.hpp"
 
 namespace starter {
@@ -28,11 +26,6 @@ Schritt pruefen(const Beobachtung& b) {
         s.grund = "kein Programmfenster geöffnet";
     }
     return s;
-}
-
-double wanduhr() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 Hintergrund& hintergrund() {

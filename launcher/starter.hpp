@@ -52,10 +52,6 @@ std::filesystem::path fensterprofil();
 std::optional<platform::Child> fenster_oeffnen();
 void fenster_schliessen(std::optional<platform::Child>& fenster);
 
-// Wall-clock Unix time with fraction. Lifecycle times never follow the pinnable program
-// clock: a pinned "today" must not make the program look outdated or silent.
-double wanduhr();
-
 // One pass of the supervision: what the main loop observed, and what follows from it.
 struct Beobachtung {
     bool ende = false;             // the end event is set

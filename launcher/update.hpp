@@ -1,0 +1,20 @@
+#pragma once
+// In-place update detection: once a program file is newer than the running instance, every
+// page request gets a waiting page that reloads when a newer instance answers.
+#include <optional>
+#include <string>
+
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
+
+namespace starter {
+
+// True once a program file is more than a second younger than the start; walks at most
+// every 3 seconds and never again once outdated.
+bool programm_veraltet();
+// Before-request hook of `app`: the waiting page (503) for an outdated instance, else nothing.
+std::optional<web::Response> _update_erkennen(web::Request& r);
+// The waiting page that reloads `ziel` once "/__start" answers a later start time.
+web::Response warteseite(const std::string& ziel);
+
+}  // namespace starter
