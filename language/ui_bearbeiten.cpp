@@ -1,24 +1,89 @@
 // Translation of template sources and finished HTML: visible texts and the five text
 // attributes, with template code set aside and script, style and textarea left alone.
+#include <cctype>
 #include <stdexcept>
 
 #include "language/ui_texte.hpp"
 #include "lib/text/regex.hpp"
+#include "lib/text/unicode.hpp"
 
 namespace ui_sprache {
 
 namespace {
 
-const text::Regex& _SKRIPT() {
-    static const text::Regex rx(
-        "(<script\\b.*?</script>|<style\\b.*?</style>|<textarea\\b[^>]*>.*?</textarea>)",
-        text::DOTALL | text::IGNORECASE);
-    return rx;
+// The two page-wide scans below are written out: a regular expression run over a whole
+// page per match would check the page's UTF-8 again at every match.
+
+bool wortzeichen_ab(std::string_view s, size_t i) {
+    if (i >= s.size()) return false;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return std::isalnum(b) || b == '_';
+    const char32_t c = text::next_code_point(s, i);
+    return text::is_alpha(c) || text::digit_value(c) >= 0;
 }
 
-const text::Regex& _ATTR() {
-    static const text::Regex rx("\\b(placeholder|title|aria-label|alt|data-titel)=\"([^\"]*)\"");
-    return rx;
+bool wortzeichen_vor(std::string_view s, size_t i) {
+    if (i == 0) return false;
+    size_t a = i - 1;
+    while (a > 0 && (static_cast<unsigned char>(s[a]) & 0xC0) == 0x80) --a;
+    return wortzeichen_ab(s, a);
+}
+
+bool gleich_ohne_fall(std::string_view s, size_t i, std::string_view w) {
+    if (i + w.size() > s.size() || (s[i] | 0x20) != w[0]) return false;
+    for (size_t k = 0; k < w.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(s[i + k])) != w[k]) return false;
+    return true;
+}
+
+size_t finde_ohne_fall(std::string_view s, size_t ab, std::string_view w) {
+    for (size_t i = s.find('<', ab); i != std::string_view::npos; i = s.find('<', i + 1))
+        if (gleich_ohne_fall(s, i, w)) return i;
+    return std::string_view::npos;
+}
+
+// A whole script, style or textarea element starting at i (case ignored, to the first
+// closing tag of its kind): its end, or npos. As
+// (<script\b.*?</script>|<style\b.*?</style>|<textarea\b[^>]*>.*?</textarea>).
+size_t block_ende(std::string_view s, size_t i) {
+    for (std::string_view name : {"script", "style", "textarea"}) {
+        if (!gleich_ohne_fall(s, i + 1, name) || wortzeichen_ab(s, i + 1 + name.size())) continue;
+        size_t inhalt = i + 1 + name.size();
+        if (name == "textarea") {
+            inhalt = s.find('>', inhalt);
+            if (inhalt == std::string_view::npos) return inhalt;
+            ++inhalt;
+        }
+        const std::string zu = "</" + std::string(name) + ">";
+        const size_t z = finde_ohne_fall(s, inhalt, zu);
+        return z == std::string_view::npos ? z : z + zu.size();
+    }
+    return std::string_view::npos;
+}
+
+// The attributes whose values are read: \b(placeholder|title|aria-label|alt|data-titel)="([^"]*)"
+void attribute(std::string_view s, const Nachschlag& fn, std::string& out) {
+    static constexpr std::string_view NAMEN[] = {"placeholder", "title", "aria-label", "alt",
+                                                 "data-titel"};
+    size_t pos = 0;
+    for (size_t p = s.find("=\"", pos); p != std::string_view::npos; p = s.find("=\"", p + 1)) {
+        std::string_view name;
+        for (std::string_view n : NAMEN)
+            if (p >= pos + n.size() && s.substr(p - n.size(), n.size()) == n &&
+                !wortzeichen_vor(s, p - n.size())) {
+                name = n;
+                break;
+            }
+        if (name.empty()) continue;
+        const size_t zu = s.find('"', p + 2);
+        if (zu == std::string_view::npos) break;
+        out.append(s.substr(pos, p + 2 - pos));
+        out += _text(s.substr(p + 2, zu - p - 2), fn);
+        out += '"';
+        pos = zu + 1;
+        p = zu;
+    }
+    out.append(s.substr(pos));
 }
 
 // A single-quoted literal that is no operand of a comparison or of "in".
@@ -63,17 +128,7 @@ void gewoehnlich(std::string_view s, const Nachschlag& fn, std::string& out) {
     std::string zwischen;
     zwischen.reserve(s.size());
     spannen(s, fn, zwischen);
-    if (zwischen.find("=\"") == std::string::npos) {
-        out += zwischen;
-        return;
-    }
-    out += _ATTR().sub(zwischen, [&](const text::Match& m) {
-        std::string r(m.group(1));
-        r += "=\"";
-        r += _text(m.group(2), fn);
-        r += '"';
-        return r;
-    });
+    attribute(zwischen, fn, out);
 }
 
 }  // namespace
@@ -114,12 +169,13 @@ std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool liter
     uebersetzt.reserve(markiert.size() + markiert.size() / 4);
     const std::string_view m = markiert;
     pos = 0;
-    if (m.find('<') != std::string_view::npos) {
-        for (const text::Match& block : _SKRIPT().finditer(m)) {
-            gewoehnlich(m.substr(pos, block.start() - pos), fn, uebersetzt);
-            uebersetzt.append(block.group(0));
-            pos = block.end();
-        }
+    for (size_t i = m.find('<'); i != std::string_view::npos; i = m.find('<', i + 1)) {
+        const size_t ende = block_ende(m, i);
+        if (ende == std::string_view::npos) continue;
+        gewoehnlich(m.substr(pos, i - pos), fn, uebersetzt);
+        uebersetzt.append(m.substr(i, ende - i));
+        pos = ende;
+        i = ende - 1;
     }
     gewoehnlich(m.substr(pos), fn, uebersetzt);
 

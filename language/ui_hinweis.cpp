@@ -28,7 +28,13 @@ uint64_t muster_stand = 0;
 // Bounded, so texts that never come again cannot pile up.
 constexpr size_t GEMERKT_HOECHSTENS = 50000;
 std::shared_mutex gemerkt_sperre;
-std::map<std::string, std::unordered_map<std::string, std::string>, std::less<>> gemerkt;
+struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::map<std::string, std::unordered_map<std::string, std::string, Hash, std::equal_to<>>,
+         std::less<>>
+    gemerkt;
 uint64_t gemerkt_stand = 0;
 
 MusterListe liste_bauen(const Woerterbuch& wb) {
@@ -102,7 +108,10 @@ std::string nach_muster(std::string_view msg, std::string_view l, const Woerterb
 }  // namespace
 
 std::string hinweis(std::string_view msg, std::string_view l) {
-    const Woerterbuch& wb = woerterbuch(l);
+    return intern::hinweis_mit(woerterbuch(l), msg, l);
+}
+
+std::string intern::hinweis_mit(const Woerterbuch& wb, std::string_view msg, std::string_view l) {
     if (const std::string* t = wb.finde(msg)) return *t;
     const uint64_t stand = intern::stand();
     {
@@ -110,7 +119,7 @@ std::string hinweis(std::string_view msg, std::string_view l) {
         if (gemerkt_stand == stand) {
             const auto sp = gemerkt.find(l);
             if (sp != gemerkt.end()) {
-                const auto it = sp->second.find(std::string(msg));
+                const auto it = sp->second.find(msg);
                 if (it != sp->second.end()) return it->second;
             }
         }

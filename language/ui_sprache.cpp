@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/datenbank.hpp"
+#include "language/ui_intern.hpp"
 #include "lib/web/guard.hpp"
 #include "lib/web/request.hpp"
 
@@ -95,9 +96,12 @@ web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
     const std::string l = aktuell();
     if (l == "de" || resp.passthrough || resp.mimetype().rfind("text/html", 0) != 0) return resp;
     if (OHNE_NACHUEBERSETZUNG.count(req.endpoint)) return resp;
+    // a body that is no UTF-8 text is not rewritten
+    if (!intern::gueltig_utf8(resp.body)) return resp;
     try {
-        resp.body = bearbeiten(resp.body, [&l](const std::string& k) -> std::optional<std::string> {
-            return hinweis(k, l);
+        const Woerterbuch& wb = woerterbuch(l);
+        resp.body = bearbeiten(resp.body, [&](const std::string& k) -> std::optional<std::string> {
+            return intern::hinweis_mit(wb, k, l);
         });
     } catch (...) {
         // the answer stays as rendered

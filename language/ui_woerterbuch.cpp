@@ -42,7 +42,150 @@ std::optional<std::string> datei_lesen(const fs::path& p) {
     return std::move(ss).str();
 }
 
-// Strict UTF-8 as Python decodes it: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The language file: a JSON object of texts; anything else contributes nothing.
+void json_laden(Woerterbuch& wb, const fs::path& datei) {
+    const auto inhalt = datei_lesen(datei);
+    if (!inhalt || inhalt->rfind("\xEF\xBB\xBF", 0) == 0) return;
+    const auto j = nlohmann::ordered_json::parse(*inhalt, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return;
+    for (const auto& [k, v] : j.items())
+        if (v.is_string()) wb.hinzu(k, v.get<std::string>());
+}
+
+// The supplement: German, English, Dutch separated by tabs. A line that is not UTF-8 is
+// skipped (and reported once), so one bad line does not cost the whole dictionary.
+void zusatz_laden(Woerterbuch& wb, const fs::path& datei, size_t spalte) {
+    const auto inhalt = datei_lesen(datei);
+    if (!inhalt) return;
+    const std::string_view s = *inhalt;
+    std::vector<size_t> schlecht;
+    size_t nr = 0;
+    for (size_t pos = 0; pos < s.size();) {
+        size_t ende = s.find_first_of("\r\n", pos);
+        size_t weiter;
+        if (ende == std::string_view::npos) {
+            ende = s.size();
+            weiter = ende;
+        } else {
+            weiter = ende + (s[ende] == '\r' && ende + 1 < s.size() && s[ende + 1] == '\n' ? 2 : 1);
+        }
+        const std::string_view zeile = s.substr(pos, ende - pos);
+        pos = weiter;
+        ++nr;
+        if (!intern::gueltig_utf8(zeile)) {
+            schlecht.push_back(nr);
+            continue;
+        }
+        if (zeile.empty() || zeile[0] == '#') continue;
+        std::vector<std::string_view> teile;
+        for (size_t a = 0;;) {
+            const size_t t = zeile.find('\t', a);
+            teile.push_back(zeile.substr(a, t == std::string_view::npos ? t : t - a));
+            if (t == std::string_view::npos) break;
+            a = t + 1;
+        }
+        if (teile.size() != 3) continue;
+        wb.hinzu(std::string(teile[0]), std::string(teile[spalte]));
+    }
+    if (!schlecht.empty() && !zusatz_gemeldet.exchange(true)) {
+        std::string zeilen;
+        for (size_t z : schlecht) zeilen += (zeilen.empty() ? "" : ", ") + std::to_string(z);
+        logging::warning(datei.string() + ": Zeile " + zeilen +
+                         " ist kein UTF-8 und wird übergangen");
+    }
+}
+
+bool rand_ascii(char c) {
+    switch (c) {
+        case ' ':
+        case ':':
+        case '(':
+        case ')':
+        case '-':
+        case ',':
+        case '.':
+        case '\n':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Length of the border character at the start (end) of s, 0 when there is none.
+size_t rand_am_anfang(std::string_view s) {
+    if (s.empty()) return 0;
+    if (rand_ascii(s[0])) return 1;
+    if (s.rfind("\xC2\xB7", 0) == 0) return 2;
+    if (s.rfind("\xE2\x80\x93", 0) == 0) return 3;
+    return 0;
+}
+
+size_t rand_am_ende(std::string_view s) {
+    if (s.empty()) return 0;
+    if (rand_ascii(s.back())) return 1;
+    if (s.size() >= 2 && s.substr(s.size() - 2) == "\xC2\xB7") return 2;
+    if (s.size() >= 3 && s.substr(s.size() - 3) == "\xE2\x80\x93") return 3;
+    return 0;
+}
+
+bool wortbuchstabe(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == U'Ä' || c == U'Ö' ||
+           c == U'Ü' || c == U'ä' || c == U'ö' || c == U'ü' || c == U'ß';
+}
+
+bool ascii_buchstabe(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool hat_wort(std::string_view s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (ascii_buchstabe(s[i]) && ascii_buchstabe(s[i + 1])) return true;
+    bool ascii = true;
+    for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return false;
+    bool vorher = false;
+    for (size_t i = 0; i < s.size();) {
+        const bool jetzt = wortbuchstabe(text::next_code_point(s, i));
+        if (jetzt && vorher) return true;
+        vorher = jetzt;
+    }
+    return false;
+}
+
+// Every run of white space as one blank.
+std::string zusammenziehen(std::string_view s) {
+    bool schlicht = true;  // ASCII without tabs, line ends or double blanks
+    for (size_t i = 0; schlicht && i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        schlicht = b >= 0x20 && b < 0x80 && !(b == ' ' && i + 1 < s.size() && s[i + 1] == ' ');
+    }
+    if (schlicht) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    bool leer = false;
+    for (size_t i = 0; i < s.size();) {
+        const size_t a = i;
+        const char32_t c = text::next_code_point(s, i);
+        if (text::is_space(c)) {
+            if (!leer) out += ' ';
+            leer = true;
+        } else {
+            out.append(s.substr(a, i - a));
+            leer = false;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace intern {
+uint64_t stand() {
+    return ordner_stand.load();
+}
+
 bool gueltig_utf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
@@ -79,117 +222,6 @@ bool gueltig_utf8(std::string_view s) {
     return true;
 }
 
-// The language file: a JSON object of texts; anything else contributes nothing.
-void json_laden(Woerterbuch& wb, const fs::path& datei) {
-    const auto inhalt = datei_lesen(datei);
-    if (!inhalt || inhalt->rfind("\xEF\xBB\xBF", 0) == 0) return;
-    const auto j = nlohmann::ordered_json::parse(*inhalt, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return;
-    for (const auto& [k, v] : j.items())
-        if (v.is_string()) wb.hinzu(k, v.get<std::string>());
-}
-
-// The supplement: German, English, Dutch separated by tabs. A line that is not UTF-8 is
-// skipped (and reported once), so one bad line does not cost the whole dictionary.
-void zusatz_laden(Woerterbuch& wb, const fs::path& datei, size_t spalte) {
-    const auto inhalt = datei_lesen(datei);
-    if (!inhalt) return;
-    const std::string_view s = *inhalt;
-    std::vector<size_t> schlecht;
-    size_t nr = 0;
-    for (size_t pos = 0; pos < s.size();) {
-        size_t ende = s.find_first_of("\r\n", pos);
-        size_t weiter;
-        if (ende == std::string_view::npos) {
-            ende = s.size();
-            weiter = ende;
-        } else {
-            weiter = ende + (s[ende] == '\r' && ende + 1 < s.size() && s[ende + 1] == '\n' ? 2 : 1);
-        }
-        const std::string_view zeile = s.substr(pos, ende - pos);
-        pos = weiter;
-        ++nr;
-        if (!gueltig_utf8(zeile)) {
-            schlecht.push_back(nr);
-            continue;
-        }
-        if (zeile.empty() || zeile[0] == '#') continue;
-        std::vector<std::string_view> teile;
-        for (size_t a = 0;;) {
-            const size_t t = zeile.find('\t', a);
-            teile.push_back(zeile.substr(a, t == std::string_view::npos ? t : t - a));
-            if (t == std::string_view::npos) break;
-            a = t + 1;
-        }
-        if (teile.size() != 3) continue;
-        wb.hinzu(std::string(teile[0]), std::string(teile[spalte]));
-    }
-    if (!schlecht.empty() && !zusatz_gemeldet.exchange(true)) {
-        std::string zeilen;
-        for (size_t z : schlecht) zeilen += (zeilen.empty() ? "" : ", ") + std::to_string(z);
-        logging::warning(datei.string() + ": Zeile " + zeilen +
-                         " ist kein UTF-8 und wird übergangen");
-    }
-}
-
-bool rand_am_anfang(std::string_view s, size_t& laenge) {
-    static constexpr std::string_view ein = " :()-,.\n\t\r";
-    if (s.empty()) return false;
-    if (ein.find(s[0]) != std::string_view::npos) return laenge = 1, true;
-    if (s.rfind("\xC2\xB7", 0) == 0) return laenge = 2, true;
-    if (s.rfind("\xE2\x80\x93", 0) == 0) return laenge = 3, true;
-    return false;
-}
-
-bool rand_am_ende(std::string_view s, size_t& laenge) {
-    static constexpr std::string_view ein = " :()-,.\n\t\r";
-    if (s.empty()) return false;
-    if (ein.find(s.back()) != std::string_view::npos) return laenge = 1, true;
-    if (s.size() >= 2 && s.substr(s.size() - 2) == "\xC2\xB7") return laenge = 2, true;
-    if (s.size() >= 3 && s.substr(s.size() - 3) == "\xE2\x80\x93") return laenge = 3, true;
-    return false;
-}
-
-bool wortbuchstabe(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == U'Ä' || c == U'Ö' ||
-           c == U'Ü' || c == U'ä' || c == U'ö' || c == U'ü' || c == U'ß';
-}
-
-bool hat_wort(std::string_view s) {
-    bool vorher = false;
-    for (size_t i = 0; i < s.size();) {
-        const bool jetzt = wortbuchstabe(text::next_code_point(s, i));
-        if (jetzt && vorher) return true;
-        vorher = jetzt;
-    }
-    return false;
-}
-
-// Every run of white space as one blank.
-std::string zusammenziehen(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool leer = false;
-    for (size_t i = 0; i < s.size();) {
-        const size_t a = i;
-        const char32_t c = text::next_code_point(s, i);
-        if (text::is_space(c)) {
-            if (!leer) out += ' ';
-            leer = true;
-        } else {
-            out.append(s.substr(a, i - a));
-            leer = false;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-namespace intern {
-uint64_t stand() {
-    return ordner_stand.load();
-}
 }  // namespace intern
 
 bool ist_sprache(std::string_view l) {
@@ -237,10 +269,9 @@ const Woerterbuch& woerterbuch(std::string_view lang) {
 }
 
 std::string _stueck(std::string_view s, const Nachschlag& fn) {
-    size_t vorn = 0, hinten = 0, n;
-    while (rand_am_anfang(s.substr(vorn), n)) vorn += n;
-    while (hinten < s.size() - vorn && rand_am_ende(s.substr(vorn, s.size() - vorn - hinten), n))
-        hinten += n;
+    size_t vorn = 0, hinten = 0;
+    while (const size_t n = rand_am_anfang(s.substr(vorn))) vorn += n;
+    while (const size_t n = rand_am_ende(s.substr(vorn, s.size() - vorn - hinten))) hinten += n;
     const std::string_view kern = s.substr(vorn, s.size() - vorn - hinten);
     if (kern.empty() || !hat_wort(kern)) return std::string(s);
     const auto neu = fn(zusammenziehen(kern));
