@@ -59,6 +59,10 @@ TEST(Quelltext, TexteAttributeUndVorlagencode) {
          false,
          "<script>x = '<b>Gäste</b>';</script><STYLE>b{content:'Gäste'}</STYLE>"
          "<textarea name=\"t\">Gäste</textarea><p>Guests</p>"},
+        {"nur ganze Tagnamen sind Blöcke", "<scripts>Gäste</scripts><b xtitle=\"Tag\">Tag</b>",
+         false, "<scripts>Guests</scripts><b xtitle=\"Tag\">Day</b>"},
+        {"textarea mit Attributen", "<textarea rows=\"3\" title=\"Tag\">Tag</TEXTAREA> <i>Tag</i>",
+         false, "<textarea rows=\"3\" title=\"Tag\">Tag</TEXTAREA> <i>Day</i>"},
         {"script ohne Ende ist gewöhnlicher Text", "<script src=x><p>Gäste</p>", false,
          "<script src=x><p>Guests</p>"},
         {"Text direkt vor einem Block bleibt", "<p>Gäste<script>1</script>Gäste</p>", false,
