@@ -22,7 +22,7 @@ struct Stay {
     long long haus;
     std::string anreise, abreise;
     sql::Value erwachsene = 1, kinder = 0;
-    Meter strom, wasser;
+    Meter strom = {}, wasser = {};
     std::string status = "bestaetigt";
     std::string gast = "Gast";
 };
