@@ -5,7 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "core/datenbank.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace geburtstage {
@@ -149,6 +151,35 @@ NaechsterGeburtstag naechster_geburtstag(std::string_view geb, const text::Date&
         }
     }
     return {};
+}
+
+namespace {
+
+// Marks the greeting of the coming birthday as done: the year stored is that birthday's.
+web::Response gruss_erledigt(web::Request& r) {
+    const int64_t gid = r.view_int("gid");
+    const auto g = kern::q1("SELECT * FROM guests WHERE id=?", {gid});
+    if (g && !(*g)["geburtstag"].str().empty()) {
+        const text::Date heute = text::today();
+        const auto n = naechster_geburtstag((*g)["geburtstag"].str(), heute);
+        kern::ex("UPDATE guests SET gruss_jahr=? WHERE id=?",
+                 {n.datum ? n.datum->y : heute.y, gid});
+        kern::A.flash("Geburtstag von " + (*g)["name"].str() + " als erledigt markiert.", "ok");
+    }
+    return web::redirect(web::referrer_or(r, web::url_for("index")));
+}
+
+jinja::Value filter_geb(const jinja::Value& v, const jinja::Args&) {
+    if (v.is_string()) return geb_anzeige(v.string());
+    if (!v.truthy()) return std::string();
+    return geb_anzeige(v.str());
+}
+
+}  // namespace
+
+void einrichten(kern::Kern& A) {
+    A.app.bind("gruss_erledigt", gruss_erledigt);
+    A.app.add_filter("geb", filter_geb);
 }
 
 }  // namespace geburtstage

@@ -1,0 +1,346 @@
+// The guest pages, the search page and the birthday greeting through HTTP, against the
+// program's own web application on a loopback port.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "core/app.hpp"
+#include "core/datenbank.hpp"
+#include "core/pfade.hpp"
+#include "guests/seiten.hpp"
+#include "language/filter.hpp"
+#include "lib/platform/clock.hpp"
+#include "lib/web/server.hpp"
+#include "payments/geburtstage.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Umgebung : ::testing::Environment {
+    fs::path daten;
+    std::unique_ptr<web::Server> server;
+    std::thread faden;
+
+    void SetUp() override {
+        daten = fs::temp_directory_path() / ("gaeste-seiten-" + std::to_string(::getpid()));
+        fs::create_directories(daten);
+        ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
+        kern::Registrierungen r;
+        r.filter = i18n::einrichten_filter;
+        r.module.push_back(gaeste::einrichten);
+        r.module.push_back(geburtstage::einrichten);
+        kern::Kern& A = kern::initialisieren(r, TAVELUND_QUELLE);
+        server = std::make_unique<web::Server>(A.app, "127.0.0.1", 0);
+        faden = std::thread([this] { server->serve(); });
+    }
+    void TearDown() override {
+        server->stop();
+        faden.join();
+        fs::remove_all(daten);
+    }
+};
+Umgebung* umgebung = static_cast<Umgebung*>(::testing::AddGlobalTestEnvironment(new Umgebung));
+
+// A browser in small: keeps the session cookie, does not follow redirects by itself.
+struct Browser {
+    httplib::Client c{"127.0.0.1", umgebung->server->port()};
+    std::string cookie;
+
+    httplib::Headers kopf(const std::string& referer = "") const {
+        httplib::Headers h;
+        if (!cookie.empty()) h.emplace("Cookie", cookie);
+        if (!referer.empty()) h.emplace("Referer", referer);
+        return h;
+    }
+    void merken(const httplib::Result& r) {
+        if (!r) return;
+        for (const auto& [k, v] : r->headers)
+            if (k == "Set-Cookie" && v.rfind("session=", 0) == 0) cookie = v.substr(0, v.find(';'));
+    }
+    httplib::Response get(const std::string& pfad) {
+        auto r = c.Get(pfad, kopf());
+        merken(r);
+        return r ? r.value() : httplib::Response{};
+    }
+    httplib::Response post(const std::string& pfad, const httplib::Params& felder,
+                           const std::string& referer = "") {
+        auto r = c.Post(pfad, kopf(referer), felder);
+        merken(r);
+        return r ? r.value() : httplib::Response{};
+    }
+    // Follows one redirect and gives the page it leads to.
+    httplib::Response folgen(const httplib::Response& r) {
+        EXPECT_EQ(r.status, 302);
+        return get(ort(r));
+    }
+    static std::string ort(const httplib::Response& r) {
+        std::string o = r.get_header_value("Location");
+        const auto p = o.find("://");
+        if (p != std::string::npos) o = o.substr(o.find('/', p + 3));
+        return o;
+    }
+};
+
+// Other tests of this program point the database elsewhere; each test here starts on the
+// environment's own file, emptied.
+void leeren() {
+    kern::DATEN_DIR = umgebung->daten;
+    kern::DB = umgebung->daten / "buchungen.db";
+    for (const char* t : {"documents", "bookings", "guests", "houses"})
+        kern::ex(std::string("DELETE FROM ") + t);
+}
+
+int64_t gast_anlegen(const std::string& name, const std::string& telefon = "") {
+    return kern::ex("INSERT INTO guests(name, telefon) VALUES(?,?)", {name, telefon});
+}
+
+int64_t buchung_anlegen(int64_t gid, const std::string& an, const std::string& ab,
+                        const std::string& status = "bestaetigt") {
+    auto h = kern::q1("SELECT id FROM houses");
+    const int64_t hid =
+        h ? (*h)["id"].as_int() : kern::ex("INSERT INTO houses(name) VALUES('Seeblick')");
+    return kern::ex(
+        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status) VALUES(?,?,?,?,?)",
+        {hid, gid, an, ab, status});
+}
+
+int64_t anzahl_gaeste() {
+    return kern::q1("SELECT COUNT(*) AS n FROM guests")->operator[]("n").as_int();
+}
+
+bool enthaelt(const std::string& s, const std::string& teil) {
+    return s.find(teil) != std::string::npos;
+}
+
+httplib::Params formular(std::string name, std::string geb = "", std::string telefon = "") {
+    return {{"name", name},    {"email", ""},       {"telefon", telefon}, {"strasse", ""},
+            {"plz", ""},       {"ort", ""},         {"land", ""},         {"notizen", ""},
+            {"sprache", "de"}, {"geburtstag", geb}, {"anrede", ""},       {"briefanrede", ""}};
+}
+
+}  // namespace
+
+TEST(GastSeiten, NeuerGastWirdGespeichert) {
+    leeren();
+    Browser b;
+    httplib::Params f{{"name", "  Jan de Vries "},
+                      {"telefon", " +31 6 1234 5678 "},
+                      {"land", ""},
+                      {"sprache", "fr"},
+                      {"geburtstag", "12.03."},
+                      {"anrede", "graf"},
+                      {"briefanrede", "  Lieber Jan, "}};
+    const auto r = b.post("/gast/neu?q=vries", f);
+    ASSERT_EQ(r.status, 302);
+    EXPECT_EQ(Browser::ort(r), "/gaeste?q=vries");
+    const auto seite = b.get(Browser::ort(r));
+    EXPECT_TRUE(enthaelt(seite.body, "Gast gespeichert."));
+    EXPECT_TRUE(enthaelt(seite.body, "Jan de Vries"));
+    EXPECT_TRUE(enthaelt(seite.body, "12.03."));  // the birthday shown through the `geb` filter
+
+    const auto g = kern::q1("SELECT * FROM guests");
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["name"].str(), "Jan de Vries");
+    EXPECT_EQ((*g)["telefon"].str(), "+31 6 1234 5678");
+    EXPECT_TRUE((*g)["land"].is_text() && (*g)["land"].str().empty());
+    EXPECT_EQ((*g)["sprache"].str(), "de");
+    EXPECT_EQ((*g)["geburtstag"].str(), "0000-03-12");
+    EXPECT_EQ((*g)["anrede"].str(), "");
+    EXPECT_EQ((*g)["briefanrede"].str(), "Lieber Jan,");
+    EXPECT_TRUE(enthaelt(b.get("/gaeste?q=0031612345678").body, "Jan de Vries"));
+    EXPECT_FALSE(enthaelt(b.get("/gaeste?q=Meier").body, "Jan de Vries"));
+}
+
+TEST(GastSeiten, FalscheEingabenWerdenAbgewiesen) {
+    leeren();
+    struct Fall {
+        std::string name, geb, meldung;
+    };
+    const std::vector<Fall> faelle{
+        {"   ", "12.03.1975", "Bitte einen Namen eingeben."},
+        {"Anna", "31.02.1990", "Geburtstag bitte als TT.MM.JJJJ oder TT.MM. eingeben"},
+        {"Anna", "12 03 1975", "Geburtstag bitte als TT.MM.JJJJ oder TT.MM. eingeben"},
+        {"", "31.02.1990", "Bitte einen Namen eingeben."},
+    };
+    Browser b;
+    for (const auto& f : faelle) {
+        const auto r = b.post("/gast/neu?next=buchung", formular(f.name, f.geb, "0171 99"));
+        EXPECT_EQ(r.status, 200) << f.name << f.geb;
+        EXPECT_TRUE(enthaelt(r.body, f.meldung)) << f.name << f.geb;
+        EXPECT_TRUE(enthaelt(r.body, "value=\"0171 99\"")) << "typed values come back";
+        EXPECT_TRUE(enthaelt(r.body, "value=\"" + f.geb + "\""));
+        EXPECT_TRUE(enthaelt(r.body, "zur neuen Buchung"));
+        if (f.name.empty()) {
+            EXPECT_FALSE(enthaelt(r.body, "Geburtstag bitte"));
+        }
+    }
+    EXPECT_EQ(anzahl_gaeste(), 0);
+}
+
+TEST(GastSeiten, RuecksprungUndWeiterleitung) {
+    leeren();
+    const int64_t gid = gast_anlegen("Anna Schulz");
+    const std::string pfad = "/gast/" + std::to_string(gid);
+    struct Fall {
+        std::string abfrage, link, text, nach_speichern;
+    };
+    const std::vector<Fall> faelle{
+        {"?next=0012", "/buchung/12", "zur Buchung #0012", "/buchung/12"},
+        {"?next=buchung", "/buchung/neu", "zur neuen Buchung",
+         "/buchung/neu?guest_id=" + std::to_string(gid)},
+        {"?next=//fremd.example/x&q=schulz", "/gaeste?q=schulz", "zur Gästeliste",
+         "/gaeste?q=schulz"},
+        {"?next=12a", "/gaeste", "zur Gästeliste", "/gaeste"},
+        {"", "/gaeste", "zur Gästeliste", "/gaeste"},
+    };
+    Browser b;
+    for (const auto& f : faelle) {
+        const auto seite = b.get(pfad + f.abfrage);
+        EXPECT_EQ(seite.status, 200);
+        EXPECT_TRUE(enthaelt(seite.body, "href=\"" + f.link + "\"")) << f.abfrage;
+        EXPECT_TRUE(enthaelt(seite.body, f.text)) << f.abfrage;
+        const auto r = b.post(pfad + f.abfrage, formular("Anna Schulz"));
+        EXPECT_EQ(Browser::ort(r), f.nach_speichern) << f.abfrage;
+    }
+    // The new-guest form opened from the booking form hands the new guest to it.
+    const auto r = b.post("/gast/neu?next=buchung", formular("Neu"));
+    const int64_t neu = kern::q1("SELECT MAX(id) AS m FROM guests")->operator[]("m").as_int();
+    EXPECT_EQ(Browser::ort(r), "/buchung/neu?guest_id=" + std::to_string(neu));
+    // Guest number 0 is a new guest.
+    b.post("/gast/0", formular("Null"));
+    EXPECT_EQ(anzahl_gaeste(), 3);
+}
+
+TEST(GastSeiten, AenderungenEinesGespeichertenGastes) {
+    leeren();
+    const int64_t gid = kern::ex(
+        "INSERT INTO guests(name, geburtstag, gruss_jahr, sprache) "
+        "VALUES('Anna','1975-03-12',2025,'xx')");
+    const std::string pfad = "/gast/" + std::to_string(gid);
+    Browser b;
+    auto feld = [&](const char* spalte) {
+        return kern::q1(std::string("SELECT ") + spalte + " AS v FROM guests WHERE id=?", {gid})
+            ->
+            operator[]("v");
+    };
+
+    // Same birthday typed differently, language "de" over a stored unknown code: no change.
+    auto f = formular("Anna", "12.3.75");
+    auto seite = b.folgen(b.post(pfad, f));
+    EXPECT_EQ(feld("gruss_jahr").as_int(), 2025);
+    EXPECT_EQ(feld("sprache").str(), "de");
+    EXPECT_FALSE(enthaelt(seite.body, "Sprache auf"));
+
+    // New birthday and language: greeting year back to 0, language message before the save message.
+    f = formular("Anna", "13.03.1975");
+    for (auto& [k, v] : f)
+        if (k == "sprache") v = "nl";
+    seite = b.folgen(b.post(pfad, f));
+    EXPECT_EQ(feld("gruss_jahr").as_int(), 0);
+    EXPECT_EQ(feld("geburtstag").str(), "1975-03-13");
+    EXPECT_EQ(feld("sprache").str(), "nl");
+    const auto sprache = seite.body.find("Sprache auf \U0001F1F3\U0001F1F1 Nederlands umgestellt.");
+    const auto gespeichert = seite.body.find("Gast gespeichert.");
+    ASSERT_NE(sprache, std::string::npos);
+    ASSERT_NE(gespeichert, std::string::npos);
+    EXPECT_LT(sprache, gespeichert);
+
+    // Saving into a guest that no longer exists stores nothing.
+    const int64_t vorher = anzahl_gaeste();
+    EXPECT_EQ(b.post("/gast/99999", formular("Geist")).status, 404);
+    EXPECT_EQ(anzahl_gaeste(), vorher);
+    // Showing one gives the empty form.
+    const auto leer = b.get("/gast/99999");
+    EXPECT_EQ(leer.status, 200);
+    EXPECT_TRUE(enthaelt(leer.body, "Neuer Gast"));
+}
+
+TEST(GastSeiten, LoeschenNurOhneBuchungen) {
+    leeren();
+    const int64_t mit = gast_anlegen("Mit Buchung");
+    buchung_anlegen(mit, "2024-05-01", "2024-05-08", "storniert");
+    const int64_t ohne = gast_anlegen("Ohne Buchung");
+    Browser b;
+
+    auto r = b.post("/gast/" + std::to_string(mit) + "/loeschen", {});
+    EXPECT_EQ(Browser::ort(r), "/gast/" + std::to_string(mit));
+    EXPECT_TRUE(enthaelt(b.get(Browser::ort(r)).body,
+                         "Gast hat Buchungen und kann nicht gelöscht werden."));
+    EXPECT_TRUE(kern::q1("SELECT 1 FROM guests WHERE id=?", {mit}));
+
+    for (int mal = 0; mal < 2; ++mal) {  // the second time the guest is already gone
+        r = b.post("/gast/" + std::to_string(ohne) + "/loeschen", {});
+        EXPECT_EQ(Browser::ort(r), "/gaeste");
+        EXPECT_TRUE(enthaelt(b.get("/gaeste").body, "Gast gelöscht."));
+    }
+    EXPECT_FALSE(kern::q1("SELECT 1 FROM guests WHERE id=?", {ohne}));
+}
+
+TEST(Suchseite, ListenZeitraumUndSprung) {
+    leeren();
+    const int64_t mueller = gast_anlegen("Müller", "+49 123 4567890");
+    const int64_t smit = gast_anlegen("Boeking 77 door Jan Smit");
+    kern::ex("UPDATE guests SET notizen='Mai 2024' WHERE id=?", {smit});
+    const int64_t b1 = buchung_anlegen(mueller, "2024-05-28", "2024-06-02");
+    const int64_t b2 = buchung_anlegen(smit, "2024-04-24", "2024-05-01");  // leaves on 1 May
+    kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
+             {b1, "rechnung", "R-2024-017", "2024-05-01", "{}"});
+    Browser b;
+
+    struct Fall {
+        std::string q;
+        std::vector<std::string> enthalten, fehlen;
+    };
+    const std::vector<Fall> faelle{
+        {"muller", {"Gäste (1)", "Buchungen (1)", "Dokumente (1)", "R-2024-017"}, {}},
+        {"01234567890", {"Gäste (1)", "Buchungen (1)"}, {}},
+        {"jan smit", {"Gäste (1)", "Buchungen (1)", "Dokumente (0)"}, {}},
+        {"Mai 2024",
+         {"Buchungen (1)", "#" + std::to_string(b1), "01.05.2024", "31.05.2024"},
+         {"Gäste (", "Dokumente ("}},
+        {"1.5.2024", {"Buchungen (0)"}, {"Gäste ("}},
+        {"24.4.2024", {"Buchungen (1)", "#" + std::to_string(b2)}, {}},
+        {"1.5.2024 Müller", {"Gäste (0)", "Buchungen (0)"}, {}},  // words, not a day
+        {std::to_string(b1), {"Buchungen (1)"}, {}},
+        {"#999999", {"Buchungen (0)"}, {}},
+        {"\" \"", {"Gäste (2)", "Buchungen (2)", "Dokumente (1)"}, {}},
+        {"", {}, {"Gäste (", "Buchungen ("}},
+    };
+    for (const auto& f : faelle) {
+        const auto seite = b.get("/suche?q=" + httplib::detail::encode_query_param(f.q));
+        EXPECT_EQ(seite.status, 200) << f.q;
+        for (const auto& t : f.enthalten) EXPECT_TRUE(enthaelt(seite.body, t)) << f.q << ": " << t;
+        for (const auto& t : f.fehlen) EXPECT_FALSE(enthaelt(seite.body, t)) << f.q << ": " << t;
+    }
+    // "#" with the number, also filled up with zeros to five digits.
+    const std::string nr = std::to_string(b1);
+    for (const std::string& q : {"%23" + nr, "%23" + std::string(5 - nr.size(), '0') + nr}) {
+        const auto r = b.get("/suche?q=" + q);
+        EXPECT_EQ(r.status, 302) << q;
+        EXPECT_EQ(Browser::ort(r), "/buchung/" + std::to_string(b1)) << q;
+    }
+}
+
+TEST(Geburtstag, GrussErledigt) {
+    leeren();
+    std::tm t{};
+    t.tm_year = 2025 - 1900, t.tm_mon = 11, t.tm_mday = 28, t.tm_hour = 12;
+    platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
+    const int64_t gid =
+        kern::ex("INSERT INTO guests(name, geburtstag) VALUES('Anna','1990-01-03')");
+    Browser b;
+    auto r = b.post("/gast/" + std::to_string(gid) + "/gruss-erledigt", {},
+                    "http://127.0.0.1:" + std::to_string(umgebung->server->port()) + "/zahlungen");
+    EXPECT_EQ(Browser::ort(r), "/zahlungen");
+    EXPECT_EQ(kern::q1("SELECT gruss_jahr FROM guests WHERE id=?", {gid})->operator[](0).as_int(),
+              2026);
+    // No guest: no change, no message, back to the start page.
+    r = b.post("/gast/99999/gruss-erledigt", {});
+    EXPECT_EQ(Browser::ort(r), "/");
+    platform::set_fixed_now(std::nullopt);
+}
