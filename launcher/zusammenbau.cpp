@@ -1,19 +1,40 @@
 #include "launcher/zusammenbau.hpp"
 
+#include "core/start_db.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
+#include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
 #include "payments/geburtstage.hpp"
+#include "pricing/kaution.hpp"
+#include "pricing/kaution_routen.hpp"
+#include "pricing/zaehler.hpp"
 
 namespace starter {
 
+namespace {
+
+// The start-up steps of later subsystems; the start-up database work calls them.
+void startschritte_einstecken() {
+    auto& s = kern::start_schritte();
+    s.texte_laden = i18n::texte_laden;
+    s.kautionen_anpassen = [](std::string_view grund) {
+        return kaution::kautionen_anpassen(grund).size();
+    };
+}
+
+}  // namespace
+
 kern::Registrierungen registrierungen() {
+    startschritte_einstecken();
     kern::Registrierungen r;
     r.filter = i18n::einrichten_filter;
     r.module.push_back(gaeste::einrichten);
     r.module.push_back(gaeste_import::einrichten);
     r.module.push_back(geburtstage::einrichten);
+    r.module.push_back(zaehler::einrichten);
+    r.module.push_back(kaution::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))
