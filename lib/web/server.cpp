@@ -1,6 +1,8 @@
 #include "lib/web/server.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -160,6 +162,8 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
     http.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // inherited by accepted connections: small answers do not wait for delayed ACKs
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     const size_t max_threads = options.max_threads;
     http.new_task_queue = [max_threads] { return new GrowingPool(max_threads); };
