@@ -1,13 +1,8 @@
 // Guest import preview: reading a 5,000-row booking list, matching its guests against a
 // register of 2,000 and writing the preview file.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-#include <xlsxwriter.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "bench/arbeitsmappe.hpp"
 #include "core/datenbank.hpp"
 #include "core/import_datei.hpp"
 #include "core/start_db.hpp"
@@ -18,36 +13,26 @@
 namespace {
 
 std::string buchungsliste() {
-    const auto pfad = std::filesystem::temp_directory_path() /
-                      ("bench_import_" + std::to_string(::getpid()) + ".xlsx");
-    lxw_workbook* wb = workbook_new(pfad.c_str());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Buchungen Haus Nord");
-    lxw_format* datum = workbook_add_format(wb);
-    format_set_num_format(datum, "dd.mm.yyyy");
-    const char* kopf[] = {"Mieter", "E-Mail", "Telefon", "Adresse", "Anreise", "Abreise", "Nr"};
-    for (int c = 0; c < 7; ++c) worksheet_write_string(ws, 0, c, kopf[c], nullptr);
-    const char* adressen[] = {"Dorpsstraat 12\n1234 AB Amsterdam", "Hauptstr. 5\n12345 Berlin",
-                              "Rue Royale 1\nB-1000 Brussel\nBelgië", ""};
-    for (int r = 1; r <= 5000; ++r) {
-        const int person = r % 1500;
-        worksheet_write_string(ws, r, 0, ("Gast " + std::to_string(person)).c_str(), nullptr);
-        worksheet_write_string(ws, r, 1, ("gast" + std::to_string(person) + "@example.nl").c_str(),
-                               nullptr);
-        worksheet_write_string(ws, r, 2, ("+31 6 " + std::to_string(10000000 + person)).c_str(),
-                               nullptr);
-        worksheet_write_string(ws, r, 3, adressen[person % 4], nullptr);
-        lxw_datetime an{2020 + r % 5, 1 + r % 12, 1 + r % 28, 0, 0, 0};
-        lxw_datetime ab{2020 + r % 5, 1 + r % 12, 1 + (r + 7) % 28, 0, 0, 0};
-        worksheet_write_datetime(ws, r, 4, &an, datum);
-        worksheet_write_datetime(ws, r, 5, &ab, datum);
-        worksheet_write_number(ws, r, 6, r, nullptr);
-    }
-    workbook_close(wb);
-    std::ifstream in(pfad, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::filesystem::remove(pfad);
-    return ss.str();
+    return bench_hilfe::buchungsliste("bench_import", [](lxw_worksheet* ws, lxw_format* datum) {
+        const char* kopf[] = {"Mieter", "E-Mail", "Telefon", "Adresse", "Anreise", "Abreise", "Nr"};
+        for (int c = 0; c < 7; ++c) worksheet_write_string(ws, 0, c, kopf[c], nullptr);
+        const char* adressen[] = {"Dorpsstraat 12\n1234 AB Amsterdam", "Hauptstr. 5\n12345 Berlin",
+                                  "Rue Royale 1\nB-1000 Brussel\nBelgië", ""};
+        for (int r = 1; r <= 5000; ++r) {
+            const int person = r % 1500;
+            worksheet_write_string(ws, r, 0, ("Gast " + std::to_string(person)).c_str(), nullptr);
+            worksheet_write_string(
+                ws, r, 1, ("gast" + std::to_string(person) + "@example.nl").c_str(), nullptr);
+            worksheet_write_string(ws, r, 2, ("+31 6 " + std::to_string(10000000 + person)).c_str(),
+                                   nullptr);
+            worksheet_write_string(ws, r, 3, adressen[person % 4], nullptr);
+            lxw_datetime an{2020 + r % 5, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+            lxw_datetime ab{2020 + r % 5, 1 + r % 12, 1 + (r + 7) % 28, 0, 0, 0};
+            worksheet_write_datetime(ws, r, 4, &an, datum);
+            worksheet_write_datetime(ws, r, 5, &ab, datum);
+            worksheet_write_number(ws, r, 6, r, nullptr);
+        }
+    });
 }
 
 // 2,000 stored guests: a third of the list's people by name, some by e-mail only.

@@ -10,23 +10,15 @@
 #include "core/app.hpp"
 #include "core/pfade.hpp"
 #include "launcher/server.hpp"
+#include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // One initialized core per test program, on a fresh data folder.
-struct Umgebung : ::testing::Environment {
-    fs::path daten;
-    void SetUp() override {
-        daten = fs::temp_directory_path() / ("rahmen-" + std::to_string(::getpid()));
-        fs::create_directories(daten);
-        ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
-        kern::initialisieren({}, TAVELUND_QUELLE);
-    }
-    void TearDown() override { fs::remove_all(daten); }
-};
-Umgebung* umgebung = static_cast<Umgebung*>(::testing::AddGlobalTestEnvironment(new Umgebung));
+testhilfe::KernUmgebung* umgebung =
+    testhilfe::anmelden<testhilfe::KernUmgebung>("rahmen", kern::Registrierungen{});
 
 web::Response anfrage(const web::App& app, const std::string& methode, const std::string& pfad) {
     web::Request r;

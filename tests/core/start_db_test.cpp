@@ -10,6 +10,7 @@
 #include "lib/platform/clock.hpp"
 #include "lib/text/date.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/uhr.hpp"
 
 using namespace kern;
 
@@ -19,13 +20,7 @@ struct StartDb : ::testing::Test {
     testhilfe::TempDaten daten;
     void SetUp() override {
         start_schritte() = {};
-        std::tm tm{};
-        tm.tm_year = 2025 - 1900;
-        tm.tm_mon = 2;
-        tm.tm_mday = 1;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+        testhilfe::heute_setzen(2025, 3, 1);
     }
     void TearDown() override {
         platform::set_fixed_now(std::nullopt);

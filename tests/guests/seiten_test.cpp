@@ -16,73 +16,23 @@
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
 #include "payments/geburtstage.hpp"
+#include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Umgebung : ::testing::Environment {
-    fs::path daten;
-    std::unique_ptr<web::Server> server;
-    std::thread faden;
+testhilfe::WebUmgebung* umgebung = testhilfe::anmelden<testhilfe::WebUmgebung>(
+    "gaeste-seiten",
+    kern::Registrierungen{i18n::einrichten_filter, {gaeste::einrichten, geburtstage::einrichten}});
 
-    void SetUp() override {
-        daten = fs::temp_directory_path() / ("gaeste-seiten-" + std::to_string(::getpid()));
-        fs::create_directories(daten);
-        ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
-        kern::Registrierungen r;
-        r.filter = i18n::einrichten_filter;
-        r.module.push_back(gaeste::einrichten);
-        r.module.push_back(geburtstage::einrichten);
-        kern::Kern& A = kern::initialisieren(r, TAVELUND_QUELLE);
-        server = std::make_unique<web::Server>(A.app, "127.0.0.1", 0);
-        faden = std::thread([this] { server->serve(); });
-    }
-    void TearDown() override {
-        server->stop();
-        faden.join();
-        fs::remove_all(daten);
-    }
-};
-Umgebung* umgebung = static_cast<Umgebung*>(::testing::AddGlobalTestEnvironment(new Umgebung));
-
-// A browser in small: keeps the session cookie, does not follow redirects by itself.
-struct Browser {
-    httplib::Client c{"127.0.0.1", umgebung->server->port()};
-    std::string cookie;
-
-    httplib::Headers kopf(const std::string& referer = "") const {
-        httplib::Headers h;
-        if (!cookie.empty()) h.emplace("Cookie", cookie);
-        if (!referer.empty()) h.emplace("Referer", referer);
-        return h;
-    }
-    void merken(const httplib::Result& r) {
-        if (!r) return;
-        for (const auto& [k, v] : r->headers)
-            if (k == "Set-Cookie" && v.rfind("session=", 0) == 0) cookie = v.substr(0, v.find(';'));
-    }
-    httplib::Response get(const std::string& pfad) {
-        auto r = c.Get(pfad, kopf());
-        merken(r);
-        return r ? r.value() : httplib::Response{};
-    }
-    httplib::Response post(const std::string& pfad, const httplib::Params& felder,
-                           const std::string& referer = "") {
-        auto r = c.Post(pfad, kopf(referer), felder);
-        merken(r);
-        return r ? r.value() : httplib::Response{};
-    }
+struct Browser : testhilfe::Browser {
+    Browser() : testhilfe::Browser(umgebung->port()) {}
     // Follows one redirect and gives the page it leads to.
     httplib::Response folgen(const httplib::Response& r) {
         EXPECT_EQ(r.status, 302);
         return get(ort(r));
-    }
-    static std::string ort(const httplib::Response& r) {
-        std::string o = r.get_header_value("Location");
-        const auto p = o.find("://");
-        if (p != std::string::npos) o = o.substr(o.find('/', p + 3));
-        return o;
     }
 };
 
@@ -328,9 +278,7 @@ TEST(Suchseite, ListenZeitraumUndSprung) {
 
 TEST(Geburtstag, GrussErledigt) {
     leeren();
-    std::tm t{};
-    t.tm_year = 2025 - 1900, t.tm_mon = 11, t.tm_mday = 28, t.tm_hour = 12;
-    platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
+    testhilfe::heute_setzen(2025, 12, 28);
     const int64_t gid =
         kern::ex("INSERT INTO guests(name, geburtstag) VALUES('Anna','1990-01-03')");
     Browser b;

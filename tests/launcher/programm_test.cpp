@@ -10,21 +10,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/launcher/testprogramm.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-int freier_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+using testprogramm::freier_port;
 
 // The real program on free ports with a fresh data folder.
 struct Programm {

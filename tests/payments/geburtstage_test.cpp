@@ -4,19 +4,13 @@
 
 #include "core/fehler.hpp"
 #include "lib/platform/clock.hpp"
+#include "tests/hilfe/uhr.hpp"
 
 using namespace geburtstage;
 
 namespace {
 // Pins "today" for the century rule.
-struct Heute {
-    explicit Heute(int y, int m, int d) {
-        std::tm t{};
-        t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = 12;
-        platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
-    }
-    ~Heute() { platform::set_fixed_now(std::nullopt); }
-};
+using Heute = testhilfe::Heute;
 }  // namespace
 
 TEST(Geburtstage, Eingabe) {

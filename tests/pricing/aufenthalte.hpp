@@ -9,6 +9,7 @@
 #include "core/start_db.hpp"
 #include "lib/platform/clock.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/uhr.hpp"
 
 namespace aufenthalte {
 
@@ -46,18 +47,7 @@ inline sql::Row buchung(long long id) {
 }
 
 // "Today" for the lifetime of the object (local midday).
-struct Heute {
-    explicit Heute(int y, int m, int d) {
-        std::tm t{};
-        t.tm_year = y - 1900;
-        t.tm_mon = m - 1;
-        t.tm_mday = d;
-        t.tm_hour = 12;
-        t.tm_isdst = -1;
-        platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
-    }
-    ~Heute() { platform::set_fixed_now(std::nullopt); }
-};
+using Heute = testhilfe::Heute;
 
 // A fresh database for a test; leeren() empties it again for the next case of a table.
 struct Datenbank {

@@ -17,6 +17,7 @@
 #include "guests/import_abgleich.hpp"
 #include "language/filter.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -30,32 +31,12 @@ std::string lesen(const fs::path& p) {
     return ss.str();
 }
 
-struct Umgebung : ::testing::Environment {
-    fs::path daten;
-    std::unique_ptr<web::Server> server;
-    std::thread faden;
-    void SetUp() override {
-        daten = fs::temp_directory_path() / ("import-seite-" + std::to_string(::getpid()));
-        fs::create_directories(daten);
-        ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
-        kern::Registrierungen reg;
-        reg.filter = i18n::einrichten_filter;
-        reg.module.push_back(gaeste_import::einrichten);
-        kern::initialisieren(reg, TAVELUND_QUELLE);
-        server = std::make_unique<web::Server>(kern::app, "127.0.0.1", 0);
-        faden = std::thread([this] { server->serve(); });
-    }
-    void TearDown() override {
-        server->stop();
-        faden.join();
-        fs::remove_all(daten);
-    }
-};
-Umgebung* umgebung = static_cast<Umgebung*>(::testing::AddGlobalTestEnvironment(new Umgebung));
+testhilfe::WebUmgebung* umgebung = testhilfe::anmelden<testhilfe::WebUmgebung>(
+    "import-seite", kern::Registrierungen{i18n::einrichten_filter, {gaeste_import::einrichten}});
 
 // A browser in small: keeps the session cookie, so flashed messages show on the next page.
 struct Browser {
-    httplib::Client c{"127.0.0.1", umgebung->server->port()};
+    httplib::Client c{"127.0.0.1", umgebung->port()};
     std::string cookie;
 
     httplib::Headers kopf() const {

@@ -1,63 +1,39 @@
 #include "tests/pricing/seiten/server.hpp"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <ctime>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
 #include "core/app.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
-
-namespace fs = std::filesystem;
+#include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/webserver.hpp"
 
 namespace seiten {
 
 namespace {
 
-struct Umgebung : ::testing::Environment {
-    fs::path daten;
-    std::unique_ptr<web::Server> server;
-    std::thread faden;
-
+// Today is 15.06.2025 for the whole program.
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung()
+        : testhilfe::WebUmgebung(
+              "preise-seiten", kern::Registrierungen{i18n::einrichten_filter,
+                                                     {zaehler::einrichten, kaution::einrichten}}) {}
     void SetUp() override {
-        std::tm t{};
-        t.tm_year = 2025 - 1900;
-        t.tm_mon = 5;
-        t.tm_mday = 15;
-        t.tm_hour = 12;
-        t.tm_isdst = -1;
-        platform::set_fixed_now(std::chrono::system_clock::from_time_t(std::mktime(&t)));
-        daten = fs::temp_directory_path() / ("preise-seiten-" + std::to_string(::getpid()));
-        fs::create_directories(daten);
-        ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
-        kern::Registrierungen r;
-        r.filter = i18n::einrichten_filter;
-        r.module.push_back(zaehler::einrichten);
-        r.module.push_back(kaution::einrichten);
-        kern::Kern& A = kern::initialisieren(r, TAVELUND_QUELLE);
-        server = std::make_unique<web::Server>(A.app, "127.0.0.1", 0);
-        faden = std::thread([this] { server->serve(); });
+        testhilfe::heute_setzen(2025, 6, 15);
+        testhilfe::WebUmgebung::SetUp();
     }
     void TearDown() override {
-        server->stop();
-        faden.join();
-        fs::remove_all(daten);
+        testhilfe::WebUmgebung::TearDown();
         platform::set_fixed_now(std::nullopt);
     }
 };
-Umgebung* umgebung = static_cast<Umgebung*>(::testing::AddGlobalTestEnvironment(new Umgebung));
+Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
 
 }  // namespace
 
 int port() {
-    return umgebung->server->port();
+    return umgebung->port();
 }
 
 void leeren() {

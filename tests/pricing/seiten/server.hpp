@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/datenbank.hpp"
+#include "tests/hilfe/webserver.hpp"
 
 namespace seiten {
 
@@ -15,36 +16,8 @@ int port();
 // Empties the tables the tests fill.
 void leeren();
 
-struct Browser {
-    httplib::Client c{"127.0.0.1", port()};
-    std::string cookie;
-
-    httplib::Headers kopf() const {
-        httplib::Headers h;
-        if (!cookie.empty()) h.emplace("Cookie", cookie);
-        return h;
-    }
-    void merken(const httplib::Result& r) {
-        if (!r) return;
-        for (const auto& [k, v] : r->headers)
-            if (k == "Set-Cookie" && v.rfind("session=", 0) == 0) cookie = v.substr(0, v.find(';'));
-    }
-    httplib::Response get(const std::string& pfad) {
-        auto r = c.Get(pfad, kopf());
-        merken(r);
-        return r ? r.value() : httplib::Response{};
-    }
-    httplib::Response post(const std::string& pfad, const httplib::Params& felder = {}) {
-        auto r = c.Post(pfad, kopf(), felder);
-        merken(r);
-        return r ? r.value() : httplib::Response{};
-    }
-    static std::string ort(const httplib::Response& r) {
-        std::string o = r.get_header_value("Location");
-        const auto p = o.find("://");
-        if (p != std::string::npos) o = o.substr(o.find('/', p + 3));
-        return o;
-    }
+struct Browser : testhilfe::Browser {
+    Browser() : testhilfe::Browser(port()) {}
 };
 
 inline bool enthaelt(const std::string& s, const std::string& teil) {
