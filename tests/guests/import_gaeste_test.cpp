@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "guests/import_gaeste.hpp"
+#include "tests/hilfe/datei.hpp"
 
 using namespace gaeste_import;
 namespace fs = std::filesystem;
@@ -15,12 +16,7 @@ using text::Date;
 
 namespace {
 
-std::string lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testhilfe::lesen;
 
 struct Liste {
     fs::path pfad =

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "lib/platform/process.hpp"
+#include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
 namespace testprogramm {
@@ -36,10 +37,7 @@ inline int freier_port() {
     return ntohs(a.sin_port);
 }
 
-inline std::string lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testhilfe::lesen;
 
 inline void schreiben(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -17,6 +17,7 @@
 #include "guests/import_abgleich.hpp"
 #include "language/filter.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testhilfe::lesen;
 
 testhilfe::WebUmgebung* umgebung = testhilfe::anmelden<testhilfe::WebUmgebung>(
     "import-seite", kern::Registrierungen{i18n::einrichten_filter, {gaeste_import::einrichten}});

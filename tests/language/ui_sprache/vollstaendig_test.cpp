@@ -10,18 +10,14 @@
 #include "language/ui_texte.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
+#include "tests/hilfe/datei.hpp"
 #include "tests/language/ui_sprache/hilfe.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testhilfe::lesen;
 
 std::vector<fs::path> dateien(const fs::path& ordner, const std::string& endung) {
     std::vector<fs::path> out;
