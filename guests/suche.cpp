@@ -226,16 +226,25 @@ Suchanfrage::Suchanfrage(const Woerter& woerter) {
 }
 
 bool Suchanfrage::treffer(std::span<const std::string_view> felder) const {
+    return treffer(felder, {});
+}
+
+bool Suchanfrage::treffer(std::span<const std::string_view> felder,
+                          std::span<const std::string* const> normal) const {
     if (woerter_.empty()) return true;
 
     thread_local std::string text, text_kurz, ziffern;
     text.clear();
     bool erstes = true;
-    for (const auto f : felder) {
+    for (size_t i = 0; i < felder.size(); ++i) {
+        const std::string_view f = felder[i];
         if (f.empty()) continue;
         if (!erstes) text += ' ';
         erstes = false;
-        norm_anhaengen(text, f);
+        if (i < normal.size() && normal[i])
+            text += *normal[i];
+        else
+            norm_anhaengen(text, f);
     }
     // Without "ae", "oe" and "ue" the short form is the text itself.
     const bool mit_kurz = hat_paar(text);
@@ -280,7 +289,7 @@ std::array<std::string_view, 12> buchung_felder(const BuchungSuchwerte& b, std::
     puffer = "#" + id + " " + id;
     return {puffer,
             b.gast,
-            dokumente::gast_anzeige_teil(b.gast),
+            b.gast_anzeige ? *b.gast_anzeige : dokumente::gast_anzeige_teil(b.gast),
             b.haus,
             b.notizen,
             b.flug_an,

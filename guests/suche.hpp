@@ -4,6 +4,7 @@
 // the two spellings of the German umlauts; long numbers also match by their digits).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ class Suchanfrage {
     explicit Suchanfrage(const Woerter& woerter);
     // `felder` as texts, an empty text being a field left out (see feld_text).
     bool treffer(std::span<const std::string_view> felder) const;
+    // The same, with the normal form (such_norm) of some fields made beforehand: `normal[i]`
+    // is that of `felder[i]`, or null to have it made here.
+    bool treffer(std::span<const std::string_view> felder,
+                 std::span<const std::string* const> normal) const;
 
   private:
     struct Wort {
@@ -67,6 +72,8 @@ struct BuchungSuchwerte {
     int64_t id = 0;
     std::string_view gast, haus, notizen, flug_an, flug_ab, email, telefon, status, micazu_uid,
         quelle;
+    // The guest's name as shown (gast_anzeige_teil), when it is known already.
+    std::optional<std::string_view> gast_anzeige;
 };
 // The twelve fields in order; `puffer` keeps the booking number text.
 std::array<std::string_view, 12> buchung_felder(const BuchungSuchwerte& b, std::string& puffer);

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "core/datenbank.hpp"
+#include "documents/gast_anzeige.hpp"
 #include "guests/seiten.hpp"
 #include "guests/such_datum.hpp"
 #include "guests/suche.hpp"
@@ -35,9 +37,62 @@ std::string id_liste(const std::vector<int64_t>& ids) {
     return json(ids).dump();
 }
 
+// What the lists need of a guest, with the normal forms made once for all of the
+// guest's bookings.
 struct Gast {
-    std::string_view name, email, telefon;
+    std::string name, email, telefon;
+    std::string_view anzeige;  // into name
+    std::string name_n, anzeige_n, email_n, telefon_n;
 };
+
+struct Haus {
+    std::string name, name_n;
+};
+
+// Tables come in id order, so this rarely has to sort.
+template <class T>
+void sortieren(std::vector<int64_t>& ids, std::vector<T>& werte) {
+    if (std::is_sorted(ids.begin(), ids.end())) return;
+    std::vector<size_t> folge(ids.size());
+    for (size_t i = 0; i < folge.size(); ++i) folge[i] = i;
+    std::sort(folge.begin(), folge.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+    std::vector<int64_t> i2;
+    std::vector<T> w2;
+    i2.reserve(ids.size());
+    w2.reserve(ids.size());
+    for (const size_t k : folge) {
+        i2.push_back(ids[k]);
+        w2.push_back(std::move(werte[k]));
+    }
+    ids = std::move(i2);
+    werte = std::move(w2);
+}
+
+// The position of `id` in ascending `ids`.
+std::optional<size_t> platz(const std::vector<int64_t>& ids, int64_t id) {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return std::nullopt;
+    return static_cast<size_t>(it - ids.begin());
+}
+
+// A column as a search field (see feld_text).
+std::string_view feld(const sql::Cursor& c, int i, std::string& puffer) {
+    const int typ = c.type(i);
+    if (typ == SQLITE_NULL) return {};
+    if (typ == SQLITE_TEXT) return c.text(i);
+    const sql::Value v = c.value(i);
+    if (v.is_text()) {  // a blob
+        puffer = v.text();
+        return puffer;
+    }
+    return feld_text(v, puffer);
+}
+
+// Text columns only; anything else reads as "".
+std::string nur_text(const sql::Cursor& c, int i) {
+    if (!c.is_text(i)) return {};
+    return std::string(c.text(i));
+}
 
 // Every list reads its whole table and matches in memory; the matching reads only the
 // searched columns, and only the rows found are read in full, in the list's order.
@@ -45,17 +100,28 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
     json res{{"gaeste", json::array()}, {"buchungen", json::array()}, {"dokumente", json::array()}};
     const Suchanfrage anfrage(such_woerter(term));
 
-    const kern::Rows gaeste =
-        con.query("SELECT id, name, email, telefon, strasse, plz, ort, land, notizen FROM guests");
-    std::unordered_map<int64_t, Gast> gast_nach_id;
+    std::vector<Gast> gaeste;
+    std::vector<int64_t> gast_ids;  // ascending, parallel to gaeste
     std::vector<int64_t> gefunden;
     std::array<std::string, 9> puffer;
-    for (const auto& g : gaeste) {
-        std::array<std::string_view, 8> f;
-        for (size_t i = 0; i < 8; ++i) f[i] = feld_text(g[i + 1], puffer[i]);
-        gast_nach_id[g[0].as_int()] = {g[1].text(), g[2].text(), g[3].text()};
-        if (!zr && anfrage.treffer(f)) gefunden.push_back(g[0].as_int());
-    }
+    con.each(
+        "SELECT id, name, email, telefon, strasse, plz, ort, land, notizen FROM guests", {},
+        [&](const sql::Cursor& c) {
+            const int64_t id = c.integer(0);
+            gast_ids.push_back(id);
+            Gast& g = gaeste.emplace_back();
+            g.name = nur_text(c, 1);
+            g.email = nur_text(c, 2);
+            g.telefon = nur_text(c, 3);
+            if (zr) return;
+            std::array<std::string_view, 8> f;
+            for (int i = 0; i < 8; ++i) f[i] = feld(c, i + 1, puffer[i]);
+            g.name_n = such_norm(f[0]);
+            g.email_n = such_norm(f[1]);
+            g.telefon_n = such_norm(f[2]);
+            const std::array<const std::string*, 3> normal{&g.name_n, &g.email_n, &g.telefon_n};
+            if (anfrage.treffer(f, normal)) gefunden.push_back(id);
+        });
     if (!gefunden.empty())
         res["gaeste"] = zeilen(con.query(
             "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) ORDER BY name",
@@ -72,48 +138,65 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
         return res;
     }
 
-    std::unordered_map<int64_t, std::string> haus_nach_id;
-    for (const auto& h : con.query("SELECT id, name FROM houses"))
-        haus_nach_id[h[0].as_int()] = h[1].str();
-    const kern::Rows buchungen = con.query(
-        "SELECT id, guest_id, house_id, status, notizen, flug_an, flug_ab, micazu_uid, quelle "
-        "FROM bookings");
-    std::unordered_map<int64_t, int64_t> gast_der_buchung;
+    sortieren(gast_ids, gaeste);
+    std::unordered_map<int64_t, Haus> haus_nach_id;
+    con.each("SELECT id, name FROM houses", {}, [&](const sql::Cursor& c) {
+        const std::string name = c.value(1).str();
+        haus_nach_id[c.integer(0)] = {name, such_norm(name)};
+    });
+    for (auto& g : gaeste) {
+        g.anzeige = dokumente::gast_anzeige_teil(g.name);
+        g.anzeige_n = such_norm(g.anzeige);
+    }
+    std::vector<int64_t> buchung_ids;  // ascending, parallel to gast_der_buchung
+    std::vector<size_t> gast_der_buchung;
     gefunden.clear();
     std::string nummer;
-    for (const auto& b : buchungen) {
-        const auto g = gast_nach_id.find(b[1].as_int());
-        const auto h = haus_nach_id.find(b[2].as_int());
-        if (g == gast_nach_id.end() || h == haus_nach_id.end()) continue;
-        gast_der_buchung[b[0].as_int()] = b[1].as_int();
-        BuchungSuchwerte w;
-        w.id = b[0].as_int();
-        w.gast = g->second.name;
-        w.email = g->second.email;
-        w.telefon = g->second.telefon;
-        w.haus = h->second;
-        w.status = b[3].text();
-        w.notizen = feld_text(b[4], puffer[0]);
-        w.flug_an = feld_text(b[5], puffer[1]);
-        w.flug_ab = feld_text(b[6], puffer[2]);
-        w.micazu_uid = feld_text(b[7], puffer[3]);
-        w.quelle = b[8].text();
-        if (anfrage.treffer(buchung_felder(w, nummer))) gefunden.push_back(w.id);
-    }
+    con.each(
+        "SELECT id, guest_id, house_id, status, notizen, flug_an, flug_ab, micazu_uid, quelle "
+        "FROM bookings",
+        {}, [&](const sql::Cursor& c) {
+            const auto g = platz(gast_ids, c.integer(1));
+            const auto h = haus_nach_id.find(c.integer(2));
+            if (!g || h == haus_nach_id.end()) return;
+            const Gast& gast = gaeste[*g];
+            BuchungSuchwerte w;
+            w.id = c.integer(0);
+            buchung_ids.push_back(w.id);
+            gast_der_buchung.push_back(*g);
+            w.gast = gast.name;
+            w.gast_anzeige = gast.anzeige;
+            w.email = gast.email;
+            w.telefon = gast.telefon;
+            w.haus = h->second.name;
+            w.status = c.is_text(3) ? c.text(3) : std::string_view();
+            w.notizen = feld(c, 4, puffer[0]);
+            w.flug_an = feld(c, 5, puffer[1]);
+            w.flug_ab = feld(c, 6, puffer[2]);
+            w.micazu_uid = feld(c, 7, puffer[3]);
+            w.quelle = c.is_text(8) ? c.text(8) : std::string_view();
+            // Field order of buchung_felder.
+            const std::array<const std::string*, 9> normal{
+                nullptr, &gast.name_n, &gast.anzeige_n, &h->second.name_n, nullptr,
+                nullptr, nullptr,      &gast.email_n,   &gast.telefon_n};
+            if (anfrage.treffer(buchung_felder(w, nummer), normal)) gefunden.push_back(w.id);
+        });
     if (!gefunden.empty())
         res["buchungen"] = zeilen(con.query(std::string(BUCHUNGEN) +
                                                 "WHERE b.id IN (SELECT value FROM json_each(?)) "
                                                 "ORDER BY b.anreise DESC",
                                             {id_liste(gefunden)}));
 
+    sortieren(buchung_ids, gast_der_buchung);
     gefunden.clear();
-    for (const auto& d : con.query("SELECT id, booking_id, nummer FROM documents")) {
-        const auto b = gast_der_buchung.find(d[1].as_int());
-        if (b == gast_der_buchung.end()) continue;
-        const std::array<std::string_view, 2> f{feld_text(d[2], puffer[0]),
-                                                gast_nach_id[b->second].name};
-        if (anfrage.treffer(f)) gefunden.push_back(d[0].as_int());
-    }
+    con.each("SELECT id, booking_id, nummer FROM documents", {}, [&](const sql::Cursor& c) {
+        const auto b = platz(buchung_ids, c.integer(1));
+        if (!b) return;
+        const Gast& gast = gaeste[gast_der_buchung[*b]];
+        const std::array<std::string_view, 2> f{feld(c, 2, puffer[0]), gast.name};
+        const std::array<const std::string*, 2> normal{nullptr, &gast.name_n};
+        if (anfrage.treffer(f, normal)) gefunden.push_back(c.integer(0));
+    });
     if (!gefunden.empty())
         res["dokumente"] = zeilen(con.query(
             "SELECT d.*, g.name AS gast FROM documents d JOIN bookings b ON b.id=d.booking_id "

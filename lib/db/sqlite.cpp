@@ -254,6 +254,24 @@ Connection::~Connection() {
     sqlite3_close_v2(h_);
 }
 
+Value Cursor::value(int i) const {
+    return column(s_, i);
+}
+
+void Connection::each(std::string_view sql, const Params& params,
+                      const std::function<void(const Cursor&)>& on_row) {
+    if (changes_rows(sql) && sqlite3_get_autocommit(h_)) script("BEGIN");
+    Stmt s = prepare(h_, sql);
+    bind(h_, s.get(), params);
+    const Cursor c(s.get());
+    for (;;) {
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail(h_, rc);
+        on_row(c);
+    }
+}
+
 std::vector<Row> Connection::query(std::string_view sql, const Params& params) {
     if (changes_rows(sql) && sqlite3_get_autocommit(h_)) script("BEGIN");
     Stmt s = prepare(h_, sql);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -88,6 +89,30 @@ class Row {
     std::vector<Value> vals_;
 };
 
+// The current row of a statement being stepped through; its texts stay valid only
+// until the next row.
+class Cursor {
+  public:
+    explicit Cursor(sqlite3_stmt* s) : s_(s) {}
+    int size() const { return sqlite3_column_count(s_); }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int type(int i) const { return sqlite3_column_type(s_, i); }
+    bool is_null(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
+    bool is_text(int i) const { return sqlite3_column_type(s_, i) == SQLITE_TEXT; }
+    int64_t integer(int i) const { return sqlite3_column_int64(s_, i); }
+    // The column as text (numbers in SQLite's own text form, NULL as "").
+    std::string_view text(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+        return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, i)))
+                 : std::string_view();
+    }
+    // The column as a Value, as query() would give it.
+    Value value(int i) const;
+
+  private:
+    sqlite3_stmt* s_;
+};
+
 class Connection {
   public:
     struct Options {
@@ -107,6 +132,9 @@ class Connection {
 
     std::vector<Row> query(std::string_view sql, const Params& params = {});
     std::optional<Row> query_one(std::string_view sql, const Params& params = {});
+    // Steps through the result without building rows, for reading large tables.
+    void each(std::string_view sql, const Params& params,
+              const std::function<void(const Cursor&)>& on_row);
     // Runs one statement; gives the row id of the last insert.
     int64_t execute(std::string_view sql, const Params& params = {});
     // Runs several statements as written (no implicit transaction).
