@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/jinja/jinja.hpp"
+#include "lib/text/unicode.hpp"
 
 namespace jinja {
 
@@ -29,24 +30,6 @@ int count_lines(std::string_view s) {
     int n = 0;
     for (char c : s) n += c == '\n';
     return n;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 struct Lexer {
@@ -306,7 +289,7 @@ struct Lexer {
                         char* endp = nullptr;
                         const unsigned long cp = std::strtoul(hex.c_str(), &endp, 16);
                         if (endp != hex.c_str() + len) error("bad escape in string literal", line);
-                        append_utf8(s, static_cast<unsigned>(cp));
+                        text::append_utf8(s, static_cast<unsigned>(cp));
                         j += len;
                         break;
                     }

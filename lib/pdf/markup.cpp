@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "lib/text/unicode.hpp"
+
 namespace pdf {
 
 namespace {
@@ -19,24 +21,6 @@ struct State {
 bool same_look(const State& a, const TextRun& r) {
     return a.bold == r.bold && a.underline == r.underline && a.size == r.size &&
            a.color == r.color && a.face == r.face;
-}
-
-void append_utf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Reads an entity at s[0] == '&'; returns its length and text, or 0.
@@ -60,7 +44,7 @@ size_t read_entity(std::string_view s, std::string& out) {
             if (cp > 0x10FFFF) return 0;
         }
         if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        append_utf8(out, cp);
+        text::append_utf8(out, cp);
         return semi + 1;
     }
     struct E {
@@ -75,7 +59,7 @@ size_t read_entity(std::string_view s, std::string& out) {
                                   {"hellip", 0x2026}, {"minus", 0x2212}};
     for (const auto& e : known)
         if (e.n == name) {
-            append_utf8(out, e.cp);
+            text::append_utf8(out, e.cp);
             return semi + 1;
         }
     return 0;

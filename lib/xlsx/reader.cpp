@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "lib/text/unicode.hpp"
 #include "lib/xlsx/number_format.hpp"
 #include "lib/xlsx/zip_archive.hpp"
 
@@ -94,24 +95,6 @@ struct Relationship {
     std::string id, type, target;
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // "_xHHHH_" at s[i], the way workbooks escape characters XML cannot carry.
 std::optional<char32_t> escape_at(std::string_view s, std::size_t i) {
     if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return std::nullopt;
@@ -134,7 +117,7 @@ std::string unescape(std::string_view s) {
         if (*c >= 0xD800 && *c <= 0xDBFF) {
             const auto low = escape_at(s, i + 7);
             if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((*c - 0xD800) << 10) + (*low - 0xDC00));
+                text::append_utf8(out, 0x10000 + ((*c - 0xD800) << 10) + (*low - 0xDC00));
                 i += 14;
                 continue;
             }
@@ -143,7 +126,7 @@ std::string unescape(std::string_view s) {
             out += s[i++];
             continue;
         }
-        append_utf8(out, *c);
+        text::append_utf8(out, *c);
         i += 7;
     }
     return out;
