@@ -1,13 +1,10 @@
-// Price lines and totals of one booking from values in memory, and of every booking of a
-// ten-year database of 10 houses read from the file.
+// Price lines and totals of one booking from values in memory, and of every booking of the
+// ten-year bench database read from the file.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-
+#include "bench/zehn_jahre.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
-#include "core/pfade.hpp"
 #include "core/start_db.hpp"
 #include "pricing/preise.hpp"
 
@@ -15,55 +12,14 @@ namespace {
 
 using namespace preise;
 
+// Ten years up to the start of 2025.
 struct Daten {
-    std::filesystem::path pfad;
+    bench_hilfe::Datenordner ordner;
     size_t buchungen = 0;
     Daten() {
-        std::string m = (std::filesystem::temp_directory_path() / "tavelund-bench-XXXXXX").string();
-        pfad = mkdtemp(m.data());
-        kern::DB = pfad / "buchungen.db";
-        kern::DATEN_DIR = pfad;
         kern::init_db();
-        auto con = kern::db();
-        con.execute("DELETE FROM houses");
-        con.execute("DELETE FROM bookings");
-        for (int h = 1; h <= 10; ++h) {
-            con.execute("INSERT INTO houses(id,name,preis_nacht,langzeit_preis) VALUES(?,?,?,?)",
-                        {h, "Haus " + std::to_string(h), 80.0 + h, 55.0});
-            con.execute("INSERT INTO saisonpreise(house_id,name,von,bis,preis) VALUES(?,?,?,?,?)",
-                        {h, "Hauptsaison", "07-01", "08-31", 120.0 + h});
-            con.execute("INSERT INTO saisonpreise(house_id,name,von,bis,preis) VALUES(?,?,?,?,?)",
-                        {h, "Weihnachten", "12-20", "01-06", 110.0 + h});
-            con.execute("INSERT INTO saisonpreise(house_id,name,von,bis,preis) VALUES(?,?,?,?,?)",
-                        {h, "Ostern", "03-25", "04-10", 100.0 + h});
-            text::Date d{2015, 1, 3};
-            for (int i = 0; d.y < 2025; ++i) {
-                const int naechte = 3 + (i * 7 + h) % 10;
-                const text::Date ab = d.plus_days(naechte);
-                const auto bid = con.execute(
-                    "INSERT INTO bookings(house_id,guest_id,anreise,abreise,erwachsene,kinder,"
-                    "preis_nacht,endreinigung,kurtaxe,anzahlung,preismodell,strom_start,strom_ende,"
-                    "strom_preis,wasser_start,wasser_ende,wasser_preis) "
-                    "VALUES(?,1,?,?,?,?,?,60,0,200,?,1000,?,0.35,10,?,4.5)",
-                    {h, d.iso(), ab.iso(), 2 + i % 3, i % 2, 80.0 + h, i % 4 != 0 ? 1 : 0,
-                     1000.0 + 8.5 * naechte, 10.0 + 0.4 * naechte});
-                if (i % 3 == 0)
-                    con.execute(
-                        "INSERT INTO positionen(booking_id,typ,text,menge,preis,sort) "
-                        "VALUES(?,'zuschlag','1 Zusatzperson',?,15,0)",
-                        {bid, naechte});
-                if (i % 5 == 0)
-                    con.execute(
-                        "INSERT INTO positionen(booking_id,typ,text,menge,preis,sort) "
-                        "VALUES(?,'rabatt_prozent','Stammgast',1,5,1)",
-                        {bid});
-                ++buchungen;
-                d = ab.plus_days(1 + i % 2);
-            }
-        }
-        con.commit();
+        buchungen = bench_hilfe::zehn_jahre_fuellen(text::Date{2025, 1, 1});
     }
-    ~Daten() { std::filesystem::remove_all(pfad); }
 };
 
 Daten& daten() {

@@ -1,0 +1,147 @@
+#include "payments/fristen.hpp"
+
+#include <charconv>
+
+#include "core/datenbank.hpp"
+#include "core/fehler.hpp"
+#include "language/parse.hpp"
+#include "lib/text/unicode.hpp"
+
+namespace zahlungen {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+Dokumentdaten erste_daten(const char* art) {
+    Dokumentdaten m;
+    for (const auto& r : kern::q(
+             "SELECT booking_id, MIN(datum) AS d FROM documents WHERE art=? GROUP BY booking_id",
+             {art}))
+        if (!r["d"].str().empty()) m.emplace(r["booking_id"].as_int(), r["d"].str());
+    return m;
+}
+
+// From the map when one is given, else one query for this booking; "" for none.
+std::string erstes_datum(const sql::Row& b, const Dokumentdaten* karte, const char* art) {
+    if (karte) {
+        const auto it = karte->find(b["id"].as_int());
+        return it == karte->end() ? "" : it->second;
+    }
+    const auto r =
+        kern::q1("SELECT MIN(datum) d FROM documents WHERE booking_id=? AND art=?", {b["id"], art});
+    return r ? (*r)["d"].str() : "";
+}
+
+const std::string& erstes_nichtleeres(std::initializer_list<const std::string*> kandidaten) {
+    static const std::string leer;
+    for (const std::string* k : kandidaten)
+        if (!k->empty()) return *k;
+    return leer;
+}
+
+bool berechtigt(const sql::Row& b, const kern::Einstellungen& s) {
+    const std::string quelle = b["quelle"].str();
+    if (quelle == "micazu" || quelle == "excel") return false;
+    std::string ab = kern::einstellung(s, "fristen_ab");
+    if (ab.empty()) ab = "9999";
+    return b["erstellt"].str() >= ab;
+}
+
+}  // namespace
+
+const Termin& Termine::operator[](std::string_view art) const {
+    return art == "anzahlung" ? anzahlung : rest;
+}
+
+json to_json(const Termine& t) {
+    const auto paar = [](const Termin& x) {
+        return json::array({x.first ? json(x.first->iso()) : json(nullptr), x.second});
+    };
+    return {{"anzahlung", paar(t.anzahlung)}, {"rest", paar(t.rest)}};
+}
+
+long tage_einstellung(const kern::Einstellungen& s, std::string_view key, long standard) {
+    std::string_view v = text::strip(kern::einstellung(s, key));
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    long n = 0;
+    const auto [ende, fehler] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || fehler != std::errc() || ende != v.data() + v.size()) return standard;
+    return n;
+}
+
+Dokumentdaten angebotsdaten() {
+    return erste_daten("angebot");
+}
+
+Dokumentdaten rechnungsdaten() {
+    return erste_daten("rechnung");
+}
+
+Termine fristen(const sql::Row& b, const kern::Einstellungen& s, const Dokumentdaten* angebote,
+                const Dokumentdaten* rechnungen) {
+    const bool auto_ok = berechtigt(b, s);
+    Termine f;
+
+    const std::string anz_frist = b["anzahlung_frist"].str();
+    if (!anz_frist.empty()) {
+        f.anzahlung = {i18n::pdate(anz_frist), false};
+    } else if (auto_ok && b["anzahlung"].as_double() > 0) {
+        const std::string angebot = erstes_datum(b, angebote, "angebot");
+        const std::string erstellt = b["erstellt"].str().substr(0, 10);
+        const std::string anreise = b["anreise"].str();
+        const text::Date basis = i18n::pdate(erstes_nichtleeres({&angebot, &erstellt, &anreise}));
+        f.anzahlung = {basis.plus_days(tage_einstellung(s, "anzahlung_frist_tage", 14)), true};
+    }
+
+    const std::string rest_frist = b["rest_frist"].str();
+    if (!rest_frist.empty()) {
+        f.rest = {i18n::pdate(rest_frist), false};
+    } else if (auto_ok) {
+        const text::Date anreise = i18n::pdate(b["anreise"]);
+        text::Date faellig = anreise.plus_days(-tage_einstellung(s, "rest_frist_tage", 14));
+        if (kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung") {
+            const std::string rechnung = erstes_datum(b, rechnungen, "rechnung");
+            if (!rechnung.empty())
+                faellig = std::min(
+                    i18n::pdate(rechnung).plus_days(tage_einstellung(s, "zahlungsziel_tage", 14)),
+                    anreise);
+        }
+        f.rest = {faellig, true};
+    }
+    return f;
+}
+
+Termine zahlungsziele(const sql::Row& b, const kern::Einstellungen& s,
+                      const Dokumentdaten* angebote, const Dokumentdaten* rechnungen) {
+    const Termine f = fristen(b, s, angebote, rechnungen);
+    Termine z;
+
+    if (f.anzahlung.first) {
+        z.anzahlung = {f.anzahlung.first, false};
+    } else if (!b["anzahlung_bezahlt"].str().empty() && b["gebucht_am"].str().empty()) {
+        z.anzahlung = {std::nullopt, true};
+    } else {
+        const std::string gebucht = b["gebucht_am"].str().substr(0, 10);
+        std::string angebot;
+        if (angebote) angebot = erstes_datum(b, angebote, "angebot");
+        const std::string erstellt = b["erstellt"].str().substr(0, 10);
+        const std::string anreise = b["anreise"].str();
+        z.anzahlung = {std::nullopt, true};
+        try {
+            const text::Date basis =
+                i18n::pdate(erstes_nichtleeres({&gebucht, &angebot, &erstellt, &anreise}));
+            z.anzahlung.first = basis.plus_days(tage_einstellung(s, "anzahlung_frist_tage", 14));
+        } catch (const Fehler&) {
+        }
+    }
+
+    if (f.rest.first)
+        z.rest = {f.rest.first, false};
+    else
+        z.rest = {i18n::pdate(b["anreise"]).plus_days(-tage_einstellung(s, "rest_frist_tage", 14)),
+                  true};
+    return z;
+}
+
+}  // namespace zahlungen
