@@ -1,7 +1,5 @@
 #include "guests/import_abgleich.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -9,6 +7,7 @@
 #include "core/datenbank.hpp"
 #include "core/import_datei.hpp"
 #include "language/texte.hpp"
+#include "lib/platform/sha256.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace gaeste_import {
@@ -106,18 +105,7 @@ std::string vorschau_text(const std::vector<ImportGast>& gaeste) {
 }
 
 std::string vorschau_id(std::string_view text) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (!EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr))
-        throw std::runtime_error("SHA-256 nicht verfügbar");
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * n);
-    for (unsigned int i = 0; i < n; ++i) {
-        out += HEX[md[i] >> 4];
-        out += HEX[md[i] & 15];
-    }
-    return out;
+    return platform::sha256_hex(text);
 }
 
 Uebernahme uebernehmen(std::vector<ImportGast> gaeste, const std::set<std::string>& auswahl,

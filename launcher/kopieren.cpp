@@ -1,11 +1,7 @@
-#include <sqlite3.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "launcher/datenort.hpp"
-#include "lib/db/sqlite.hpp"
+#include "lib/db/kopie.hpp"
 
 namespace datenort {
 
@@ -15,29 +11,11 @@ namespace {
 
 const char* const SEITENORDNER[] = {"agb", "wasserzeichen", "belege", "kalender"};
 
-struct Sicherung {
-    sqlite3_backup* b;
-    ~Sicherung() {
-        if (b) sqlite3_backup_finish(b);
-    }
-};
-
 // One step over all pages; a writer holding the source gets a few seconds to finish.
 void datenbank_kopieren(const fs::path& quelle_db, const fs::path& ziel_db) {
     sql::Connection quelle = sql::Connection::open(quelle_db);
     sql::Connection ziel = sql::Connection::open(ziel_db);
-    Sicherung s{sqlite3_backup_init(ziel.handle(), "main", quelle.handle(), "main")};
-    if (!s.b) throw sql::Error(sqlite3_errcode(ziel.handle()), sqlite3_errmsg(ziel.handle()));
-    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int rc;
-    while ((rc = sqlite3_backup_step(s.b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (std::chrono::steady_clock::now() > frist) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (rc != SQLITE_DONE) throw sql::Error(rc, sqlite3_errstr(rc));
-    const int fin = sqlite3_backup_finish(s.b);
-    s.b = nullptr;
-    if (fin != SQLITE_OK) throw sql::Error(fin, sqlite3_errmsg(ziel.handle()));
+    sql::copy_database(quelle, ziel);
 }
 
 // Merges the tree `von` into `nach`, replacing files of the same name and keeping their

@@ -121,6 +121,7 @@ void main() {
         fenster_schliessen(fenster);
     }
     srv->beenden();  // the web server first, then the calendar server
+    schritt(hintergrund().sicherung_abwarten, "Sicherung beim Beenden");
     logging::info("---- Ende ----");
 }
 

@@ -76,6 +76,8 @@ struct Hintergrund {
     std::function<void()> erinnerungsdienst_starten;
     // Cancels a deferred backup and runs the final one ("Programmende").
     std::function<void()> ausstehende_sofort;
+    // Once the servers are down: waits for a deferred backup that is still running.
+    std::function<void()> sicherung_abwarten;
     std::function<void()> tunnel_stop;
 };
 Hintergrund& hintergrund();

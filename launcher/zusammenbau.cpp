@@ -1,11 +1,14 @@
 #include "launcher/zusammenbau.hpp"
 
+#include "backup/sicherung.hpp"
+#include "backup/zeitgeber.hpp"
 #include "core/start_db.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
+#include "launcher/starter.hpp"
 #include "payments/geburtstage.hpp"
 #include "pricing/kaution.hpp"
 #include "pricing/kaution_routen.hpp"
@@ -24,6 +27,15 @@ void startschritte_einstecken() {
     };
 }
 
+// Backups: the gate for the launcher's start and end, the deferred run after changes.
+void sicherung_einstecken(kern::Kern& A) {
+    auto& h = hintergrund();
+    h.backup_erstellen = sicherung::backup_erstellen;
+    h.ausstehende_sofort = [] { sicherung::ausstehende_sofort(sicherung::backup_erstellen); };
+    h.sicherung_abwarten = sicherung::laufende_abwarten;
+    A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
+}
+
 }  // namespace
 
 kern::Registrierungen registrierungen() {
@@ -35,6 +47,8 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(geburtstage::einrichten);
     r.module.push_back(zaehler::einrichten);
     r.module.push_back(kaution::einrichten);
+    r.module.push_back(sicherung_einstecken);
+    r.module.push_back(sicherung::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))
