@@ -21,16 +21,39 @@ function freierPort() {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A throw-away program folder: the checkout's templates, static files and dictionaries
+// linked, the executable beside them. The log, the default data folder and the pointer
+// folder then lie there, never in the checkout or the user's own folders.
+function programmordner(bin) {
+  const ordner = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelund-e2e-'));
+  const quelle = path.resolve(__dirname, '..');
+  for (const teil of ['templates', 'static', 'sprachen'])
+    fs.symlinkSync(path.join(quelle, teil), path.join(ordner, teil));
+  try {
+    fs.linkSync(bin, path.join(ordner, 'tavelund'));
+  } catch (_) {
+    fs.copyFileSync(bin, path.join(ordner, 'tavelund'));
+    fs.chmodSync(path.join(ordner, 'tavelund'), 0o755);
+  }
+  fs.mkdirSync(path.join(ordner, 'lokal'));
+  return ordner;
+}
+
 // The program; resolves once "/__lebt" answers. `ende` resolves with the exit code.
 async function programmStarten(zusatzUmgebung = {}) {
   const bin = process.env.TAVELUND_BIN;
   if (!bin) throw new Error('TAVELUND_BIN ist nicht gesetzt');
-  const daten = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelund-e2e-'));
+  const ordner = programmordner(bin);
+  const daten = path.join(ordner, 'eigene-daten');
+  fs.mkdirSync(daten);
   const port = await freierPort();
   const icalPort = await freierPort();
-  const kind = spawn(bin, [], {
+  const kind = spawn(path.join(ordner, 'tavelund'), [], {
+    cwd: ordner,
     env: {
       ...process.env,
+      HOME: path.join(ordner, 'lokal'),
+      LOCALAPPDATA: path.join(ordner, 'lokal'),
       TAVELUND_DB: path.join(daten, 'buchungen.db'),
       TAVELUND_PORT: String(port),
       TAVELUND_ICAL_PORT: String(icalPort),
@@ -61,7 +84,7 @@ async function programmStarten(zusatzUmgebung = {}) {
         kind.kill('SIGKILL');
         await ende;
       }
-      fs.rmSync(daten, { recursive: true, force: true });
+      fs.rmSync(ordner, { recursive: true, force: true });
     },
   };
 }

@@ -5,6 +5,7 @@
 
 #include "core/import_datei.hpp"
 #include "core/kern.hpp"
+#include "core/transaktion.hpp"
 #include "guests/import_abgleich.hpp"
 #include "lib/platform/atomic_file.hpp"
 #include "lib/text/unicode.hpp"
@@ -78,29 +79,33 @@ web::Response gaeste_import_seite(web::Request& r) {
 
 web::Response gaeste_import_uebernehmen(web::Request& r) {
     const std::filesystem::path datei = kern::import_datei();
-    const auto text = datei_lesen(datei);
-    if (!text) return ablehnen(ABGELAUFEN);
-    // Another upload since this page was shown: its positions would mean other guests.
-    if (r.form.get("vorschau") != vorschau_id(*text)) return ablehnen(ABGELAUFEN);
-    json liste;
-    try {
-        liste = json::parse(*text);
-    } catch (const json::exception&) {
-        return ablehnen(ABGELAUFEN);
-    }
-    std::vector<ImportGast> gaeste;
-    for (const json& j : liste) gaeste.push_back(from_json(j));
-
     const auto werte = r.form.getlist("auswahl");
     const std::set<std::string> auswahl(werte.begin(), werte.end());
-    const Uebernahme zahl = uebernehmen(std::move(gaeste), auswahl, [&](size_t p) {
-        return r.form.get("sprache_" + std::to_string(p));
+    // The preview is read, matched, written and spent under one write lock: a second
+    // takeover of the same preview (a double click) finds it gone.
+    const auto zahl = kern::transaktion([&](sql::Connection& con) -> std::optional<Uebernahme> {
+        const auto text = datei_lesen(datei);
+        if (!text) return std::nullopt;
+        // Another upload since this page was shown: its positions would mean other guests.
+        if (r.form.get("vorschau") != vorschau_id(*text)) return std::nullopt;
+        json liste;
+        try {
+            liste = json::parse(*text);
+        } catch (const json::exception&) {
+            return std::nullopt;
+        }
+        std::vector<ImportGast> gaeste;
+        for (const json& j : liste) gaeste.push_back(from_json(j));
+        const Uebernahme z = uebernehmen(con, std::move(gaeste), auswahl, [&](size_t p) {
+            return r.form.get("sprache_" + std::to_string(p));
+        });
+        std::error_code ec;
+        std::filesystem::remove(datei, ec);
+        return z;
     });
-
-    std::error_code ec;
-    std::filesystem::remove(datei, ec);
-    kern::A.flash("Import abgeschlossen: " + std::to_string(zahl.neu) + " neue Gäste angelegt, " +
-                      std::to_string(zahl.ergaenzt) + " vorhandene Gäste ergänzt.",
+    if (!zahl) return ablehnen(ABGELAUFEN);
+    kern::A.flash("Import abgeschlossen: " + std::to_string(zahl->neu) + " neue Gäste angelegt, " +
+                      std::to_string(zahl->ergaenzt) + " vorhandene Gäste ergänzt.",
                   "ok");
     return web::redirect(web::url_for("gaeste"));
 }

@@ -53,10 +53,7 @@ void schreiben(std::string& out, const json& j) {
     }
 }
 
-}  // namespace
-
-std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste) {
-    const kern::Rows bestand = kern::q("SELECT * FROM guests");
+std::vector<ImportGast>& abgleichen(std::vector<ImportGast>& gaeste, const kern::Rows& bestand) {
     // Later rows replace earlier ones: the highest id wins.
     std::unordered_map<std::string, const sql::Row*> per_email, per_name;
     per_email.reserve(bestand.size());
@@ -94,6 +91,16 @@ std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste) {
     return gaeste;
 }
 
+}  // namespace
+
+std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste) {
+    return abgleichen(gaeste, kern::q("SELECT * FROM guests"));
+}
+
+std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste, sql::Connection& con) {
+    return abgleichen(gaeste, con.query("SELECT * FROM guests"));
+}
+
 std::string vorschau_text(const std::vector<ImportGast>& gaeste) {
     std::string out = "[";
     for (size_t i = 0; i < gaeste.size(); ++i) {
@@ -108,13 +115,13 @@ std::string vorschau_id(std::string_view text) {
     return platform::sha256_hex(text);
 }
 
-Uebernahme uebernehmen(std::vector<ImportGast> gaeste, const std::set<std::string>& auswahl,
+Uebernahme uebernehmen(sql::Connection& con, std::vector<ImportGast> gaeste,
+                       const std::set<std::string>& auswahl,
                        const std::function<std::string(size_t)>& sprache_fuer) {
     // The register may have changed since the upload.
-    import_abgleich(gaeste);
+    import_abgleich(gaeste, con);
 
     Uebernahme zahl;
-    auto con = kern::db();
     for (size_t p = 0; p < gaeste.size(); ++p) {
         if (!auswahl.contains(std::to_string(p))) continue;
         const ImportGast& g = gaeste[p];
@@ -158,7 +165,6 @@ Uebernahme uebernehmen(std::vector<ImportGast> gaeste, const std::set<std::strin
         con.execute("UPDATE guests SET " + zuweisungen + " WHERE id=?", werte);
         ++zahl.ergaenzt;
     }
-    con.commit();
     return zahl;
 }
 

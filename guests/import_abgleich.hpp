@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "guests/import_gaeste.hpp"
+#include "lib/db/sqlite.hpp"
 
 namespace gaeste_import {
 
 // Sets bestand_id, aktion and ergaenzt of every record against the register as it stands
-// (one query, never writes); gives the same list back.
+// (one query, never writes); gives the same list back. With `con`, the register as that
+// connection sees it.
 std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste);
+std::vector<ImportGast>& import_abgleich(std::vector<ImportGast>& gaeste, sql::Connection& con);
 
 // The preview file's content: one JSON array on one line, ", " and ": " as separators,
 // characters beyond ASCII as themselves.
@@ -27,10 +30,11 @@ struct Uebernahme {
     int ergaenzt = 0;
 };
 
-// Matches the records again and writes the chosen ones in one transaction. `auswahl` holds
-// the chosen positions as decimal text; `sprache_fuer(p)` the language chosen for position p
-// (empty: the record's own).
-Uebernahme uebernehmen(std::vector<ImportGast> gaeste, const std::set<std::string>& auswahl,
+// Matches the records again and writes the chosen ones on `con`, whose open write
+// transaction the caller commits. `auswahl` holds the chosen positions as decimal text;
+// `sprache_fuer(p)` the language chosen for position p (empty: the record's own).
+Uebernahme uebernehmen(sql::Connection& con, std::vector<ImportGast> gaeste,
+                       const std::set<std::string>& auswahl,
                        const std::function<std::string(size_t)>& sprache_fuer);
 
 }  // namespace gaeste_import

@@ -5,6 +5,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
+#include "core/transaktion.hpp"
 #include "documents/sprache.hpp"
 #include "guests/suche.hpp"
 #include "language/texte.hpp"
@@ -97,11 +98,9 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
     const std::string briefanrede = getrimmt(r.form, "briefanrede");
 
     // Guest row, greeting year and salutation are one change.
-    int64_t id = gid;
     bool sprache_neu = false;
-    {
-        auto con = kern::db();
-        con.script("BEGIN IMMEDIATE");
+    const int64_t id = kern::transaktion([&](sql::Connection& con) {
+        int64_t neu = gid;
         if (gid != 0) {
             const auto alt =
                 con.query_one("SELECT geburtstag, sprache FROM guests WHERE id=?", {gid});
@@ -116,15 +115,15 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
                 con.execute("UPDATE guests SET gruss_jahr=0 WHERE id=?", {gid});
             sprache_neu = i18n::norm((*alt)["sprache"].str()) != sprache;
         } else {
-            id = con.execute(
+            neu = con.execute(
                 "INSERT INTO guests(name,email,telefon,strasse,plz,ort,land,notizen,sprache,"
                 "geburtstag) VALUES(?,?,?,?,?,?,?,?,?,?)",
                 werte);
         }
         con.execute("UPDATE guests SET anrede=?, briefanrede=? WHERE id=?",
-                    {anrede, briefanrede, id});
-        con.commit();
-    }
+                    {anrede, briefanrede, neu});
+        return neu;
+    });
     if (sprache_neu) {
         const int anzahl = dokumente::sprache_uebernehmen(id, sprache);
         dokumente::_sprache_meldung(sprache, anzahl);

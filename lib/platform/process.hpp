@@ -30,7 +30,9 @@ class Child {
     explicit Child(pid_t pid) : pid_(pid) {}
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    Child(Child&& o) noexcept : pid_(o.pid_), exited_(o.exited_) { o.pid_ = -1; }
+    Child(Child&& o) noexcept : pid_(o.pid_), exited_(o.exited_), status_(o.status_) {
+        o.pid_ = -1;
+    }
 
     pid_t pid() const { return pid_; }
     // Reaps the child when it has ended.

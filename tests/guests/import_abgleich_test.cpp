@@ -10,6 +10,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/start_db.hpp"
+#include "core/transaktion.hpp"
 #include "guests/import_abgleich.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
@@ -266,9 +267,11 @@ TEST(ImportUebernahme, WritesOnlyChosenRecordsAndNeverOverwritesContactData) {
     import_abgleich(liste);
     const std::set<std::string> auswahl{"0", "1", "2", "3", "5", "x", "17", "-1"};
     const std::map<size_t, std::string> sprachen{{0, ""}, {2, ""}, {3, "de"}, {5, "fr"}};
-    const Uebernahme z = uebernehmen(liste, auswahl, [&](size_t p) {
-        const auto it = sprachen.find(p);
-        return it == sprachen.end() ? std::string() : it->second;
+    const Uebernahme z = kern::transaktion([&](sql::Connection& con) {
+        return uebernehmen(con, liste, auswahl, [&](size_t p) {
+            const auto it = sprachen.find(p);
+            return it == sprachen.end() ? std::string() : it->second;
+        });
     });
     EXPECT_EQ(z.neu, 2);
     EXPECT_EQ(z.ergaenzt, 2);
@@ -315,7 +318,9 @@ TEST(ImportUebernahme, MatchesAgainWhenTheRegisterChangedSinceTheUpload) {
     const int64_t hand = gast_anlegen({{"name", "hanna  hand"}});
     kern::ex("DELETE FROM guests WHERE id=?", {weg});
 
-    const Uebernahme z = uebernehmen(liste, {"0", "1"}, [](size_t) { return std::string(); });
+    const Uebernahme z = kern::transaktion([&](sql::Connection& con) {
+        return uebernehmen(con, liste, {"0", "1"}, [](size_t) { return std::string(); });
+    });
     EXPECT_EQ(z.neu, 1);
     EXPECT_EQ(z.ergaenzt, 1);
     EXPECT_EQ(zeile(hand).at("ort"), "Emden");

@@ -18,26 +18,16 @@ namespace {
 
 using testprogramm::freier_port;
 
-// The real program on free ports with a fresh data folder.
-struct Programm {
+// The real program on free ports with a fresh data folder, in a throw-away program folder
+// with its own pointer folder: the checkout and the user's own data stay untouched.
+struct Programm : testprogramm::Ordner {
     fs::path daten;
-    int port = freier_port();
-    int ical_port = freier_port();
     pid_t pid = -1;
 
     Programm() {
-        daten = fs::temp_directory_path() /
-                ("programm-" + std::to_string(::getpid()) + "-" + std::to_string(port));
+        daten = pfad / "eigene-daten";
         fs::create_directories(daten);
-        pid = ::fork();
-        if (pid == 0) {
-            ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
-            ::setenv("TAVELUND_PORT", std::to_string(port).c_str(), 1);
-            ::setenv("TAVELUND_ICAL_PORT", std::to_string(ical_port).c_str(), 1);
-            ::setenv("TAVELUND_KEIN_FENSTER", "1", 1);
-            ::execl(TAVELUND_BIN, TAVELUND_BIN, nullptr);
-            ::_exit(127);
-        }
+        pid = starten({{"TAVELUND_DB", (daten / "buchungen.db").string()}}).pid();
         // wait until it answers (bounded)
         for (int i = 0; i < 600; ++i) {
             if (auto r = client().Get("/__lebt"); r && r->body == "tavelund") return;
@@ -50,7 +40,6 @@ struct Programm {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        fs::remove_all(daten);
     }
     httplib::Client client() const {
         httplib::Client c("127.0.0.1", port);

@@ -82,6 +82,8 @@ struct Ordner : testhilfe::TempOrdner {
     std::map<std::string, std::optional<std::string>> umgebung(bool fenster = false) const {
         std::map<std::string, std::optional<std::string>> e{
             {"LOCALAPPDATA", lokal.string()},
+            {"APPDATA", std::nullopt},
+            {"HOME", lokal.string()},
             {"TAVELUND_PORT", std::to_string(port)},
             {"TAVELUND_ICAL_PORT", std::to_string(ical_port)},
             {"TAVELUND_DB", std::nullopt},

@@ -42,6 +42,18 @@ inline long long haus(const std::string& name = "Möwe") {
     return kern::ex("INSERT INTO houses(name) VALUES(?)", {name});
 }
 
+// A house whose past stays average 6.00 € utility cost per person-night.
+inline long long haus_mit_schnitt() {
+    const long long h = haus();
+    for (int i = 0; i < 3; ++i) {
+        Stay s{h, "2025-05-01", "2025-05-02"};
+        s.strom = {0, 6, 1.0};
+        s.wasser = {0, 0, 0};
+        anlegen(s);
+    }
+    return h;
+}
+
 inline sql::Row buchung(long long id) {
     return *kern::q1("SELECT * FROM bookings WHERE id=?", {id});
 }

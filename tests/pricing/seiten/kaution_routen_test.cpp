@@ -12,16 +12,7 @@ namespace {
 
 const std::string E = "\u00a0€";
 
-long long haus_mit_schnitt() {
-    const long long h = aufenthalte::haus();
-    for (int i = 0; i < 3; ++i) {
-        Stay s{h, "2025-05-01", "2025-05-02"};
-        s.strom = {0, 6, 1.0};
-        s.wasser = {0, 0, 0};
-        aufenthalte::anlegen(s);
-    }
-    return h;
-}
+using aufenthalte::haus_mit_schnitt;
 
 // The flashes, shown on the next page that renders them.
 std::string gezeigt(Browser& br) {
