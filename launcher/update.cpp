@@ -1,6 +1,7 @@
 #include "launcher/update.hpp"
 
 #include <cstdlib>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/kern.hpp"
@@ -60,6 +61,10 @@ void neu_starten() {
 
 bool programm_veraltet() {
     auto& u = kern::_UPDATE;
+    if (u.veraltet) return true;
+    // Requests during a walk wait for its result instead of taking the old instance's page.
+    static std::mutex pruefung;
+    const std::lock_guard lock(pruefung);
     if (u.veraltet) return true;
     const double jetzt = kern::wanduhr();
     if (jetzt - u.geprueft.load() < 3) return false;

@@ -79,7 +79,7 @@ TEST(Doppelklick, ZweiGleichzeitigePostsSchreibenEinmal) {
          "SELECT COUNT(*) FROM teilzahlungen WHERE notiz='ursprüngliche Kaution'", 1},
     };
     for (const auto& f : faelle) {
-        for (int runde = 0; runde < 25; ++runde) {
+        for (int runde = 0; runde < 40; ++runde) {
             SCOPED_TRACE(std::string(f.name) + ", Runde " + std::to_string(runde));
             leeren();
             const Post p = f.vorbereiten();
