@@ -2,6 +2,7 @@
 
 #include "backup/sicherung.hpp"
 #include "backup/zeitgeber.hpp"
+#include "bookings/einrichten.hpp"
 #include "core/start_db.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
@@ -49,6 +50,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(kaution::einrichten);
     r.module.push_back(sicherung_einstecken);
     r.module.push_back(sicherung::einrichten);
+    r.module.push_back(buchungen::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))

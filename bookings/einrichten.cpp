@@ -1,0 +1,12 @@
+#include "bookings/einrichten.hpp"
+
+#include "bookings/formular.hpp"
+#include "core/kern.hpp"
+
+namespace buchungen {
+
+void einrichten(kern::Kern& A) {
+    A.app.bind("buchung_neu", buchung_neu);
+}
+
+}  // namespace buchungen

@@ -1,0 +1,111 @@
+#include "bookings/formular_daten.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "language/parse.hpp"
+#include "lib/text/date.hpp"
+#include "lib/text/unicode.hpp"
+#include "pricing/positionen.hpp"
+#include "pricing/preiszeile.hpp"
+#include "pricing/saison.hpp"
+
+namespace buchungen {
+
+using json = nlohmann::ordered_json;
+
+const std::array<const char*, 10> POSITION_VORSCHLAEGE = {
+    "Flughafentransfer",  "Bettwäsche & Handtücher",
+    "Haustier",           "Zusatzreinigung",
+    "Babybett",           "Mietwagen",
+    "Frühbucherrabatt",   "Stammgastrabatt",
+    "Last-Minute-Rabatt", "Langzeitrabatt"};
+
+json vorschlaege() {
+    json v = json::array();
+    for (const char* t : POSITION_VORSCHLAEGE) v.push_back(t);
+    return v;
+}
+
+namespace {
+
+// A numeric setting; missing, empty, unreadable and 0 give the fallback.
+double zahl_einstellung(const kern::Einstellungen& s, const char* key, double rueckfall) {
+    std::string t = kern::einstellung(s, key);
+    if (t.empty()) t = std::to_string(static_cast<int>(rueckfall));
+    const double x = i18n::fnum(t, rueckfall);
+    return x == 0 ? rueckfall : x;
+}
+
+long long ganz_einstellung(const kern::Einstellungen& s, const char* key, double rueckfall) {
+    return static_cast<long long>(std::trunc(zahl_einstellung(s, key, rueckfall)));
+}
+
+// Days to a due date: a whole number as typed; anything else gives 14.
+long long frist_tage(const kern::Einstellungen& s, const char* key) {
+    const std::string t(text::strip(kern::einstellung(s, key)));
+    size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    if (i == t.size()) return 14;
+    for (size_t j = i; j < t.size(); ++j)
+        if (t[j] < '0' || t[j] > '9') return 14;
+    try {
+        return std::stoll(t);
+    } catch (const std::out_of_range&) {
+        return 14;
+    }
+}
+
+json posten_json(const std::vector<preise::PositionEintrag>& ps) {
+    json out = json::array();
+    for (const auto& p : ps)
+        out.push_back({{"typ", p.typ},
+                       {"text", p.text},
+                       {"menge", p.menge.wert},
+                       {"preis", p.preis.wert},
+                       {"sort", p.sort}});
+    return out;
+}
+
+}  // namespace
+
+json form_extras(const web::MultiDict* f, const std::vector<sql::Row>* positionen) {
+    const kern::Einstellungen s = kern::get_settings();
+    json e = json::object();
+    if (f) {
+        e["positionen"] = posten_json(
+            preise::positionen_aus_formular(f->getlist("pos_typ"), f->getlist("pos_text"),
+                                            f->getlist("pos_menge"), f->getlist("pos_preis")));
+    } else {
+        e["positionen"] = json::array();
+        if (positionen)
+            for (const auto& r : *positionen) e["positionen"].push_back(r.to_json());
+    }
+    e["vorschlaege"] = vorschlaege();
+    e["langzeit_ab"] = ganz_einstellung(s, "langzeit_ab_naechte", 0);
+    e["standard_dauer"] = ganz_einstellung(s, "standard_dauer", 7);
+    e["pers_inkl"] = ganz_einstellung(s, "personen_inklusive", 0);
+    e["zuschlag_tag"] = zahl_einstellung(s, "zuschlag_person_tag", 0);
+    e["kind_tag"] = zahl_einstellung(s, "zuschlag_kind_tag", 0);
+
+    json saison_js = json::object();
+    for (const auto& h : kern::q("SELECT id FROM houses")) {
+        json liste = json::array();
+        for (const auto& r : preise::saisons(h["id"].as_int())) {
+            const preise::Saison z = preise::saison_aus(r);
+            liste.push_back({z.von, z.bis, z.preis.wert, z.name});
+        }
+        saison_js[std::to_string(h["id"].as_int())] = std::move(liste);
+    }
+    e["saison_js"] = std::move(saison_js);
+    e["steuer_p"] = zahl_einstellung(s, "steuer_prozent", 0);
+    e["steuer_zus"] = kern::einstellung(s, "steuer_auf_zusatzpersonen", "1") == "1";
+    e["frist_anz_tage"] = frist_tage(s, "anzahlung_frist_tage");
+    e["frist_rest_tage"] = frist_tage(s, "rest_frist_tage");
+    e["heute"] = text::today().iso();
+    e["kaution_auto_an"] = kern::einstellung(s, "kaution_auto") == "1" && preise::nk_modus(s);
+    return e;
+}
+
+}  // namespace buchungen

@@ -1,0 +1,24 @@
+#pragma once
+// What the booking form's script needs besides the booking: settings for the live price
+// preview and the due-date hints, season prices of every house, suggestion texts, and the
+// price positions to show.
+#include <array>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "lib/db/sqlite.hpp"
+#include "lib/web/multidict.hpp"
+
+namespace buchungen {
+
+extern const std::array<const char*, 10> POSITION_VORSCHLAEGE;
+
+// The ten suggestions as a list.
+nlohmann::ordered_json vorschlaege();
+
+// The fourteen entries merged into every render of the booking form. With a posted form the
+// positions are its rows; otherwise `positionen` (stored rows), or none.
+nlohmann::ordered_json form_extras(const web::MultiDict* f = nullptr,
+                                   const std::vector<sql::Row>* positionen = nullptr);
+
+}  // namespace buchungen
