@@ -74,9 +74,10 @@ std::optional<long long> buchungsnummer(const web::Request& r) {
 }
 
 web::Response zeigen(json b, json extras, bool conflict) {
-    jinja::Context ctx{{"b", std::move(b)},
-                       {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
-                       {"guests", zeilen(kern::q("SELECT * FROM guests ORDER BY name"))}};
+    jinja::Context ctx{
+        {"b", std::move(b)},
+        {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
+        {"guests", zeilen(kern::q("SELECT id, name, email FROM guests ORDER BY name"))}};
     if (conflict) ctx["conflict"] = true;
     for (auto& [k, v] : extras.items()) ctx[k] = std::move(v);
     return web::render_template("buchung_form.html", ctx);
