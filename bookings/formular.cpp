@@ -9,6 +9,7 @@
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
 #include "core/kern.hpp"
+#include "core/transaktion.hpp"
 #include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
@@ -172,91 +173,92 @@ struct Abweisung {
 std::variant<long long, Abweisung> schreiben(const web::MultiDict& f, std::optional<long long> bid,
                                              const std::string& anreise,
                                              const std::string& abreise) {
-    auto con = kern::db();
-    con.script("BEGIN IMMEDIATE");
-    if (bid && !con.query_one("SELECT id FROM bookings WHERE id=?", {*bid}))
-        throw web::HttpError(404);
-    const auto hid = ganzzahl(f.get("house_id"));
-    const auto haus = hid ? con.query_one("SELECT * FROM houses WHERE id=?", {*hid}) : std::nullopt;
-    if (!haus) return Abweisung{"Bitte ein Haus auswählen."};
-    const auto gid = ganzzahl(f.get("guest_id"));
-    if (!gid || !con.query_one("SELECT id FROM guests WHERE id=?", {*gid}))
-        return Abweisung{"Bitte einen Gast auswählen."};
-    const auto anzahl = [&](const char* k) -> std::optional<long long> {
-        const std::string v(text::strip(f.get(k)));
-        return v.empty() ? std::optional<long long>(0) : ganzzahl(v);
-    };
-    const auto erwachsene = anzahl("erwachsene");
-    const auto kinder = anzahl("kinder");
-    if (!erwachsene || !kinder) return Abweisung{"Bitte ganze Zahlen für die Gäste eingeben."};
-    const std::string status = f.get("status", "angebot");
+    return kern::transaktion([&](sql::Connection& con) -> std::variant<long long, Abweisung> {
+        if (bid && !con.query_one("SELECT id FROM bookings WHERE id=?", {*bid}))
+            throw web::HttpError(404);
+        const auto hid = ganzzahl(f.get("house_id"));
+        const auto haus =
+            hid ? con.query_one("SELECT * FROM houses WHERE id=?", {*hid}) : std::nullopt;
+        if (!haus) return Abweisung{"Bitte ein Haus auswählen."};
+        const auto gid = ganzzahl(f.get("guest_id"));
+        if (!gid || !con.query_one("SELECT id FROM guests WHERE id=?", {*gid}))
+            return Abweisung{"Bitte einen Gast auswählen."};
+        const auto anzahl = [&](const char* k) -> std::optional<long long> {
+            const std::string v(text::strip(f.get(k)));
+            return v.empty() ? std::optional<long long>(0) : ganzzahl(v);
+        };
+        const auto erwachsene = anzahl("erwachsene");
+        const auto kinder = anzahl("kinder");
+        if (!erwachsene || !kinder) return Abweisung{"Bitte ganze Zahlen für die Gäste eingeben."};
+        const std::string status = f.get("status", "angebot");
 
-    if (status != "storniert") {
-        const auto konflikte = find_conflicts(con, *hid, anreise, abreise, bid);
-        if (!konflikte.empty() && f.get("trotzdem").empty()) {
-            std::string texte;
-            for (const auto& k : konflikte) texte += (texte.empty() ? "" : "; ") + k;
-            return Abweisung{texte, true};
+        if (status != "storniert") {
+            const auto konflikte = find_conflicts(con, *hid, anreise, abreise, bid);
+            if (!konflikte.empty() && f.get("trotzdem").empty()) {
+                std::string texte;
+                for (const auto& k : konflikte) texte += (texte.empty() ? "" : "; ") + k;
+                return Abweisung{texte, true};
+            }
         }
-    }
 
-    const std::string preisart = f.get("preisart");
-    sql::Params werte{*hid,
-                      *gid,
-                      anreise,
-                      abreise,
-                      *erwachsene,
-                      *kinder,
-                      status,
-                      geld(f, "preis_nacht"),
-                      geld(f, "endreinigung"),
-                      geld(f, "kurtaxe"),
-                      geld(f, "anzahlung"),
-                      std::string(text::strip(f.get("notizen"))),
-                      preisart == "pauschale" ? geld_oder_null(f, "pauschale") : sql::Value(),
-                      preisart == "langzeit" ? geld_oder_null(f, "tagespauschale") : sql::Value(),
-                      datum_feld(f, "anzahlung_frist"),
-                      bezahlt_feld(f, "anzahlung_bezahlt"),
-                      datum_feld(f, "rest_frist"),
-                      bezahlt_feld(f, "rest_bezahlt")};
-    long long id = 0;
-    if (bid) {
-        id = *bid;
-        werte.emplace_back(id);
-        con.execute(
-            "UPDATE bookings SET house_id=?, guest_id=?, anreise=?, abreise=?, erwachsene=?, "
-            "kinder=?, status=?, preis_nacht=?, endreinigung=?, kurtaxe=?, anzahlung=?, "
-            "notizen=?, pauschale=?, tagespauschale=?, anzahlung_frist=?, anzahlung_bezahlt=?, "
-            "rest_frist=?, rest_bezahlt=? WHERE id=?",
-            werte);
-    } else {
-        werte.emplace_back(text::local_now().iso());
-        for (const char* k : {"strom_preis", "wasser_preis", "strom_frei", "wasser_frei"})
-            werte.push_back((*haus)[k]);
-        id = con.execute(
-            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, erwachsene, kinder, "
-            "status, preis_nacht, endreinigung, kurtaxe, anzahlung, notizen, pauschale, "
-            "tagespauschale, anzahlung_frist, anzahlung_bezahlt, rest_frist, rest_bezahlt, "
-            "erstellt, strom_preis, wasser_preis, strom_frei, wasser_frei) "
-            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            werte);
-        con.execute("UPDATE bookings SET preismodell=1 WHERE id=?", {id});
-    }
-    con.execute("UPDATE bookings SET flug_an=?, zeit_an=?, flug_ab=?, zeit_ab=? WHERE id=?",
-                {flug_feld(f.get("flug_an")), zeit_feld(f.get("zeit_an")),
-                 flug_feld(f.get("flug_ab")), zeit_feld(f.get("zeit_ab")), id});
-    con.execute("DELETE FROM positionen WHERE booking_id=?", {id});
-    for (const auto& p :
-         preise::positionen_aus_formular(f.getlist("pos_typ"), f.getlist("pos_text"),
-                                         f.getlist("pos_menge"), f.getlist("pos_preis")))
-        con.execute(
-            "INSERT INTO positionen(booking_id, typ, text, menge, preis, sort) "
-            "VALUES(?,?,?,?,?,?)",
-            {id, p.typ, p.text, zahl_wert(p.menge), zahl_wert(p.preis), p.sort});
-    con.execute("UPDATE bookings SET kaution_manuell=? WHERE id=?",
-                {f.get("kaution_auto").empty() ? 1 : 0, id});
-    con.commit();
-    return id;
+        const std::string preisart = f.get("preisart");
+        sql::Params werte{
+            *hid,
+            *gid,
+            anreise,
+            abreise,
+            *erwachsene,
+            *kinder,
+            status,
+            geld(f, "preis_nacht"),
+            geld(f, "endreinigung"),
+            geld(f, "kurtaxe"),
+            geld(f, "anzahlung"),
+            std::string(text::strip(f.get("notizen"))),
+            preisart == "pauschale" ? geld_oder_null(f, "pauschale") : sql::Value(),
+            preisart == "langzeit" ? geld_oder_null(f, "tagespauschale") : sql::Value(),
+            datum_feld(f, "anzahlung_frist"),
+            bezahlt_feld(f, "anzahlung_bezahlt"),
+            datum_feld(f, "rest_frist"),
+            bezahlt_feld(f, "rest_bezahlt")};
+        long long id = 0;
+        if (bid) {
+            id = *bid;
+            werte.emplace_back(id);
+            con.execute(
+                "UPDATE bookings SET house_id=?, guest_id=?, anreise=?, abreise=?, erwachsene=?, "
+                "kinder=?, status=?, preis_nacht=?, endreinigung=?, kurtaxe=?, anzahlung=?, "
+                "notizen=?, pauschale=?, tagespauschale=?, anzahlung_frist=?, anzahlung_bezahlt=?, "
+                "rest_frist=?, rest_bezahlt=? WHERE id=?",
+                werte);
+        } else {
+            werte.emplace_back(text::local_now().iso());
+            for (const char* k : {"strom_preis", "wasser_preis", "strom_frei", "wasser_frei"})
+                werte.push_back((*haus)[k]);
+            id = con.execute(
+                "INSERT INTO bookings(house_id, guest_id, anreise, abreise, erwachsene, kinder, "
+                "status, preis_nacht, endreinigung, kurtaxe, anzahlung, notizen, pauschale, "
+                "tagespauschale, anzahlung_frist, anzahlung_bezahlt, rest_frist, rest_bezahlt, "
+                "erstellt, strom_preis, wasser_preis, strom_frei, wasser_frei) "
+                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                werte);
+            con.execute("UPDATE bookings SET preismodell=1 WHERE id=?", {id});
+        }
+        con.execute("UPDATE bookings SET flug_an=?, zeit_an=?, flug_ab=?, zeit_ab=? WHERE id=?",
+                    {flug_feld(f.get("flug_an")), zeit_feld(f.get("zeit_an")),
+                     flug_feld(f.get("flug_ab")), zeit_feld(f.get("zeit_ab")), id});
+        con.execute("DELETE FROM positionen WHERE booking_id=?", {id});
+        for (const auto& p :
+             preise::positionen_aus_formular(f.getlist("pos_typ"), f.getlist("pos_text"),
+                                             f.getlist("pos_menge"), f.getlist("pos_preis")))
+            con.execute(
+                "INSERT INTO positionen(booking_id, typ, text, menge, preis, sort) "
+                "VALUES(?,?,?,?,?,?)",
+                {id, p.typ, p.text, zahl_wert(p.menge), zahl_wert(p.preis), p.sort});
+        con.execute("UPDATE bookings SET kaution_manuell=? WHERE id=?",
+                    {f.get("kaution_auto").empty() ? 1 : 0, id});
+        return id;
+    });
 }
 
 web::Response speichern(web::Request& r, std::optional<long long> bid) {
