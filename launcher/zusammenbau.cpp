@@ -11,6 +11,7 @@
 #include "language/ui_sprache.hpp"
 #include "launcher/starter.hpp"
 #include "payments/geburtstage.hpp"
+#include "payments/zahlungen.hpp"
 #include "pricing/kaution.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
@@ -51,6 +52,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(sicherung_einstecken);
     r.module.push_back(sicherung::einrichten);
     r.module.push_back(buchungen::einrichten);
+    r.module.push_back(zahlungen::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))

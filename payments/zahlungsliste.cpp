@@ -1,0 +1,135 @@
+#include "payments/zahlungsliste.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "lib/text/round.hpp"
+#include "payments/betraege.hpp"
+#include "payments/fristen.hpp"
+#include "payments/teilzahlungen.hpp"
+#include "pricing/preise.hpp"
+
+namespace zahlungen {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json datum_json(const std::optional<text::Date>& d) {
+    return d ? json(d->iso()) : json(nullptr);
+}
+
+std::string status_von(const std::string& bezahlt, const std::optional<text::Date>& frist,
+                       const text::Date& heute, long bald_tage) {
+    if (!bezahlt.empty()) return "bezahlt";
+    if (!frist) return "ohne";
+    if (*frist < heute) return "ueberfaellig";
+    if (frist->days() - heute.days() <= bald_tage) return "bald";
+    return "offen";
+}
+
+}  // namespace
+
+json to_json(const Posten& p) {
+    json teile = json::array();
+    for (const auto& r : p.teile) teile.push_back(r.to_json());
+    return {{"art", p.art},
+            {"betrag", p.betrag},
+            {"frist", datum_json(p.frist)},
+            {"auto", p.auto_},
+            {"bezahlt", p.bezahlt},
+            {"status", p.status},
+            {"tage", p.tage ? json(*p.tage) : json(nullptr)},
+            {"gezahlt", p.gezahlt},
+            {"offen", p.offen},
+            {"teilweise", p.teilweise},
+            {"teile", std::move(teile)},
+            {"ziel", datum_json(p.ziel)},
+            {"ziel_rechnerisch", p.ziel_rechnerisch}};
+}
+
+json to_json(const Zahlungszeile& z) {
+    return {{"b", z.b.to_json()},
+            {"anzahlung", z.anzahlung ? to_json(*z.anzahlung) : json(nullptr)},
+            {"rest", z.rest ? to_json(*z.rest) : json(nullptr)},
+            {"gesamt", z.gesamt}};
+}
+
+std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bool alle) {
+    const text::Date heute = heute_opt.value_or(text::today());
+    const kern::Einstellungen s = kern::get_settings();
+    const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
+
+    std::unordered_map<long long, sql::Row> haeuser;
+    for (auto& h : kern::q("SELECT * FROM houses")) haeuser.emplace(h["id"].as_int(), h);
+    const Dokumentdaten angebote = angebotsdaten();
+    // The invoice date only counts in this mode; one query for all instead of one each.
+    const bool ab_rechnung = kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung";
+    const Dokumentdaten rechnungen = ab_rechnung ? rechnungsdaten() : Dokumentdaten{};
+    const AlleTeilzahlungen summen = alle_teilzahlungen();
+    std::unordered_map<long long, std::map<std::string, std::vector<sql::Row>, std::less<>>> teile;
+    for (auto& r : kern::q("SELECT * FROM teilzahlungen ORDER BY datum, id"))
+        teile[r["booking_id"].as_int()][r["art"].str()].push_back(std::move(r));
+    const preise::Preisvorrat vorrat = preise::preisvorrat_laden();
+
+    std::string sql =
+        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
+        "JOIN guests g ON g.id=b.guest_id WHERE b.status!='storniert'";
+    sql::Params params;
+    if (!alle) {
+        sql += " AND b.abreise>=?";
+        params.emplace_back(heute.plus_days(-60).iso());
+    }
+    sql += " ORDER BY b.anreise";
+
+    std::vector<Zahlungszeile> liste;
+    for (auto& b : kern::q(sql, params)) {
+        const long long bid = b["id"].as_int();
+        const auto h = haeuser.find(b["house_id"].as_int());
+        const sql::Row haus = h == haeuser.end() ? sql::Row() : h->second;
+        const double rest_betrag = offene_zahlungen(b, haus, s, vorrat).second;
+        const Termine fr = fristen(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
+        const Termine zi = zahlungsziele(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
+        const auto summen_b = summen.find(bid);
+        const auto teile_b = teile.find(bid);
+
+        Zahlungszeile zeile;
+        const double anz_betrag = b["anzahlung"].as_double();
+        for (const auto& [art, betrag] :
+             {std::pair<const char*, double>{"anzahlung", anz_betrag}, {"rest", rest_betrag}}) {
+            const std::string bezahlt = b[std::string(art) + "_bezahlt"].str();
+            if (betrag <= 0 && bezahlt.empty()) continue;
+            double teilsumme = 0.0;
+            if (summen_b != summen.end())
+                if (const auto it = summen_b->second.find(art); it != summen_b->second.end())
+                    teilsumme = it->second.first;
+            Posten p;
+            p.art = art;
+            p.betrag = betrag;
+            p.frist = fr[art].first;
+            p.auto_ = fr[art].second;
+            p.bezahlt = bezahlt;
+            p.status = status_von(bezahlt, p.frist, heute, bald_tage);
+            if (p.frist) p.tage = p.frist->days() - heute.days();
+            p.gezahlt = bezahlt.empty() ? teilsumme : betrag;
+            p.offen =
+                bezahlt.empty() ? std::max(0.0, text::round_half_even(betrag - teilsumme, 2)) : 0.0;
+            p.teilweise = teilsumme != 0.0 && bezahlt.empty();
+            if (teile_b != teile.end())
+                if (const auto it = teile_b->second.find(art); it != teile_b->second.end())
+                    p.teile = it->second;
+            p.ziel = zi[art].first;
+            p.ziel_rechnerisch = zi[art].second;
+            (std::string_view(art) == "anzahlung" ? zeile.anzahlung : zeile.rest) = std::move(p);
+        }
+        zeile.gesamt = text::round_half_even(anz_betrag + rest_betrag, 2);
+        zeile.b = std::move(b);
+        liste.push_back(std::move(zeile));
+    }
+    return liste;
+}
+
+}  // namespace zahlungen

@@ -1,0 +1,46 @@
+#pragma once
+// Every relevant booking as a payment row with its two items, each with amount, due date,
+// amount received, amount still open and a status.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/db/sqlite.hpp"
+#include "lib/text/date.hpp"
+
+namespace zahlungen {
+
+struct Posten {
+    std::string art;  // "anzahlung" or "rest"
+    double betrag = 0.0;
+    std::optional<text::Date> frist;
+    bool auto_ = false;        // the due date was worked out, not set by hand
+    std::string bezahlt;       // the paid mark: an ISO date or empty
+    std::string status;        // "bezahlt", "ohne", "ueberfaellig", "bald" or "offen"
+    std::optional<long> tage;  // frist minus today
+    double gezahlt = 0.0;
+    double offen = 0.0;
+    bool teilweise = false;
+    std::vector<sql::Row> teile;  // by `datum`, then `id`
+    std::optional<text::Date> ziel;
+    bool ziel_rechnerisch = false;
+};
+
+struct Zahlungszeile {
+    sql::Row b;  // the booking with `gast` and `sprache` of its guest
+    std::optional<Posten> anzahlung;
+    std::optional<Posten> rest;
+    double gesamt = 0.0;
+};
+
+nlohmann::ordered_json to_json(const Posten& p);
+nlohmann::ordered_json to_json(const Zahlungszeile& z);
+
+// Bookings that are not cancelled, by arrival; unless `alle`, only those that departed at
+// most 60 days before `heute` (today when not given).
+std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::nullopt,
+                                         bool alle = false);
+
+}  // namespace zahlungen

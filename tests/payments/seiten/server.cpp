@@ -1,0 +1,57 @@
+#include "tests/payments/seiten/server.hpp"
+
+#include "core/app.hpp"
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "language/filter.hpp"
+#include "lib/platform/clock.hpp"
+#include "payments/zahlungen.hpp"
+#include "tests/hilfe/uhr.hpp"
+
+namespace zahlungsseiten {
+
+namespace {
+
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung()
+        : testhilfe::WebUmgebung(
+              "zahlungen-seiten",
+              kern::Registrierungen{i18n::einrichten_filter, {zahlungen::einrichten}}) {}
+    void SetUp() override {
+        testhilfe::heute_setzen(2025, 6, 15);
+        testhilfe::WebUmgebung::SetUp();
+    }
+    void TearDown() override {
+        testhilfe::WebUmgebung::TearDown();
+        platform::set_fixed_now(std::nullopt);
+    }
+};
+Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+
+}  // namespace
+
+int port() {
+    return umgebung->port();
+}
+
+void leeren() {
+    auto con = kern::db();
+    con.script(
+        "BEGIN; DELETE FROM teilzahlungen; DELETE FROM documents; DELETE FROM bookings;"
+        " DELETE FROM guests; DELETE FROM houses; DELETE FROM settings;"
+        " DELETE FROM sqlite_sequence;");
+    kern::einstellungen_vorbelegen(con);
+    con.execute("UPDATE settings SET value='0' WHERE key='steuer_prozent'");
+    con.execute("INSERT INTO houses(id, name) VALUES(1,'Möwe')");
+    con.execute("INSERT INTO guests(id, name) VALUES(1,'Jansen')");
+    con.commit();
+}
+
+std::string Browser::senden(const std::string& pfad, const httplib::Params& felder) {
+    const std::string zurueck = "http://127.0.0.1:" + std::to_string(port()) + "/zahlungen";
+    const auto r = post(pfad, felder, zurueck);
+    if (r.status != 302 || ort(r) != "/zahlungen") return "status " + std::to_string(r.status);
+    return testhilfe::meldungen(get("/zahlungen").body);
+}
+
+}  // namespace zahlungsseiten
