@@ -9,6 +9,7 @@
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
 #include "core/kern.hpp"
+#include "core/transaktion.hpp"
 #include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/round.hpp"
@@ -116,23 +117,28 @@ web::Response teilzahlung_neu(web::Request& r) {
     const std::optional<double> betrag = betrag_lesen(r.form.get("betrag"));
     const std::string datum = datum_oder_heute(r.form.get("datum"));
 
-    auto con = kern::db();
-    con.script("BEGIN IMMEDIATE");
-    if (!con.query_one("SELECT id FROM bookings WHERE id=?", {bid})) throw web::HttpError(404);
-    if (!betrag || !(*betrag > 0)) {
+    struct Erfasst {
+        double summe, soll;
+        Abgleich abgleich;
+    };
+    const auto e = kern::transaktion([&](sql::Connection& con) -> std::optional<Erfasst> {
+        if (!con.query_one("SELECT id FROM bookings WHERE id=?", {bid})) throw web::HttpError(404);
+        if (!betrag || !(*betrag > 0)) return std::nullopt;
+        con.execute(
+            "INSERT INTO teilzahlungen(booking_id, art, datum, betrag, notiz) VALUES(?,?,?,?,?)",
+            {bid, art, datum, text::round_half_even(*betrag, 2),
+             kuerzen(text::strip(r.form.get("notiz")), 200)});
+        const auto b = con.query_one("SELECT * FROM bookings WHERE id=?", {bid});
+        const double summe = teilzahlungen_von(con, bid).at(art).summe;
+        const double soll = soll_betraege(*b)[art];
+        return Erfasst{summe, soll, teilzahlung_abgleich(con, bid, art, gesetzt(r, "geloescht"))};
+    });
+    if (!e) {
         kern::A.flash("Bitte einen Betrag größer 0 eingeben.", "err");
         return web::redirect(zur_buchung(r, bid));
     }
-    con.execute(
-        "INSERT INTO teilzahlungen(booking_id, art, datum, betrag, notiz) VALUES(?,?,?,?,?)",
-        {bid, art, datum, text::round_half_even(*betrag, 2),
-         kuerzen(text::strip(r.form.get("notiz")), 200)});
-    const auto b = con.query_one("SELECT * FROM bookings WHERE id=?", {bid});
-    const double summe = teilzahlungen_von(con, bid).at(art).summe;
-    const double soll = soll_betraege(*b)[art];
+    const auto [summe, soll, a] = *e;
     const std::string label = teil_label(art, preise::nk_modus(kern::get_settings()));
-    const Abgleich a = teilzahlung_abgleich(con, bid, art, gesetzt(r, "geloescht"));
-    con.commit();
 
     std::string m = "Teilzahlung " + eur(*betrag) + " am " + tag(datum) + " erfasst (" + label +
                     ": " + eur(summe) + " von " + eur(soll) + " bezahlt";
@@ -149,19 +155,19 @@ web::Response teilzahlung_neu(web::Request& r) {
 
 web::Response teilzahlung_loeschen(web::Request& r) {
     const long long tid = r.view_int("tid");
-    auto con = kern::db();
-    con.script("BEGIN IMMEDIATE");
-    const auto t = con.query_one("SELECT * FROM teilzahlungen WHERE id=?", {tid});
-    if (!t) throw web::HttpError(404);
-    const long long bid = (*t)["booking_id"].as_int();
-    con.execute("DELETE FROM teilzahlungen WHERE id=?", {tid});
-    const Abgleich a = teilzahlung_abgleich(con, bid, (*t)["art"].str(), gesetzt(r, "geloescht"));
-    con.commit();
+    const auto [t, a] = kern::transaktion([&](sql::Connection& con) {
+        const auto t = con.query_one("SELECT * FROM teilzahlungen WHERE id=?", {tid});
+        if (!t) throw web::HttpError(404);
+        con.execute("DELETE FROM teilzahlungen WHERE id=?", {tid});
+        const Abgleich a = teilzahlung_abgleich(con, (*t)["booking_id"].as_int(), (*t)["art"].str(),
+                                                gesetzt(r, "geloescht"));
+        return std::pair(*t, a);
+    });
     const std::string m =
-        "Teilzahlung " + eur((*t)["betrag"].as_double()) + " vom " + tag((*t)["datum"].str()) +
+        "Teilzahlung " + eur(t["betrag"].as_double()) + " vom " + tag(t["datum"].str()) +
         (a == Abgleich::teil ? " gelöscht – Zahlung ist wieder offen." : " gelöscht.");
     kern::A.flash(m, "ok");
-    return web::redirect(zur_buchung(r, bid));
+    return web::redirect(zur_buchung(r, t["booking_id"].as_int()));
 }
 
 web::Response zahlung_bezahlt(web::Request& r) {
@@ -173,17 +179,17 @@ web::Response zahlung_bezahlt(web::Request& r) {
         r.form.contains("kontrollfeld") ? !gesetzt(r, "bezahlt") : gesetzt(r, "zuruecksetzen");
     const std::string wert = offen ? "" : datum_oder_heute(r.form.get("datum"));
 
-    long long entfernt = 0;
-    auto con = kern::db();
-    con.script("BEGIN IMMEDIATE");
-    if (gesetzt(r, "zuruecksetzen") && gesetzt(r, "teile_loeschen")) {
-        entfernt = (*con.query_one(
-            "SELECT COUNT(*) c FROM teilzahlungen WHERE booking_id=? AND art=?", {bid, art}))["c"]
-                       .as_int();
-        con.execute("DELETE FROM teilzahlungen WHERE booking_id=? AND art=?", {bid, art});
-    }
-    con.execute("UPDATE bookings SET " + spalte->second + "=? WHERE id=?", {wert, bid});
-    con.commit();
+    const long long entfernt = kern::transaktion([&](sql::Connection& con) {
+        long long n = 0;
+        if (gesetzt(r, "zuruecksetzen") && gesetzt(r, "teile_loeschen")) {
+            n = (*con.query_one("SELECT COUNT(*) c FROM teilzahlungen WHERE booking_id=? AND art=?",
+                                {bid, art}))["c"]
+                    .as_int();
+            con.execute("DELETE FROM teilzahlungen WHERE booking_id=? AND art=?", {bid, art});
+        }
+        con.execute("UPDATE bookings SET " + spalte->second + "=? WHERE id=?", {wert, bid});
+        return n;
+    });
 
     std::string m =
         marke_label(art) + " von Buchung #" + std::to_string(bid) + " " +

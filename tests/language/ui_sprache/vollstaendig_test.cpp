@@ -231,6 +231,19 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
              "#12 Jan Smit: Wasser – Endstand kleiner als Anfangsstand",
              "Die Import-Vorschau ist abgelaufen. Bitte die Datei erneut hochladen.",
              "Ungültiges Datum: „32.13.2025“.",
+             "Teilzahlung 300,00 € am 15.02.2024 erfasst (Miete: 1.050,00 € von 1.000,00 € "
+             "bezahlt, vollständig bezahlt ✓). Achtung: 50,00 € mehr als fällig – richtige "
+             "Zahlung (Vorauszahlung/Miete) gewählt?",
+             "Teilzahlung 100,00 € am 01.03.2024 erfasst (Nebenkosten-Vorauszahlung: 100,00 € "
+             "von 500,00 € bezahlt, noch offen 400,00 €).",
+             "Teilzahlung 300,00 € am 01.03.2024 erfasst (Anzahlung: 300,00 € von 300,00 € "
+             "bezahlt, vollständig bezahlt ✓).",
+             "Teilzahlung 10,00 € am 01.03.2024 erfasst (Restzahlung: 10,00 € von 150,00 € "
+             "bezahlt, noch offen 140,00 €).",
+             "Teilzahlung 500,00 € vom 01.03.2024 gelöscht – Zahlung ist wieder offen.",
+             "Teilzahlung 5,00 € vom 01.03.2024 gelöscht.",
+             "Anzahlung von Buchung #999 als bezahlt am 01.02.2024 vermerkt.",
+             "Restzahlung von Buchung #1 gelöscht – wieder offen. 2 Teilzahlung(en) entfernt.",
          })
         meldungen.emplace_back("(zusammengesetzt)", m);
     std::string fehlt;
