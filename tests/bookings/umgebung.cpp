@@ -4,29 +4,14 @@
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
 #include "language/filter.hpp"
-#include "lib/platform/clock.hpp"
-#include "lib/text/regex.hpp"
-#include "tests/hilfe/uhr.hpp"
 
 namespace buchungstest {
 
 namespace {
 
-struct Umgebung : testhilfe::WebUmgebung {
-    Umgebung()
-        : testhilfe::WebUmgebung("buchungen", kern::Registrierungen{i18n::einrichten_filter,
-                                                                    {buchungen::einrichten}}) {}
-    void SetUp() override {
-        testhilfe::heute_setzen(2025, 6, 15);
-        testhilfe::WebUmgebung::SetUp();
-    }
-    void TearDown() override {
-        testhilfe::WebUmgebung::TearDown();
-        platform::set_fixed_now(std::nullopt);
-    }
-};
-
-Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "buchungen", kern::Registrierungen{i18n::einrichten_filter, {buchungen::einrichten}}, 2025, 6,
+    15);
 
 }  // namespace
 
@@ -65,11 +50,7 @@ int64_t sperre(int64_t hid, const std::string& an, const std::string& ab, const 
 }
 
 std::string meldungen(const std::string& seite) {
-    static const text::Regex m("<div class=\"meldung meldung-(\\w+)\"[^>]*>(.*?)</div>");
-    std::string out;
-    for (const auto& t : m.finditer(seite))
-        out += std::string(t.group(1)) + ": " + std::string(t.group(2)) + "\n";
-    return out;
+    return testhilfe::meldungen(seite);
 }
 
 }  // namespace buchungstest

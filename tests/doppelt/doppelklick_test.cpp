@@ -19,21 +19,11 @@
 
 namespace {
 
-struct Umgebung : testhilfe::WebUmgebung {
-    Umgebung()
-        : testhilfe::WebUmgebung("doppelklick", kern::Registrierungen{i18n::einrichten_filter,
-                                                                      {gaeste_import::einrichten,
-                                                                       kaution::einrichten}}) {}
-    void SetUp() override {
-        testhilfe::heute_setzen(2025, 6, 15);
-        testhilfe::WebUmgebung::SetUp();
-    }
-    void TearDown() override {
-        testhilfe::WebUmgebung::TearDown();
-        platform::set_fixed_now(std::nullopt);
-    }
-};
-Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "doppelklick",
+    kern::Registrierungen{i18n::einrichten_filter,
+                          {gaeste_import::einrichten, kaution::einrichten}},
+    2025, 6, 15);
 
 void leeren() {
     for (const char* t : {"teilzahlungen", "bookings", "guests", "houses"})

@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "core/app.hpp"
+#include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/uhr.hpp"
 
 namespace testhilfe {
 
@@ -60,6 +62,35 @@ struct WebUmgebung : KernUmgebung {
     }
     int port() const { return server->port(); }
 };
+
+// The served core with "today" pinned to one day for the whole test program.
+struct WebUmgebungAm : WebUmgebung {
+    int jahr, monat, tag;
+
+    WebUmgebungAm(std::string kennung, kern::Registrierungen r, int j, int m, int t)
+        : WebUmgebung(std::move(kennung), std::move(r)), jahr(j), monat(m), tag(t) {}
+    void SetUp() override {
+        heute_setzen(jahr, monat, tag);
+        WebUmgebung::SetUp();
+    }
+    void TearDown() override {
+        WebUmgebung::TearDown();
+        platform::set_fixed_now(std::nullopt);
+    }
+};
+
+// The flash messages of a page as "kategorie: text" lines, in order.
+inline std::string meldungen(const std::string& seite) {
+    std::string out;
+    const std::string anfang = "<div class=\"meldung meldung-";
+    for (size_t p = seite.find(anfang); p != std::string::npos; p = seite.find(anfang, p + 1)) {
+        const size_t k = p + anfang.size();
+        const std::string kat = seite.substr(k, seite.find('"', k) - k);
+        const size_t t = seite.find('>', k) + 1;
+        out += kat + ": " + seite.substr(t, seite.find("</div>", t) - t) + "\n";
+    }
+    return out;
+}
 
 // Registers the environment with GoogleTest, which owns it from then on.
 template <class U, class... A>

@@ -14,21 +14,10 @@ namespace seiten {
 namespace {
 
 // Today is 15.06.2025 for the whole program.
-struct Umgebung : testhilfe::WebUmgebung {
-    Umgebung()
-        : testhilfe::WebUmgebung(
-              "preise-seiten", kern::Registrierungen{i18n::einrichten_filter,
-                                                     {zaehler::einrichten, kaution::einrichten}}) {}
-    void SetUp() override {
-        testhilfe::heute_setzen(2025, 6, 15);
-        testhilfe::WebUmgebung::SetUp();
-    }
-    void TearDown() override {
-        testhilfe::WebUmgebung::TearDown();
-        platform::set_fixed_now(std::nullopt);
-    }
-};
-Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "preise-seiten",
+    kern::Registrierungen{i18n::einrichten_filter, {zaehler::einrichten, kaution::einrichten}},
+    2025, 6, 15);
 
 }  // namespace
 
