@@ -6,7 +6,7 @@ struct Kern;
 
 namespace buchungen {
 
-// Binds `buchung_neu` and `buchung`.
+// Binds the bookings endpoints.
 void einrichten(kern::Kern& A);
 
 }  // namespace buchungen

@@ -89,7 +89,8 @@ web::Response buchung(web::Request& r) {
                          {"rest_offen", rest_offen},
                          {"heute", text::today().iso()},
                          {"vorlagen", std::move(vorlagen)},
-                         // The payment forms appear once their routes are there.
+                         // Forms appear once their routes are there; deletion returns to the list.
+         {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
                          {"zahlungsformulare", r.app && r.app->is_bound("teilzahlung_neu") &&
                                                    r.app->is_bound("teilzahlung_loeschen") &&
                                                    r.app->is_bound("zahlung_bezahlt")}});
