@@ -79,19 +79,6 @@ struct WebUmgebungAm : WebUmgebung {
     }
 };
 
-// The flash messages of a page as "kategorie: text" lines, in order.
-inline std::string meldungen(const std::string& seite) {
-    std::string out;
-    const std::string anfang = "<div class=\"meldung meldung-";
-    for (size_t p = seite.find(anfang); p != std::string::npos; p = seite.find(anfang, p + 1)) {
-        const size_t k = p + anfang.size();
-        const std::string kat = seite.substr(k, seite.find('"', k) - k);
-        const size_t t = seite.find('>', k) + 1;
-        out += kat + ": " + seite.substr(t, seite.find("</div>", t) - t) + "\n";
-    }
-    return out;
-}
-
 // Registers the environment with GoogleTest, which owns it from then on.
 template <class U, class... A>
 U* anmelden(A&&... args) {
