@@ -90,7 +90,7 @@ web::Response buchung(web::Request& r) {
                          {"heute", text::today().iso()},
                          {"vorlagen", std::move(vorlagen)},
                          // Forms appear once their routes are there; deletion returns to the list.
-         {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
+                         {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
                          {"zahlungsformulare", r.app && r.app->is_bound("teilzahlung_neu") &&
                                                    r.app->is_bound("teilzahlung_loeschen") &&
                                                    r.app->is_bound("zahlung_bezahlt")}});
