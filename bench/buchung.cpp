@@ -58,8 +58,33 @@ void BM_neue_buchung(benchmark::State& s) {
 void BM_buchung_bearbeiten(benchmark::State& s) {
     abrufen(s, "/buchung/" + std::to_string(bestand().mitte) + "/bearbeiten");
 }
+void BM_buchungsblatt(benchmark::State& s) {
+    abrufen(s, "/buchung/" + std::to_string(bestand().mitte) + "/uebersicht.pdf");
+}
+
+// The stay shortened by a night and lengthened again, each with its price-change report.
+void BM_zeitraum_aendern(benchmark::State& state) {
+    const kern::Kern& A = *bestand().A;
+    const long long bid = bestand().mitte;
+    const auto b = *kern::q1("SELECT anreise, abreise FROM bookings WHERE id=?", {bid});
+    const std::string an = b["anreise"].str(), ab = b["abreise"].str();
+    const std::string kuerzer = text::Date::parse_iso(ab)->plus_days(-1).iso();
+    bool kurz = false;
+    for (auto _ : state) {
+        web::Request r;
+        r.method = "POST";
+        r.path = "/buchung/" + std::to_string(bid) + "/zeitraum";
+        kurz = !kurz;
+        r.form.add("anreise", an);
+        r.form.add("abreise", kurz ? kuerzer : ab);
+        const web::Response antwort = A.app.handle(r);
+        if (antwort.status != 302) state.SkipWithError("Antwort nicht 302");
+    }
+}
 BENCHMARK(BM_buchungsseite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_neue_buchung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_buchung_bearbeiten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_buchungsblatt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zeitraum_aendern)->Unit(benchmark::kMillisecond);
 
 }  // namespace
