@@ -1,0 +1,64 @@
+// The payments page over the ten-year database (10 houses, about 4,000 stays, 10,000 guests,
+// part payments on half), each request run through the web application in full.
+#include <benchmark/benchmark.h>
+
+#include "bench/zehn_jahre.hpp"
+#include "core/app.hpp"
+#include "language/filter.hpp"
+#include "payments/zahlungen.hpp"
+#include "payments/zahlungsliste.hpp"
+
+namespace {
+
+struct Bestand {
+    bench_hilfe::Datenordner ordner;
+    kern::Kern* A = nullptr;
+    size_t buchungen = 0;
+    Bestand() {
+        kern::Registrierungen r;
+        r.filter = i18n::einrichten_filter;
+        r.module.push_back(zahlungen::einrichten);
+        A = &kern::initialisieren(r, TAVELUND_QUELLE);
+        buchungen = bench_hilfe::zehn_jahre_fuellen(text::today());
+    }
+};
+
+Bestand& bestand() {
+    static Bestand b;
+    return b;
+}
+
+void seite(benchmark::State& state, const char* alle) {
+    const kern::Kern& A = *bestand().A;
+    size_t groesse = 0;
+    for (auto _ : state) {
+        web::Request r;
+        r.method = "GET";
+        r.path = "/zahlungen";
+        if (*alle) r.args.add("alle", alle);
+        const web::Response antwort = A.app.handle(r);
+        if (antwort.status != 200) state.SkipWithError("Antwort nicht 200");
+        groesse = antwort.body.size();
+        benchmark::DoNotOptimize(antwort.body.data());
+    }
+    state.counters["kB"] = static_cast<double>(groesse) / 1024;
+    state.counters["buchungen"] = static_cast<double>(bestand().buchungen);
+}
+
+void BM_zahlungen(benchmark::State& s) {
+    seite(s, "");
+}
+void BM_zahlungen_alle(benchmark::State& s) {
+    seite(s, "1");
+}
+BENCHMARK(BM_zahlungen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zahlungen_alle)->Unit(benchmark::kMillisecond);
+
+// The list alone, as the reminders read it.
+void BM_zahlungsliste(benchmark::State& state) {
+    bestand();
+    for (auto _ : state) benchmark::DoNotOptimize(zahlungen::zahlungsliste());
+}
+BENCHMARK(BM_zahlungsliste)->Unit(benchmark::kMillisecond);
+
+}  // namespace
