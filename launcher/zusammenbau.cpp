@@ -7,9 +7,11 @@
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
+#include "language/kontext.hpp"
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
 #include "launcher/starter.hpp"
+#include "payments/erinnerungen.hpp"
 #include "payments/geburtstage.hpp"
 #include "payments/zahlungen.hpp"
 #include "pricing/kaution.hpp"
@@ -42,6 +44,7 @@ void sicherung_einstecken(kern::Kern& A) {
 
 kern::Registrierungen registrierungen() {
     startschritte_einstecken();
+    i18n::erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     kern::Registrierungen r;
     r.filter = i18n::einrichten_filter;
     r.module.push_back(gaeste::einrichten);

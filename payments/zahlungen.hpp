@@ -6,7 +6,8 @@ struct Kern;
 
 namespace zahlungen {
 
-// Routes `zahlungen`, `teilzahlung_neu`, `teilzahlung_loeschen` and `zahlung_bezahlt`.
+// Routes `zahlungen`, `teilzahlung_neu`, `teilzahlung_loeschen`, `zahlung_bezahlt` and
+// `nk_erledigt`.
 void einrichten(kern::Kern& A);
 
 }  // namespace zahlungen

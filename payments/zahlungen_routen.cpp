@@ -24,6 +24,7 @@
 namespace zahlungen {
 
 web::Response zahlungen_seite(web::Request& r);
+web::Response nk_erledigt(web::Request& r);
 
 namespace {
 
@@ -206,6 +207,7 @@ void einrichten(kern::Kern& A) {
     A.app.bind("teilzahlung_neu", teilzahlung_neu);
     A.app.bind("teilzahlung_loeschen", teilzahlung_loeschen);
     A.app.bind("zahlung_bezahlt", zahlung_bezahlt);
+    A.app.bind("nk_erledigt", nk_erledigt);
 }
 
 }  // namespace zahlungen

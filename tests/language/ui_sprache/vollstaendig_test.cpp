@@ -242,6 +242,8 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
              "bezahlt, noch offen 140,00 €).",
              "Teilzahlung 500,00 € vom 01.03.2024 gelöscht – Zahlung ist wieder offen.",
              "Teilzahlung 5,00 € vom 01.03.2024 gelöscht.",
+             "Nebenkosten von Buchung #7 als erledigt markiert.",
+             "Nebenkosten von Buchung #7 wieder als offen markiert.",
              "Anzahlung von Buchung #999 als bezahlt am 01.02.2024 vermerkt.",
              "Restzahlung von Buchung #1 gelöscht – wieder offen. 2 Teilzahlung(en) entfernt.",
          })

@@ -4,7 +4,9 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "language/filter.hpp"
+#include "language/kontext.hpp"
 #include "lib/platform/clock.hpp"
+#include "payments/erinnerungen.hpp"
 #include "payments/zahlungen.hpp"
 #include "tests/hilfe/uhr.hpp"
 
@@ -20,6 +22,7 @@ struct Umgebung : testhilfe::WebUmgebung {
     void SetUp() override {
         testhilfe::heute_setzen(2025, 6, 15);
         testhilfe::WebUmgebung::SetUp();
+        i18n::erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     }
     void TearDown() override {
         testhilfe::WebUmgebung::TearDown();

@@ -1,0 +1,182 @@
+#include "payments/erinnerungen.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "core/pfade.hpp"
+#include "language/parse.hpp"
+#include "payments/fristen.hpp"
+#include "payments/geburtstage.hpp"
+#include "payments/zahlungsliste.hpp"
+#include "pricing/nebenkosten.hpp"
+#include "pricing/preiszeile.hpp"
+
+namespace zahlungen {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string sprache_oder_de(const sql::Value& v) {
+    const std::string s = v.str();
+    return s.empty() ? "de" : s;
+}
+
+void geburtstage_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute, long g) {
+    for (const auto& r :
+         kern::q("SELECT * FROM guests WHERE geburtstag!='' AND geburtstag IS NOT NULL")) {
+        const auto n = geburtstage::naechster_geburtstag(r["geburtstag"].str(), heute);
+        if (!n.datum) continue;
+        const long tage = n.datum->days() - heute.days();
+        if (tage < 0 || tage > g || r["gruss_jahr"].as_int() == n.datum->y) continue;
+        Erinnerung e;
+        e.art = "geburtstag";
+        e.datum = *n.datum;
+        e.tage = tage;
+        e.gast = r["name"].str();
+        e.gid = r["id"].as_int();
+        e.alter = n.alter;
+        e.sprache = sprache_oder_de(r["sprache"]);
+        liste.push_back(std::move(e));
+    }
+}
+
+void zahlungen_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute) {
+    for (const auto& z : zahlungsliste(heute))
+        for (const auto* p : {&z.anzahlung, &z.rest}) {
+            if (!*p || ((*p)->status != "ueberfaellig" && (*p)->status != "bald")) continue;
+            const Posten& q = **p;
+            Erinnerung e;
+            e.art = q.art;
+            e.datum = *q.frist;  // both statuses need a due date
+            e.tage = *q.tage;
+            e.gast = z.b["gast"].str();
+            e.gid = z.b["guest_id"].as_int();
+            e.bid = z.b["id"].as_int();
+            e.betrag = q.betrag;
+            e.haus = z.b["house_id"].as_int();
+            e.anreise = z.b["anreise"].str();
+            e.sprache = sprache_oder_de(z.b["sprache"]);
+            liste.push_back(std::move(e));
+        }
+}
+
+void nebenkosten_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute,
+                           const kern::Einstellungen& s) {
+    if (!preise::nk_modus(s)) return;
+    const long n = tage_einstellung(s, "nk_erinnerung_tage", 0);
+    std::string ab = kern::einstellung(s, "fristen_ab");
+    if (ab.empty()) ab = "9999";
+    for (const auto& b :
+         kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
+                 "JOIN guests g ON g.id=b.guest_id WHERE b.status='bestaetigt' AND b.abreise<=? "
+                 "AND b.abreise>=? AND COALESCE(b.nk_erledigt,'')='' AND COALESCE(b.anzahlung,0)>0",
+                 {heute.plus_days(-n).iso(), ab})) {
+        const auto abrechnung = preise::nk_abrechnung(b, s);
+        Erinnerung e;
+        e.art = "nebenkosten";
+        e.datum = i18n::pdate(b["abreise"]);
+        e.tage = e.datum.days() - heute.days();
+        e.gast = b["gast"].str();
+        e.gid = b["guest_id"].as_int();
+        e.bid = b["id"].as_int();
+        e.haus = b["house_id"].as_int();
+        e.anreise = b["anreise"].str();
+        e.sprache = sprache_oder_de(b["sprache"]);
+        if (abrechnung) e.betrag = abrechnung->saldo.wert;
+        e.zaehler = abrechnung.has_value();
+        liste.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
+json to_json(const Erinnerung& e) {
+    json j = {{"art", e.art},
+              {"datum", e.datum.iso()},
+              {"tage", e.tage},
+              {"gast", e.gast},
+              {"gid", e.gid}};
+    if (e.art == "geburtstag") {
+        j["alter"] = e.alter ? json(*e.alter) : json(nullptr);
+        j["sprache"] = e.sprache;
+        return j;
+    }
+    j["bid"] = e.bid ? json(*e.bid) : json(nullptr);
+    if (e.art != "nebenkosten") j["betrag"] = e.betrag ? json(*e.betrag) : json(nullptr);
+    j["haus"] = e.haus;
+    j["anreise"] = e.anreise;
+    j["sprache"] = e.sprache;
+    if (e.art == "nebenkosten") {
+        j["betrag"] = e.betrag ? json(*e.betrag) : json(nullptr);
+        j["zaehler"] = e.zaehler;
+    }
+    return j;
+}
+
+json to_json(const std::vector<Erinnerung>& liste) {
+    json j = json::array();
+    for (const auto& e : liste) j.push_back(to_json(e));
+    return j;
+}
+
+std::vector<Erinnerung> erinnerungen(std::optional<text::Date> heute_opt) {
+    const text::Date heute = heute_opt.value_or(text::today());
+    const kern::Einstellungen s = kern::get_settings();
+    std::vector<Erinnerung> liste;
+    geburtstage_anhaengen(liste, heute, tage_einstellung(s, "erinnerung_geburtstag_tage", 7));
+    zahlungen_anhaengen(liste, heute);
+    nebenkosten_anhaengen(liste, heute, s);
+    std::stable_sort(liste.begin(), liste.end(), [](const Erinnerung& a, const Erinnerung& b) {
+        return std::pair(a.tage >= 0, a.datum) < std::pair(b.tage >= 0, b.datum);
+    });
+    return liste;
+}
+
+namespace {
+
+// The list of one day and one state of the database. `PRAGMA data_version` of a connection
+// that never writes changes whenever any other connection has committed.
+struct Vorrat {
+    std::mutex m;
+    std::optional<sql::Connection> waechter;
+    std::filesystem::path datei;
+    std::optional<text::Date> tag;
+    long long version = -1;
+    std::shared_ptr<const std::vector<Erinnerung>> liste;
+};
+
+Vorrat& vorrat() {
+    static Vorrat v;
+    return v;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<Erinnerung>> erinnerungen_aktuell() {
+    Vorrat& v = vorrat();
+    std::lock_guard lock(v.m);
+    if (!v.waechter || v.datei != kern::DB) {
+        v.waechter.reset();
+        v.liste.reset();
+        v.waechter = sql::Connection::open(kern::DB.string(), {.read_only = true});
+        v.datei = kern::DB;
+    }
+    const long long version = (*v.waechter->query_one("PRAGMA data_version"))[0].as_int();
+    const text::Date heute = text::today();
+    if (!v.liste || v.tag != heute || v.version != version) {
+        v.liste.reset();  // a failing computation leaves no stale list behind
+        v.liste = std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
+        v.tag = heute;
+        v.version = version;
+    }
+    return v.liste;
+}
+
+size_t erinnerungen_anzahl() {
+    return erinnerungen_aktuell()->size();
+}
+
+}  // namespace zahlungen
