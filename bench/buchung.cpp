@@ -40,7 +40,13 @@ void abrufen(benchmark::State& state, const std::string& pfad) {
     for (auto _ : state) {
         web::Request r;
         r.method = "GET";
-        r.path = pfad;
+        const size_t frage = pfad.find('?');
+        r.path = pfad.substr(0, frage);
+        if (frage != std::string::npos) {
+            const std::string q = pfad.substr(frage + 1);
+            const size_t gleich = q.find('=');
+            r.args.add(q.substr(0, gleich), q.substr(gleich + 1));
+        }
         const web::Response antwort = A.app.handle(r);
         if (antwort.status != 200) state.SkipWithError("Antwort nicht 200");
         groesse = antwort.body.size();
@@ -57,6 +63,9 @@ void BM_neue_buchung(benchmark::State& s) {
 }
 void BM_buchung_bearbeiten(benchmark::State& s) {
     abrufen(s, "/buchung/" + std::to_string(bestand().mitte) + "/bearbeiten");
+}
+void BM_buchungsliste_alle(benchmark::State& s) {
+    abrufen(s, "/buchungen?ordner=alle");
 }
 void BM_buchungsblatt(benchmark::State& s) {
     abrufen(s, "/buchung/" + std::to_string(bestand().mitte) + "/uebersicht.pdf");
@@ -84,6 +93,7 @@ void BM_zeitraum_aendern(benchmark::State& state) {
 BENCHMARK(BM_buchungsseite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_neue_buchung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_buchung_bearbeiten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_buchungsliste_alle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_buchungsblatt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zeitraum_aendern)->Unit(benchmark::kMillisecond);
 

@@ -55,6 +55,13 @@ test('Neue Buchung wie ein neuer Nutzer: Vorschau gleich Buchungsseite, Übersch
     await speichern(seite);
     assert.match(await seite.textContent('main'), /Buchung gespeichert\./);
     assert.match(await seite.textContent('h1'), /Buchung #2/);
+
+    // Deleting asks on the page first and ends on the list.
+    await seite.getByLabel('Diese Buchung mit Dokumenten, Teilzahlungen und Positionen löschen').check();
+    await Promise.all([seite.waitForNavigation(), seite.getByRole('button', { name: 'Buchung löschen' }).click()]);
+    assert.match(await seite.textContent('main'), /Buchung gelöscht\./);
+    assert.match(await seite.textContent('main'), /Alle \(1\)/);
+    assert.match(await seite.textContent('table'), /Greta Zwanenburg/);
   } finally {
     await browser.close();
     await programm.stoppen();
