@@ -17,7 +17,7 @@ async function speichern(seite) {
 }
 
 test('Neue Buchung wie ein neuer Nutzer: Vorschau gleich Buchungsseite, Überschneidung nur mit Bestätigung', async () => {
-  const programm = await programmStarten();
+  const programm = await programmStarten({ TAVELUND_JETZT: '2026-06-15T12:00:00' });
   const browser = await browserStarten();
   try {
     sql(programm, "INSERT INTO houses(name, preis_nacht, endreinigung, kurtaxe) VALUES('Seeblick', 95, 60, 1.5);" +
@@ -60,7 +60,7 @@ test('Neue Buchung wie ein neuer Nutzer: Vorschau gleich Buchungsseite, Übersch
     await seite.getByLabel('Diese Buchung mit Dokumenten, Teilzahlungen und Positionen löschen').check();
     await Promise.all([seite.waitForNavigation(), seite.getByRole('button', { name: 'Buchung löschen' }).click()]);
     assert.match(await seite.textContent('main'), /Buchung gelöscht\./);
-    assert.match(await seite.textContent('main'), /Alle \(1\)/);
+    assert.match(await seite.textContent('main'), /Aktuell \(1\)/);
     assert.match(await seite.textContent('table'), /Greta Zwanenburg/);
   } finally {
     await browser.close();
