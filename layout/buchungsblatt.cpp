@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/fehler.hpp"
+#include "layout/json_werte.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
 #include "lib/text/date.hpp"
@@ -19,21 +20,8 @@ const pdf::Color GRAU = pdf::Color::from("#6B7A80");
 const pdf::Color LINIE = pdf::Color::from("#DDD6C8");
 const pdf::Color HELL = pdf::Color::from("#F4F1EA");
 
-bool wahr(const json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.empty();
-}
-
-// A key that the sheet tolerates to be missing.
-const json& feld(const json& o, const char* key) {
-    static const json nichts;
-    if (!o.is_object()) return nichts;
-    auto it = o.find(key);
-    return it == o.end() ? nichts : *it;
-}
+using layout::feld;
+using layout::wahr;
 
 std::string ersetzen(std::string s, std::string_view was, std::string_view durch) {
     for (size_t p = s.find(was); p != std::string::npos; p = s.find(was, p + durch.size()))

@@ -127,34 +127,14 @@ void Canvas::clip_rect(double x, double y, double w, double h) {
     cairo_clip(cr_);
 }
 
-namespace {
-struct Holder {
-    std::shared_ptr<const std::string> bytes;
-};
-void free_holder(void* p) {
-    std::unique_ptr<Holder>(static_cast<Holder*>(p));
-}
-struct SurfaceFree {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-}  // namespace
-
 void Canvas::draw_jpeg(const JpegImage& img, double x, double y, double w, double h) {
-    if (!cr_ || !img.bytes) return;
-    // The pixels stay blank: the PDF gets the JPEG bytes through the MIME data.
-    std::unique_ptr<cairo_surface_t, SurfaceFree> surf(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height));
-    auto holder = std::make_unique<Holder>(Holder{img.bytes});
-    const std::string& b = *holder->bytes;
-    if (cairo_surface_set_mime_data(surf.get(), CAIRO_MIME_TYPE_JPEG,
-                                    reinterpret_cast<const unsigned char*>(b.data()), b.size(),
-                                    free_holder, holder.get()) == CAIRO_STATUS_SUCCESS)
-        (void)holder.release();
+    if (!cr_ || !img.surface) return;
     cairo_save(cr_);
     cairo_translate(cr_, dev_x(x), dev_y(y + h));
-    cairo_scale(cr_, w / img.width, h / img.height);
-    cairo_set_source_surface(cr_, surf.get(), 0, 0);
-    cairo_rectangle(cr_, 0, 0, img.width, img.height);
+    // A one-pixel surface that the PDF fills with the whole JPEG (see JpegImage::surface).
+    cairo_scale(cr_, w, h);
+    cairo_set_source_surface(cr_, img.surface.get(), 0, 0);
+    cairo_rectangle(cr_, 0, 0, 1, 1);
     cairo_fill(cr_);
     cairo_restore(cr_);
 }

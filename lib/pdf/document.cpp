@@ -32,7 +32,7 @@ struct Placed {
 };
 using Pages = std::vector<std::vector<Placed>>;
 
-Pages lay_out(const Document& doc, const std::vector<FlowablePtr>& story) {
+Pages lay_pages(const Document& doc, const std::vector<FlowablePtr>& story) {
     const PageSetup& p = doc.page;
     const double fx = p.left + p.frame_padding;
     const double fw = p.frame_width();
@@ -247,14 +247,38 @@ void run_on_layout_thread(const std::function<void()>& fn) {
 
 BuildResult build(const Document& doc, const std::vector<FlowablePtr>& story) {
     BuildResult r;
-    run_on_layout_thread([&] { r = write_pdf(doc, lay_out(doc, story)); });
+    run_on_layout_thread([&] { r = write_pdf(doc, lay_pages(doc, story)); });
     return r;
 }
 
 int measure(const Document& doc, const std::vector<FlowablePtr>& story) {
     int n = 0;
-    run_on_layout_thread([&] { n = static_cast<int>(lay_out(doc, story).size()); });
+    run_on_layout_thread([&] { n = static_cast<int>(lay_pages(doc, story).size()); });
     return n;
+}
+
+struct LaidOut::Data {
+    Document doc;
+    std::vector<FlowablePtr> story;
+    Pages pages;
+};
+
+LaidOut lay_out(const Document& doc, const std::vector<FlowablePtr>& story) {
+    auto d = std::make_shared<LaidOut::Data>(LaidOut::Data{doc, story, {}});
+    run_on_layout_thread([&] { d->pages = lay_pages(d->doc, d->story); });
+    LaidOut l;
+    l.d_ = std::move(d);
+    return l;
+}
+
+int LaidOut::pages() const {
+    return static_cast<int>(d_->pages.size());
+}
+
+BuildResult LaidOut::write() const {
+    BuildResult r;
+    run_on_layout_thread([&] { r = write_pdf(d_->doc, d_->pages); });
+    return r;
 }
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,22 @@ struct BuildResult {
     std::string pdf;
     int pages = 0;
 };
+
+// A story laid out on pages, ready to be written; holds on to its flowables.
+class LaidOut {
+  public:
+    int pages() const;
+    // Writes the PDF of this layout (on a layout thread).
+    BuildResult write() const;
+
+  private:
+    struct Data;
+    std::shared_ptr<const Data> d_;
+    friend LaidOut lay_out(const Document& doc, const std::vector<FlowablePtr>& story);
+};
+// Lays the story out without drawing: measure and build in one, for callers that
+// decide by the page count whether to write.
+LaidOut lay_out(const Document& doc, const std::vector<FlowablePtr>& story);
 
 // Lays the story out and writes the PDF.
 BuildResult build(const Document& doc, const std::vector<FlowablePtr>& story);

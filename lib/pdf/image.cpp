@@ -1,8 +1,35 @@
 #include "lib/pdf/image.hpp"
 
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace pdf {
+
+namespace {
+
+void free_bytes(void* p) {
+    std::unique_ptr<std::shared_ptr<const std::string>>(
+        static_cast<std::shared_ptr<const std::string>*>(p));
+}
+
+// cairo's PDF output takes size and content of the picture from the JPEG data, so
+// the surface itself is a single pixel: cairo copies a surface's pixels when it
+// records a page, and megabytes per picture cost more than the rest of a letter.
+std::shared_ptr<cairo_surface_t> jpeg_surface(const JpegImage& img) {
+    std::shared_ptr<cairo_surface_t> surf(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1),
+                                          cairo_surface_destroy);
+    auto keep = std::make_unique<std::shared_ptr<const std::string>>(img.bytes);
+    const std::string& b = *img.bytes;
+    if (cairo_surface_set_mime_data(surf.get(), CAIRO_MIME_TYPE_JPEG,
+                                    reinterpret_cast<const unsigned char*>(b.data()), b.size(),
+                                    free_bytes, keep.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::bad_alloc();
+    (void)keep.release();
+    return surf;
+}
+
+}  // namespace
 
 JpegImage JpegImage::read(std::string bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -30,6 +57,7 @@ JpegImage JpegImage::read(std::string bytes) {
             img.width = (s[i + 7] << 8) | s[i + 8];
             if (img.width <= 0 || img.height <= 0) break;
             img.bytes = std::make_shared<const std::string>(std::move(bytes));
+            img.surface = jpeg_surface(img);
             return img;
         }
         i += 2 + len;

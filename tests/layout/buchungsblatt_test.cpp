@@ -46,16 +46,7 @@ json beispiel() {
     })js");
 }
 
-// Text with every run of white space as one blank.
-std::string flach(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        const bool blank = c == ' ' || c == '\n' || c == '\f';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out += blank ? ' ' : c;
-    }
-    return out;
-}
+using probe::flat;
 
 class Buchungsblatt : public ::testing::Test {
   protected:
@@ -156,7 +147,7 @@ TEST_F(Buchungsblatt, SectionsForOneBooking) {
         c.change(x);
         const std::string pdf = buchungsblatt::erstellen(x);
         EXPECT_EQ(probe::pages(pdf), 1);
-        const std::string text = flach(probe::text(pdf));
+        const std::string text = flat(probe::text(pdf));
         for (const auto& s : c.shown)
             EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
         for (const auto& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s;
@@ -234,7 +225,7 @@ TEST_F(Buchungsblatt, KvTableShowsDashForEmptyValues) {
     EXPECT_NEAR(t->wrap(0, 0).w, 86 * pdf::mm, 1e-6);  // 40 + (90 - 4 - 40)
     pdf::Document d;
     const auto r = pdf::build(d, {t});
-    const std::string text = flach(probe::text(r.pdf));
+    const std::string text = flat(probe::text(r.pdf));
     EXPECT_NE(text.find("A <&> –"), std::string::npos) << text;
     EXPECT_NE(text.find("B fett"), std::string::npos) << text;
 }

@@ -107,6 +107,9 @@ TEST(Document, TableRunsOverPagesWithItsHeaderRepeated) {
     ASSERT_GE(r.pages, 3);
     EXPECT_EQ(probe::pages(r.pdf), r.pages);
     EXPECT_EQ(measure(d, {para("Vorher"), long_table(120), para("Nachher")}), r.pages);
+    const LaidOut laid = lay_out(d, {para("Vorher"), long_table(120), para("Nachher")});
+    EXPECT_EQ(laid.pages(), r.pages);
+    EXPECT_EQ(probe::pages(laid.write().pdf), r.pages);
     std::string all;
     for (int p = 1; p <= r.pages; ++p) {
         std::string page = probe::text(r.pdf, p);
