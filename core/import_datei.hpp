@@ -16,6 +16,17 @@ inline std::filesystem::path import_datei() {
     return DATEN_DIR / IMPORT_DATEI_NAME;
 }
 
+// The prepared takeover files in the program folder, read at start-up.
+inline std::filesystem::path EXCEL_IMPORT_DATEI() {
+    return BASE / "excel_buchungen.json";
+}
+inline std::filesystem::path NK_IMPORT_DATEI() {
+    return BASE / "nk_excel.json";
+}
+inline std::filesystem::path MAIL_EINRICHTUNG() {
+    return BASE / "mail_einrichtung.json";
+}
+
 // In this order; only empty stored values are filled.
 inline constexpr std::array<std::string_view, 6> IMPORT_FELDER{"email", "telefon", "strasse",
                                                                "plz",   "ort",     "land"};

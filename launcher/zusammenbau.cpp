@@ -17,6 +17,9 @@
 #include "pricing/kaution.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
+#include "takeover/buchungen.hpp"
+#include "takeover/mail_einrichtung.hpp"
+#include "takeover/nebenkosten.hpp"
 
 namespace starter {
 
@@ -26,6 +29,10 @@ namespace {
 void startschritte_einstecken() {
     auto& s = kern::start_schritte();
     s.texte_laden = i18n::texte_laden;
+    s.mail_einrichtung_uebernehmen = uebernahme::mail_einrichtung_uebernehmen;
+    s.excel_buchungen_import = uebernahme::excel_buchungen_import;
+    s.nk_excel_import = uebernahme::nk_excel_import;
+    s.nk_personen_korrigieren = uebernahme::nk_personen_korrigieren;
     s.kautionen_anpassen = [](std::string_view grund) {
         return kaution::kautionen_anpassen(grund).size();
     };

@@ -1,0 +1,29 @@
+#include "takeover/mail_einrichtung.hpp"
+
+#include <filesystem>
+
+#include "core/datenbank.hpp"
+#include "core/fehler.hpp"
+#include "core/import_datei.hpp"
+#include "takeover/json_datei.hpp"
+
+namespace uebernahme {
+
+void mail_einrichtung_uebernehmen() {
+    const std::filesystem::path datei = kern::MAIL_EINRICHTUNG();
+    std::error_code ec;
+    if (!std::filesystem::exists(datei, ec)) return;
+    const Json j = json_lesen(datei);
+    if (!j.is_object()) throw Fehler("Datei „mail_einrichtung.json“ enthält kein JSON-Objekt.");
+    {
+        sql::Connection con = kern::db();
+        for (const auto& [name, wert] : j.items())
+            if (name.rfind("gast_", 0) == 0)
+                con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)",
+                            {name, klartext(wert)});
+        con.commit();
+    }
+    std::filesystem::remove(datei);
+}
+
+}  // namespace uebernahme

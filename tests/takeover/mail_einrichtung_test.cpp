@@ -1,0 +1,70 @@
+// A prepared guest-mail account taken into the settings once.
+#include "takeover/mail_einrichtung.hpp"
+
+#include "core/fehler.hpp"
+#include "tests/takeover/hilfe.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using uebernahmetest::Umgebung;
+
+struct Mail : Umgebung {
+    fs::path pfad() const { return programm.pfad / "mail_einrichtung.json"; }
+};
+
+TEST_F(Mail, Uebernahme) {
+    struct Fall {
+        std::string inhalt;
+        std::vector<std::pair<const char*, std::string>> danach;
+    };
+    const Fall faelle[] = {
+        {"{}", {{"gast_benutzer", "alt"}}},
+        {R"({"smtp_passwort": "x", "Gast_benutzer": "y"})", {{"gast_benutzer", "alt"}}},
+        {R"({"gast_smtp_port": 587, "gast_benutzer": "neu"})",
+         {{"gast_smtp_port", "587"}, {"gast_benutzer", "neu"}, {"gast_bcc", "bcc@x"}}},
+        {R"({"gast_smtp_port": "587", "gast_neu": "z"})",
+         {{"gast_smtp_port", "587"}, {"gast_neu", "z"}}},
+        {R"({"gast_a": 0.5, "gast_b": true, "gast_c": null, "gast_d": [1, "x"], "gast_e": {"k": 2}})",
+         {{"gast_a", "0.5"},
+          {"gast_b", "true"},
+          {"gast_c", "null"},
+          {"gast_d", "[1,\"x\"]"},
+          {"gast_e", "{\"k\":2}"}}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.inhalt);
+        setzen("gast_benutzer", "alt");
+        setzen("gast_bcc", "bcc@x");
+        datei("mail_einrichtung.json", f.inhalt);
+        uebernahme::mail_einrichtung_uebernehmen();
+        EXPECT_FALSE(fs::exists(pfad()));
+        for (const auto& [k, v] : f.danach) EXPECT_EQ(wert(k), v) << k;
+    }
+    // no file: nothing happens
+    uebernahme::mail_einrichtung_uebernehmen();
+}
+
+// A file that is no JSON object stays and changes nothing; the message never quotes it.
+TEST_F(Mail, UngueltigeDateiBleibt) {
+    for (const std::string& inhalt :
+         {std::string("\xEF\xBB\xBF{\"gast_benutzer\": \"x\"}"), std::string("[1, 2]"),
+          std::string("{\"gast_passwort\": \"Geheim-4711\", \"gast_benutzer\" \"x\"}")}) {
+        SCOPED_TRACE(inhalt);
+        setzen("gast_benutzer", "alt");
+        datei("mail_einrichtung.json", inhalt);
+        try {
+            uebernahme::mail_einrichtung_uebernehmen();
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const Fehler& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("mail_einrichtung.json"), std::string::npos) << m;
+            EXPECT_EQ(m.find("Geheim"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(fs::exists(pfad()));
+        EXPECT_EQ(wert("gast_benutzer"), "alt");
+    }
+}
+
+}  // namespace
