@@ -10,7 +10,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "lib/db/kopie.hpp"
 #include "lib/platform/sha256.hpp"
 
 namespace sicherung {
@@ -101,14 +100,12 @@ std::string datei_lesen(const fs::path& p) {
     return s;
 }
 
-std::string _db_bytes(const fs::path& db_pfad) {
+sql::Image _db_bytes(const fs::path& db_pfad) {
     // read-only by flag, never as a URI: "#", "?" or "%" in the path stay part of the name
     sql::Connection::Options o;
     o.read_only = true;
     sql::Connection live = sql::Connection::open(fs::absolute(db_pfad).string(), o);
-    sql::Connection abbild = sql::Connection::open(":memory:", sql::Connection::Options{});
-    sql::copy_database(live, abbild);
-    return sql::serialize(abbild);
+    return sql::image_of(live);
 }
 
 std::vector<fs::path> _programm_dateien(const fs::path& base, const std::vector<fs::path>& ohne) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/db/kopie.hpp"
 #include "lib/platform/clock.hpp"
 
 namespace sicherung {
@@ -24,7 +25,7 @@ inline constexpr std::string_view BENUTZUNGS_MARKE = "merinta_in_benutzung.json"
 
 // A consistent image of the live database file, taken read-only (the file is never
 // created or written). Throws sql::Error.
-std::string _db_bytes(const fs::path& db_pfad);
+sql::Image _db_bytes(const fs::path& db_pfad);
 
 // The program files below `base` in walk order: depth-first, a folder's files before its
 // sub-folders, names in byte order. Folders named "_sicherung*", ".*", "build*",

@@ -60,8 +60,8 @@ std::string freier_name(const fs::path& daten, const std::string& zeit) {
     return name;
 }
 
-std::string datenbank_sichern(const fs::path& ziel, const std::string& bytes,
-                              const std::string& zeit, Merken& merken) {
+std::string datenbank_sichern(const fs::path& ziel, std::string_view bytes, const std::string& zeit,
+                              Merken& merken) {
     const std::string pruef = platform::sha256_hex(bytes);
     const fs::path daten = ziel / "Daten";
     ordner_anlegen(daten);
@@ -71,7 +71,7 @@ std::string datenbank_sichern(const fs::path& ziel, const std::string& bytes,
         bool geaendert = true;
         if (gemerkt.empty())
             if (const auto letzte = neueste(daten, "buchungen_"))
-                geaendert = platform::sha256_hex(datei_lesen(daten / *letzte)) != pruef;
+                geaendert = platform::sha256_file_hex(daten / *letzte) != pruef;
         if (geaendert) {
             const std::string name = freier_name(daten, zeit);
             schreiben(daten / name, bytes);
@@ -89,7 +89,7 @@ std::string letzter_stand(const fs::path& datei) {
     return std::string(text::strip(datei_lesen(datei)));
 }
 
-std::string programm_sichern(const fs::path& ziel, const fs::path& base, const std::string& bytes,
+std::string programm_sichern(const fs::path& ziel, const fs::path& base, std::string_view bytes,
                              const std::string& zeit, const std::vector<fs::path>& ohne,
                              Merken& merken) {
     const std::string stand = _programm_stand(base, ohne);
@@ -159,7 +159,8 @@ std::vector<std::string> sichern(const fs::path& ziel, const fs::path& db_pfad,
 
     const std::lock_guard lock(_sperre);
     const std::string zeit = ortszeit(platform::now(), "%Y-%m-%d_%H%M%S");
-    const std::string bytes = _db_bytes(db_pfad);
+    const sql::Image bild = _db_bytes(db_pfad);
+    const std::string_view bytes = bild.bytes();
     if (auto e = datenbank_sichern(ziel, bytes, zeit, m); !e.empty()) neu.push_back(std::move(e));
     if (auto e = programm_sichern(ziel, base, bytes, zeit, eigene_ausgabe(ziel), m); !e.empty())
         neu.push_back(std::move(e));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "lib/platform/log.hpp"
@@ -11,40 +12,41 @@ namespace sicherung {
 
 namespace {
 
-// One-shot timer: waits for its delay unless cancelled first; a cancel after that is void.
-struct Zeitgeber {
+// The timer slot with the one thread that waits for it: arming only sets a deadline, so a
+// request pays no thread start. A deadline that passes hands its function to a thread of its
+// own, which a later cancel no longer reaches.
+struct Uhrwerk {
     std::mutex m;
     std::condition_variable cv;
-    bool abgebrochen = false;
-    bool gefeuert = false;
-
-    void abbrechen() {
-        {
-            std::lock_guard lock(m);
-            if (gefeuert) return;
-            abgebrochen = true;
-        }
-        cv.notify_all();
-    }
-    // True when the delay ran out without a cancel.
-    bool abwarten(double sekunden) {
-        std::unique_lock lock(m);
-        if (cv.wait_for(lock, std::chrono::duration<double>(sekunden),
-                        [this] { return abgebrochen; }))
-            return false;
-        gefeuert = true;
-        return true;
-    }
+    std::optional<std::chrono::steady_clock::time_point> frist;
+    Funktion funktion;
 };
 
-// The timer slot: the timer armed last, or none. Its mutex guards single accesses only.
-std::mutex slot_m;
-std::shared_ptr<Zeitgeber> slot;
+void warten(Uhrwerk& u) {
+    std::unique_lock lock(u.m);
+    for (;;) {
+        if (!u.frist) {
+            u.cv.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < *u.frist) {
+            u.cv.wait_until(lock, *u.frist);
+            continue;
+        }
+        u.frist.reset();
+        std::thread([f = std::move(u.funktion)] { _sicher_ausfuehren(f); }).detach();
+        u.funktion = nullptr;
+    }
+}
 
-std::shared_ptr<Zeitgeber> tauschen(std::shared_ptr<Zeitgeber> neu) {
-    std::lock_guard lock(slot_m);
-    slot.swap(neu);
-    return neu;
+// Shared with its thread, so neither outlives the other at the end of the process.
+Uhrwerk& uhrwerk() {
+    static const std::shared_ptr<Uhrwerk> u = [] {
+        auto neu = std::make_shared<Uhrwerk>();
+        std::thread([neu] { warten(*neu); }).detach();
+        return neu;
+    }();
+    return *u;
 }
 
 }  // namespace
@@ -58,15 +60,25 @@ void _sicher_ausfuehren(const Funktion& funktion) {
 }
 
 void spaeter_sichern(Funktion funktion, double sekunden) {
-    auto t = std::make_shared<Zeitgeber>();
-    if (const auto alt = tauschen(t)) alt->abbrechen();
-    std::thread([t, f = std::move(funktion), sekunden] {
-        if (t->abwarten(sekunden)) _sicher_ausfuehren(f);
-    }).detach();
+    Uhrwerk& u = uhrwerk();
+    {
+        std::lock_guard lock(u.m);
+        u.frist = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(sekunden));
+        u.funktion = std::move(funktion);
+    }
+    u.cv.notify_one();
 }
 
 void ausstehende_sofort(const Funktion& funktion) {
-    if (const auto alt = tauschen(nullptr)) alt->abbrechen();
+    Uhrwerk& u = uhrwerk();
+    {
+        std::lock_guard lock(u.m);
+        u.frist.reset();
+        u.funktion = nullptr;
+    }
+    u.cv.notify_one();
     funktion("Programmende");
 }
 

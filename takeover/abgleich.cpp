@@ -17,6 +17,13 @@ std::string eintrag(const Json& x, const char* name) {
     return v.is_null() ? std::string() : klartext(v);
 }
 
+// SQLite's lower(): ASCII letters only.
+std::string ascii_klein(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 bool leer_oder_blank(const sql::Value& v) {
     return text::strip(v.str()).empty();
 }
@@ -39,6 +46,22 @@ void merge_ordnung(std::vector<sql::Row>& gaeste) {
     });
 }
 
+void Abgleich::email_merken(const std::string& email, int64_t id) {
+    const auto [it, neu] = nach_email_->emplace(ascii_klein(email), id);
+    if (!neu && id < it->second) it->second = id;
+}
+
+std::optional<int64_t> Abgleich::per_email(const std::string& email) {
+    if (!nach_email_) {
+        nach_email_.emplace();
+        con.each("SELECT id, email FROM guests WHERE email IS NOT NULL", {},
+                 [&](const sql::Cursor& c) { email_merken(std::string(c.text(1)), c.integer(0)); });
+    }
+    const auto it = nach_email_->find(text::to_lower(email));
+    if (it == nach_email_->end()) return std::nullopt;
+    return it->second;
+}
+
 int64_t Abgleich::gast_id(const Json& name, const std::string& k) {
     static const Json LEER = Json::object();
     const auto xe = excel_gast.find(k);
@@ -48,14 +71,16 @@ int64_t Abgleich::gast_id(const Json& name, const std::string& k) {
     const std::string email = eintrag(x, "email");
     // found by e-mail: looked up again for every booking, never indexed
     if (!g && !email.empty())
-        g = con.query_one("SELECT * FROM guests WHERE lower(email)=? ORDER BY id LIMIT 1",
-                          {text::to_lower(email)});
+        if (const auto id = per_email(email))
+            g = con.query_one("SELECT * FROM guests WHERE id=?", {*id});
     if (g) {
         const int64_t id = (*g)["id"].as_int();
         for (std::string_view f : kern::IMPORT_FELDER) {
             const std::string v = eintrag(x, std::string(f).c_str());
-            if (!v.empty() && leer_oder_blank((*g)[f]))
+            if (!v.empty() && leer_oder_blank((*g)[f])) {
                 con.execute("UPDATE guests SET " + std::string(f) + "=? WHERE id=?", {v, id});
+                if (f == "email" && nach_email_) email_merken(v, id);
+            }
         }
         return id;
     }
@@ -72,6 +97,7 @@ int64_t Abgleich::gast_id(const Json& name, const std::string& k) {
         "INSERT INTO guests(name, email, telefon, strasse, plz, ort, land, notizen, sprache) "
         "VALUES(?,?,?,?,?,?,?,?,?)",
         werte);
+    if (nach_email_) email_merken(eintrag(x, "email"), id);
     gaeste[k] = *con.query_one("SELECT * FROM guests WHERE id=?", {id});
     return id;
 }

@@ -3,6 +3,7 @@
 // the booking takeover and on its connection.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ bool platzhalter(const sql::Row& gast);
 void merge_ordnung(std::vector<sql::Row>& gaeste);
 
 struct Abgleich {
+    explicit Abgleich(sql::Connection& c) : con(c) {}
+
     sql::Connection& con;
     // Matching key -> guest row (as read or created).
     std::map<std::string, sql::Row, std::less<>> gaeste;
@@ -33,6 +36,13 @@ struct Abgleich {
     // The guest of a booking of the list: by key, else by the entry's e-mail; found guests
     // get their empty contact fields filled, otherwise a new guest is created.
     int64_t gast_id(const Json& name, const std::string& k);
+
+  private:
+    // Stored e-mail addresses as the database lower-cases them (ASCII) -> lowest guest id;
+    // read once on first use, kept current by the run's own writes.
+    std::optional<std::map<std::string, int64_t, std::less<>>> nach_email_;
+    std::optional<int64_t> per_email(const std::string& email);
+    void email_merken(const std::string& email, int64_t id);
 };
 
 }  // namespace uebernahme

@@ -140,7 +140,7 @@ std::string notiztext(const Json& x, const std::string& jetzt) {
 
 class Lauf {
   public:
-    Lauf(sql::Connection& con, const Json& datei) : con_(con), a_{con, {}, {}} {
+    Lauf(sql::Connection& con, const Json& datei) : con_(con), a_(con) {
         const auto r = con.query_one("SELECT value FROM settings WHERE key='steuer_prozent'");
         const std::string st = r ? (*r)[0].str() : "";
         steuer_ = i18n::fnum(i18n::Wert(st.empty() ? "0" : st), 0.0);

@@ -11,10 +11,6 @@ struct BackupDeleter {
     void operator()(sqlite3_backup* b) const { sqlite3_backup_finish(b); }
 };
 
-struct SqliteFree {
-    void operator()(unsigned char* p) const { sqlite3_free(p); }
-};
-
 }  // namespace
 
 void copy_database(Connection& from, Connection& to, std::chrono::milliseconds patience) {
@@ -32,15 +28,35 @@ void copy_database(Connection& from, Connection& to, std::chrono::milliseconds p
     if (fin != SQLITE_OK) throw Error(fin, sqlite3_errmsg(to.handle()));
 }
 
-std::string serialize(Connection& c) {
-    sqlite3_int64 n = 0;
-    std::unique_ptr<unsigned char, SqliteFree> p(sqlite3_serialize(c.handle(), "main", &n, 0));
-    if (!p) {
-        // an empty database has no pages to give
-        if (n == 0 && sqlite3_errcode(c.handle()) == SQLITE_OK) return {};
-        throw Error(SQLITE_NOMEM, "Datenbank kann nicht gelesen werden");
+Image image_of(Connection& live, std::chrono::milliseconds patience) {
+    const auto zahl = [&](const char* pragma) {
+        return static_cast<std::size_t>(live.query_one(pragma)->operator[](0).as_int());
+    };
+    const std::size_t seite = zahl("PRAGMA page_size");
+    // room for what writers add until the copy starts; a copy that does not fit is retried
+    std::size_t platz = (zahl("PRAGMA page_count") + 256) * seite;
+    for (int versuch = 0;; ++versuch) {
+        Image bild;
+        bild.buffer_ = platform::LargeBuffer(platz);
+        Connection speicher = Connection::open(":memory:", Connection::Options{});
+        auto* puffer = reinterpret_cast<unsigned char*>(bild.buffer_.data());
+        const int rc = sqlite3_deserialize(speicher.handle(), "main", puffer, 0,
+                                           static_cast<sqlite3_int64>(bild.buffer_.capacity()), 0);
+        if (rc != SQLITE_OK) throw Error(rc, sqlite3_errmsg(speicher.handle()));
+        try {
+            copy_database(live, speicher, patience);
+        } catch (const Error& e) {
+            if (e.code != SQLITE_FULL || versuch == 3) throw;
+            platz *= 2;
+            continue;
+        }
+        sqlite3_int64 n = 0;
+        const unsigned char* p =
+            sqlite3_serialize(speicher.handle(), "main", &n, SQLITE_SERIALIZE_NOCOPY);
+        if (n > 0 && p != puffer) throw Error(SQLITE_ERROR, "Datenbankabbild nicht im Puffer");
+        bild.size_ = static_cast<std::size_t>(n);
+        return bild;
     }
-    return std::string(reinterpret_cast<const char*>(p.get()), static_cast<size_t>(n));
 }
 
 }  // namespace sql

@@ -1,9 +1,11 @@
 #pragma once
-// Whole-database copies with SQLite's online backup, and database images as bytes.
+// Whole-database copies with SQLite's online backup, and database images in memory.
 #include <chrono>
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 #include "lib/db/sqlite.hpp"
+#include "lib/platform/large_buffer.hpp"
 
 namespace sql {
 
@@ -12,7 +14,19 @@ namespace sql {
 void copy_database(Connection& from, Connection& to,
                    std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-// The main database of `c` as the bytes of a database file.
-std::string serialize(Connection& c);
+// The bytes of a database file, held in memory.
+class Image {
+  public:
+    std::string_view bytes() const { return {buffer_.data(), size_}; }
+
+  private:
+    platform::LargeBuffer buffer_;
+    std::size_t size_ = 0;
+    friend Image image_of(Connection&, std::chrono::milliseconds);
+};
+
+// The main database of `live` as one committed state, copied with the online backup into
+// an in-memory database that lies in the image's own buffer (no second copy).
+Image image_of(Connection& live, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace sql

@@ -2,7 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +46,19 @@ std::string Sha256::hex() {
         out += HEX[md[i] & 15];
     }
     return out;
+}
+
+std::string sha256_file_hex(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::system_error(errno, std::generic_category(), file.string());
+    Sha256 h;
+    std::vector<char> stueck(1 << 20);
+    while (in) {
+        in.read(stueck.data(), static_cast<std::streamsize>(stueck.size()));
+        h.update(std::string_view(stueck.data(), static_cast<size_t>(in.gcount())));
+    }
+    if (in.bad()) throw std::system_error(errno, std::generic_category(), file.string());
+    return h.hex();
 }
 
 std::string sha256_hex(std::string_view data) {

@@ -1,5 +1,6 @@
 #pragma once
 // SHA-256 over data fed in pieces (OpenSSL EVP).
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,5 +26,7 @@ class Sha256 {
 
 // The digest of `data` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view data);
+// The digest of a file's content, read in pieces. Throws std::system_error naming the file.
+std::string sha256_file_hex(const std::filesystem::path& file);
 
 }  // namespace platform

@@ -126,7 +126,7 @@ TEST(DbBytes, EinheitlichWaehrendGeschriebenWird) {
     for (int n = 0; n < 25; ++n) {
         std::string bytes;
         try {
-            bytes = sicherung::_db_bytes(db);
+            bytes = std::string(sicherung::_db_bytes(db).bytes());
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             break;
@@ -155,7 +155,7 @@ TEST(DbBytes, SonderzeichenImPfad) {
     const fs::path ordner = t.pfad / "a#b?c%41";
     fs::create_directories(ordner);
     konten_anlegen(ordner / "buchungen.db", 3, 7);
-    const std::string bytes = sicherung::_db_bytes(ordner / "buchungen.db");
+    const std::string bytes(sicherung::_db_bytes(ordner / "buchungen.db").bytes());
     schreiben(t.pfad / "kopie.db", bytes);
     sql::Connection k = sql::Connection::open(t.pfad / "kopie.db");
     EXPECT_EQ(summe(k), 21);

@@ -235,7 +235,8 @@ TEST_F(Sichern, AbgebrochenesSchreibenHinterlaesstNichts) {
     EXPECT_FALSE(fs::exists(ziel / "Sicherungsprotokoll.txt"));
     // the next run writes it whole
     EXPECT_EQ(lauf().size(), 3u);
-    EXPECT_EQ(lesen(ziel / "Daten" / "buchungen_2025-03-07_142530.db"), sicherung::_db_bytes(db));
+    EXPECT_EQ(lesen(ziel / "Daten" / "buchungen_2025-03-07_142530.db"),
+              sicherung::_db_bytes(db).bytes());
 }
 
 }  // namespace

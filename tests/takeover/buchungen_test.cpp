@@ -86,7 +86,7 @@ TEST_F(GastId, FindenErgaenzenAnlegen) {
         "INSERT INTO guests(name, email, telefon, strasse, ort) VALUES('Anna A', 'Anna@X.de', "
         "'  ', 'Weg 1', NULL)");
     sql::Connection con = kern::db();
-    uebernahme::Abgleich a{con, {}, {}};
+    uebernahme::Abgleich a(con);
     a.excel_gast["anna b"] = uebernahme::Json::parse(
         R"({"name": "Anna B", "email": "anna@x.de", "telefon": "0170", "strasse": "Gasse 2",
             "ort": "  ", "sprache": ""})");
@@ -299,7 +299,7 @@ TEST_F(Liste, ZusammenfuehrenErgaenzenEinfuegen) {
 
 TEST_F(Liste, FehlerImLetztenSatzLaesstAllesWieEsWar) {
     const std::string vorher = stand();
-    for (const std::string& letzter : {R"("betrag": "viel", "anreise": "2024-01-01")",
+    for (const std::string letzter : {R"("betrag": "viel", "anreise": "2024-01-01")",
                                        R"("anreise": "2024-02-30")", R"("anreise": "1.2.2024")"}) {
         SCOPED_TRACE(letzter);
         std::string liste = LISTE;
