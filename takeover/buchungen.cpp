@@ -1,7 +1,6 @@
 #include "takeover/buchungen.hpp"
 
 #include <filesystem>
-#include <set>
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
@@ -13,6 +12,7 @@
 #include "lib/text/round.hpp"
 #include "lib/text/unicode.hpp"
 #include "takeover/abgleich.hpp"
+#include "takeover/marke.hpp"
 
 namespace uebernahme {
 
@@ -335,17 +335,14 @@ void Lauf::einfuegen(const sql::Row& h, const Json& x, const Satz& s, int64_t gi
 
 void excel_buchungen_import() {
     const std::filesystem::path datei = kern::EXCEL_IMPORT_DATEI();
-    std::error_code ec;
-    if (!std::filesystem::exists(datei, ec)) return;
+    if (!datei_da(datei)) return;
     sql::Connection con = kern::db();
-    const auto marke =
-        con.query_one("SELECT value FROM settings WHERE key='excel_buchungen_import'");
-    if (marke && !(*marke)[0].str().empty()) return;
+    if (marke_gesetzt(con, "excel_buchungen_import")) return;
     const Json j = json_lesen(datei);
     const Lauf lauf(con, j);
-    con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES('excel_buchungen_import',?)",
-                {text::today().iso() + ": " + std::to_string(lauf.neu) + " neu, " +
-                 std::to_string(lauf.ergaenzt) + " ergänzt"});
+    marke_setzen(con, "excel_buchungen_import",
+                 text::today().iso() + ": " + std::to_string(lauf.neu) + " neu, " +
+                     std::to_string(lauf.ergaenzt) + " ergänzt");
     con.commit();
 }
 

@@ -6,13 +6,13 @@
 #include "core/fehler.hpp"
 #include "core/import_datei.hpp"
 #include "takeover/json_datei.hpp"
+#include "takeover/marke.hpp"
 
 namespace uebernahme {
 
 void mail_einrichtung_uebernehmen() {
     const std::filesystem::path datei = kern::MAIL_EINRICHTUNG();
-    std::error_code ec;
-    if (!std::filesystem::exists(datei, ec)) return;
+    if (!datei_da(datei)) return;
     const Json j = json_lesen(datei);
     if (!j.is_object()) throw Fehler("Datei „mail_einrichtung.json“ enthält kein JSON-Objekt.");
     {

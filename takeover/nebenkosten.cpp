@@ -11,6 +11,7 @@
 #include "takeover/aufenthalte.hpp"
 #include "takeover/haeuser.hpp"
 #include "takeover/json_datei.hpp"
+#include "takeover/marke.hpp"
 
 namespace uebernahme {
 
@@ -19,15 +20,6 @@ namespace {
 const char* const ENTSTORNO =
     "Status „Storno“ aus Excel aufgehoben – es gibt eine Nebenkostenabrechnung, der Aufenthalt "
     "hat stattgefunden.";
-
-bool marke_gesetzt(sql::Connection& con, const char* key) {
-    const auto r = con.query_one("SELECT value FROM settings WHERE key=?", {key});
-    return r && !(*r)[0].str().empty();
-}
-
-void marke_setzen(sql::Connection& con, const char* key, const std::string& wert) {
-    con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {key, wert});
-}
 
 const Json& abrechnungen(const Json& j) {
     if (!j.is_object() || !j.contains("abrechnungen") || !j.at("abrechnungen").is_array())
@@ -57,8 +49,7 @@ sql::Value messwert(const Json& x, const char* name, const std::string& w) {
 
 void nk_excel_import() {
     const std::filesystem::path datei = kern::NK_IMPORT_DATEI();
-    std::error_code ec;
-    if (!std::filesystem::exists(datei, ec)) return;
+    if (!datei_da(datei)) return;
     sql::Connection con = kern::db();
     if (marke_gesetzt(con, "nk_excel_import") || !marke_gesetzt(con, "excel_buchungen_import"))
         return;
@@ -139,8 +130,7 @@ void nk_excel_import() {
 
 void nk_personen_korrigieren() {
     const std::filesystem::path datei = kern::NK_IMPORT_DATEI();
-    std::error_code ec;
-    if (!std::filesystem::exists(datei, ec)) return;
+    if (!datei_da(datei)) return;
     sql::Connection con = kern::db();
     if (marke_gesetzt(con, "nk_personen_korrigiert") || !marke_gesetzt(con, "nk_excel_import"))
         return;

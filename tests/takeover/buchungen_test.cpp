@@ -172,13 +172,6 @@ struct Liste : Umgebung {
             "WHERE quelle='excel' AND anreise=? AND (?='' OR status=?)",
             {anreise, status, status});
     }
-    static std::string stand() {
-        std::string s;
-        for (const char* t : {"guests", "bookings", "settings"})
-            for (const auto& r : kern::q(std::string("SELECT * FROM ") + t + " ORDER BY 1"))
-                s += r.to_json().dump() + "\n";
-        return s;
-    }
 
     static inline const std::string LISTE = R"({
   "gaeste": [
@@ -300,7 +293,7 @@ TEST_F(Liste, ZusammenfuehrenErgaenzenEinfuegen) {
 TEST_F(Liste, FehlerImLetztenSatzLaesstAllesWieEsWar) {
     const std::string vorher = stand();
     for (const std::string letzter : {R"("betrag": "viel", "anreise": "2024-01-01")",
-                                       R"("anreise": "2024-02-30")", R"("anreise": "1.2.2024")"}) {
+                                      R"("anreise": "2024-02-30")", R"("anreise": "1.2.2024")"}) {
         SCOPED_TRACE(letzter);
         std::string liste = LISTE;
         const std::string satz = R"(, {"haus": "Haus 1", "key": "z", "name": "Z", )" + letzter +

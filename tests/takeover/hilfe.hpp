@@ -45,6 +45,14 @@ struct Umgebung : ::testing::Test {
     static void setzen(const char* key, const std::string& v) {
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {key, v});
     }
+    // Guests, bookings and settings as text, to see that nothing changed.
+    static std::string stand() {
+        std::string s;
+        for (const char* t : {"guests", "bookings", "settings"})
+            for (const auto& r : kern::q(std::string("SELECT * FROM ") + t + " ORDER BY 1"))
+                s += r.to_json().dump() + "\n";
+        return s;
+    }
     static int64_t haus(const std::string& name) {
         return kern::ex("INSERT INTO houses(name, preis_nacht, endreinigung) VALUES(?, 80, 40)",
                         {name});

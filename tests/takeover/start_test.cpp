@@ -19,13 +19,6 @@ struct Start : Umgebung {
         kern::init_db();
         return ::testing::internal::GetCapturedStdout();
     }
-    static std::string stand() {
-        std::string s;
-        for (const char* t : {"guests", "bookings", "settings"})
-            for (const auto& r : kern::q(std::string("SELECT * FROM ") + t + " ORDER BY 1"))
-                s += r.to_json().dump() + "\n";
-        return s;
-    }
 };
 
 TEST_F(Start, SchritteUnabhaengigUndEinmalig) {
