@@ -65,15 +65,11 @@ TEST(Tor, BackupAktiv) {
 
 struct Browser : testhilfe::Browser {
     Browser() : testhilfe::Browser(umgebung->port()) {}
-    // Posts the manual backup; gives the redirect target and the flash shown after it.
+    // Posts the manual backup; gives the redirect target and the messages shown after it.
     std::pair<std::string, std::string> sichern() {
         const auto r = post("/einstellungen/backup");
         EXPECT_EQ(r.status, 302);
-        const std::string seite = get("/").body;
-        const auto a = seite.find("<div class=\"meldung");
-        if (a == std::string::npos) return {ort(r), ""};
-        const auto b = seite.find('>', a) + 1;
-        return {ort(r), seite.substr(a, seite.find("</div>", b) - a).replace(0, b - a, "")};
+        return {ort(r), testhilfe::meldungen(get("/").body)};
     }
 };
 
@@ -86,31 +82,32 @@ TEST(VonHand, VierAusgaenge) {
 
     ordner_setzen("");
     EXPECT_EQ(b.sichern(),
-              P(zurueck, "Backup-Ordner „“ ist nicht erreichbar (Laufwerk verbunden?)."));
+              P(zurueck, "err: Backup-Ordner „“ ist nicht erreichbar (Laufwerk verbunden?).\n"));
     ordner_setzen((t.pfad / "fehlt").string());
-    EXPECT_EQ(b.sichern(), P(zurueck, "Backup-Ordner „" + (t.pfad / "fehlt").string() +
-                                          "“ ist nicht erreichbar (Laufwerk verbunden?)."));
+    EXPECT_EQ(b.sichern(), P(zurueck, "err: Backup-Ordner „" + (t.pfad / "fehlt").string() +
+                                          "“ ist nicht erreichbar (Laufwerk verbunden?).\n"));
     EXPECT_FALSE(fs::exists(t.pfad / "fehlt"));
 
     // switched off, blanks around the folder: the manual run still writes
     kern::einstellung_setzen("backup_aktiv", "");
     ordner_setzen("  " + t.pfad.string() + " ");
     EXPECT_EQ(b.sichern(), P(zurueck,
-                             "Backup erstellt: Daten/buchungen_2025-03-07_120000.db, "
-                             "Programm/Programm_2025-03-07_120000.zip"));
+                             "ok: Backup erstellt: Daten/buchungen_2025-03-07_120000.db, "
+                             "Programm/Programm_2025-03-07_120000.zip\n"));
     EXPECT_EQ(b.sichern(), P(zurueck,
-                             "Backup ist bereits aktuell – seit der letzten Sicherung keine "
-                             "Änderungen."));
+                             "ok: Backup ist bereits aktuell – seit der letzten Sicherung keine "
+                             "Änderungen.\n"));
     // the manual run forgets what earlier runs remembered and looks at the folder
     fs::remove_all(t.pfad / "Daten");
-    EXPECT_EQ(b.sichern(), P(zurueck, "Backup erstellt: Daten/buchungen_2025-03-07_120000.db"));
+    EXPECT_EQ(b.sichern(),
+              P(zurueck, "ok: Backup erstellt: Daten/buchungen_2025-03-07_120000.db\n"));
 
     // a run that fails: "Daten" is a file
     fs::remove_all(t.pfad / "Daten");
     schreiben(t.pfad / "Daten", "kein Ordner");
     const auto [wohin, meldung] = b.sichern();
     EXPECT_EQ(wohin, zurueck);
-    EXPECT_EQ(meldung.rfind("Backup fehlgeschlagen: ", 0), 0u) << meldung;
+    EXPECT_EQ(meldung.rfind("err: Backup fehlgeschlagen: ", 0), 0u) << meldung;
     kern::einstellung_setzen("backup_aktiv", "1");
 }
 
@@ -118,9 +115,10 @@ TEST(VonHand, MeldungenAufEnglischUndNiederlaendisch) {
     Browser b;
     ordner_setzen("");
     b.get("/ui-sprache/en");
-    EXPECT_EQ(b.sichern().second, "Backup folder “” is not reachable (drive connected?).");
+    EXPECT_EQ(b.sichern().second, "err: Backup folder “” is not reachable (drive connected?).\n");
     b.get("/ui-sprache/nl");
-    EXPECT_EQ(b.sichern().second, "Back-upmap „” is niet bereikbaar (station aangesloten?).");
+    EXPECT_EQ(b.sichern().second,
+              "err: Back-upmap „” is niet bereikbaar (station aangesloten?).\n");
     b.get("/ui-sprache/de");
 }
 
