@@ -34,11 +34,21 @@ std::string text_von(const json* r, const char* k) {
                                                                         : std::string();
 }
 
-// Booking number search: the id, or the old number right after "Buchungsnr. " in the notes.
-bool nummer_passt(const sql::Row& b, long long n) {
-    if (b["id"].as_int() == n) return true;
-    const text::Regex notiz("Buchungsnr\\. " + std::to_string(n) + "\\b");
-    return notiz.search(b["notizen"].str()).has_value();
+// What the page shows of a row; the whole row would be copied for nothing.
+json zeile_json(const sql::Row& b) {
+    json z = json::object();
+    for (const char* k : {"id", "house_id", "guest_id", "anreise", "abreise", "status", "naechte",
+                          "gast", "haus", "micazu_uid", "quelle", "nk_erledigt"})
+        z[k] = b[k].to_json();
+    return z;
+}
+
+// Adds a key known to be new without the object's search for an existing one, which would
+// make a list of thousands of marks quadratic.
+void neu_anhaengen(json& objekt, std::string key, json wert) {
+    auto& eintraege = *objekt.get_ptr<json::object_t*>();
+    using Basis = std::vector<std::pair<const std::string, json>>;
+    static_cast<Basis&>(eintraege).emplace_back(std::move(key), std::move(wert));
 }
 
 }  // namespace
@@ -100,9 +110,13 @@ web::Response buchungen(web::Request& r) {
         static const text::Regex nummer("#?\\s*(\\d{1,6})");
         std::vector<const sql::Row*> treffer;
         if (const auto m = nummer.fullmatch(such)) {
+            // the id, or the old number right after "Buchungsnr. " in the notes
             const long long n = std::stoll(std::string(m->group(1)));
-            for (const auto* b : rows)
-                if (nummer_passt(*b, n)) treffer.push_back(b);
+            const text::Regex notiz("Buchungsnr\\. " + std::to_string(n) + "\\b");
+            for (const auto* b : rows) {
+                const std::string notizen = (*b)["notizen"].str();
+                if ((*b)["id"].as_int() == n || notiz.search(notizen)) treffer.push_back(b);
+            }
         } else if (const auto z = gaeste::such_datum(such)) {
             const std::string von = z->von.iso(), bis = z->bis.iso();
             for (const auto* b : rows)
@@ -155,19 +169,29 @@ web::Response buchungen(web::Request& r) {
     json nk_info = json::object(), excel_nr = json::object(), zeilen = json::array();
     for (const auto* b : gezeigt) {
         const std::string id = std::to_string((*b)["id"].as_int());
+        json zeile = zeile_json(*b);
         if ((*b)["status"].str() != "storniert") {
+            json mark = nullptr;
             if (const auto nk = preise::nk_abrechnung(*b, s)) {
-                nk_info[id] = {{"art", "abgerechnet"},
-                               {"nk", nk->nk.wert},
-                               {"saldo", nk->saldo.wert},
-                               {"erledigt", (*b)["nk_erledigt"].str()}};
+                mark = {{"art", "abgerechnet"},
+                        {"nk", nk->nk.wert},
+                        {"saldo", nk->saldo.wert},
+                        {"erledigt", (*b)["nk_erledigt"].str()}};
             } else if ((*b)["abreise"].str() <= heute && (*b)["status"].str() == "bestaetigt") {
-                nk_info[id] = {{"art", "fehlt"}, {"erledigt", (*b)["nk_erledigt"].str()}};
+                mark = {{"art", "fehlt"}, {"erledigt", (*b)["nk_erledigt"].str()}};
+            }
+            if (!mark.is_null()) {
+                // the page reads the mark from its row; a lookup by id would search them all
+                zeile["_nk"] = mark;
+                neu_anhaengen(nk_info, id, std::move(mark));
             }
         }
         const std::string notizen = (*b)["notizen"].str();
-        if (const auto m = alte_nummer.search(notizen)) excel_nr[id] = std::string(m->group(1));
-        zeilen.push_back(b->to_json());
+        if (const auto m = alte_nummer.search(notizen)) {
+            zeile["_nr"] = std::string(m->group(1));
+            neu_anhaengen(excel_nr, id, std::string(m->group(1)));
+        }
+        zeilen.push_back(std::move(zeile));
     }
 
     json jahre = json::array();
