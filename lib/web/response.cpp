@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "lib/text/unicode.hpp"
 #include "lib/web/url.hpp"
 
 namespace web {
@@ -170,14 +171,13 @@ Response redirect(std::string location, int status) {
 }
 
 std::string content_disposition(std::string_view filename, bool attachment) {
+    // The plain name is the decomposed one without what ASCII cannot hold ("ä" -> "a").
     std::string ascii;
     bool plain = true;
-    for (const unsigned char c : filename) {
-        if (c < 0x20 || c >= 0x7f) {
+    for (const unsigned char c : text::nfkd(filename)) {
+        if (c >= 0x80) {
             plain = false;
-            if (c >= 0x80 && (c & 0xC0) == 0x80) continue;  // skip UTF-8 continuation bytes
-            ascii += '_';
-        } else if (c == '"' || c == '\\') {
+        } else if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
             plain = false;
             ascii += '_';
         } else {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -306,8 +307,14 @@ TEST(Server, StatischeDateienUndDownloads) {
     }
     // (cpp-httplib's client decodes header values, so the value is checked at the source)
     EXPECT_EQ(web::content_disposition("Rechnung Müller.pdf", true),
-              "attachment; filename=\"Rechnung M_ller.pdf\"; "
+              "attachment; filename=\"Rechnung Muller.pdf\"; "
               "filename*=UTF-8''Rechnung%20M%C3%BCller.pdf");
+    EXPECT_EQ(
+        web::content_disposition("Buchungsbestätigung_R-2025-004_Reisebüro_Nord_GmbH.pdf", false),
+        "inline; filename=\"Buchungsbestatigung_R-2025-004_Reiseburo_Nord_GmbH.pdf\"; "
+        "filename*=UTF-8''Buchungsbest%C3%A4tigung_R-2025-004_Reiseb%C3%BCro_Nord_GmbH.pdf");
+    EXPECT_THAT(web::content_disposition("Straße ½ €.pdf", true),
+                ::testing::StartsWith("attachment; filename=\"Strae 12 .pdf\"; filename*="));
     EXPECT_EQ(web::content_disposition("a\"b.pdf", false),
               "inline; filename=\"a_b.pdf\"; filename*=UTF-8''a%22b.pdf");
     EXPECT_EQ(web::content_disposition("plan.pdf", false), "inline; filename=\"plan.pdf\"");
