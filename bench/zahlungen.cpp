@@ -5,8 +5,12 @@
 #include "bench/zehn_jahre.hpp"
 #include "core/app.hpp"
 #include "language/filter.hpp"
+#include "payments/erinnerungen.hpp"
+#include "payments/fristen.hpp"
+#include "payments/teilzahlungen.hpp"
 #include "payments/zahlungen.hpp"
 #include "payments/zahlungsliste.hpp"
+#include "pricing/preise.hpp"
 
 namespace {
 
@@ -62,3 +66,51 @@ void BM_zahlungsliste(benchmark::State& state) {
 BENCHMARK(BM_zahlungsliste)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The reminder list uncached (the start page, and the first page after each write) and the
+// count as every page reads it (one database-version read while nothing changed).
+void BM_erinnerungen(benchmark::State& state) {
+    bestand();
+    for (auto _ : state) benchmark::DoNotOptimize(zahlungen::erinnerungen());
+}
+BENCHMARK(BM_erinnerungen)->Unit(benchmark::kMillisecond);
+
+void BM_erinnerungen_anzahl(benchmark::State& state) {
+    bestand();
+    for (auto _ : state) benchmark::DoNotOptimize(zahlungen::erinnerungen_anzahl());
+}
+BENCHMARK(BM_erinnerungen_anzahl)->Unit(benchmark::kMicrosecond);
+
+// The reads of one list, one by one.
+void BM_lesen(benchmark::State& state) {
+    bestand();
+    const int was = static_cast<int>(state.range(0));
+    const std::string ab = text::today().plus_days(-60).iso();
+    for (auto _ : state) {
+        switch (was) {
+            case 0:
+                benchmark::DoNotOptimize(zahlungen::angebotsdaten());
+                break;
+            case 1:
+                benchmark::DoNotOptimize(zahlungen::alle_teilzahlungen());
+                break;
+            case 2:
+                benchmark::DoNotOptimize(preise::preisvorrat_laden());
+                break;
+            case 3:
+                benchmark::DoNotOptimize(kern::q("SELECT * FROM teilzahlungen ORDER BY datum, id"));
+                break;
+            case 4:
+                benchmark::DoNotOptimize(
+                    kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b JOIN "
+                            "guests g ON g.id=b.guest_id WHERE b.status!='storniert' AND "
+                            "b.abreise>=? ORDER BY b.anreise",
+                            {ab}));
+                break;
+            case 5:
+                benchmark::DoNotOptimize(kern::get_settings());
+                break;
+        }
+    }
+}
+BENCHMARK(BM_lesen)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #pragma once
 // Ten years of lettings for the benches: 10 houses with seasons, guests, about 4,000 stays
-// up to a year ahead of `heute` (offers, cancellations, portal stays, metered past stays),
+// up to a year ahead of `heute` (offers, cancellations, portal stays, metered past stays with
+// utilities settled after a month),
 // price positions, offer and invoice documents, paid marks and part payments on half.
 #include <stdlib.h>
 
@@ -58,24 +59,25 @@ inline size_t zehn_jahre_fuellen(const text::Date& heute, int gaeste = 10000) {
             const char* status = i % 17 == 0               ? "storniert"
                                  : (!vorbei && i % 5 == 0) ? "angebot"
                                                            : "bestaetigt";
-            sql::Value strom_ende, wasser_ende, anz_bezahlt, rest_bezahlt;
+            sql::Value strom_ende, wasser_ende, anz_bezahlt, rest_bezahlt, nk_erledigt = "";
             if (vorbei) {
                 strom_ende = 1000.0 + 8.5 * naechte;
                 wasser_ende = 10.0 + 0.4 * naechte;
                 anz_bezahlt = erstellt.plus_days(10).iso();
                 if (i % 3) rest_bezahlt = d.plus_days(-14).iso();
+                if (ab < heute.plus_days(-30)) nk_erledigt = ab.plus_days(10).iso();
             }
             const auto bid = con.execute(
                 "INSERT INTO bookings(house_id,guest_id,anreise,abreise,status,erwachsene,kinder,"
                 "preis_nacht,endreinigung,kurtaxe,anzahlung,preismodell,strom_start,strom_ende,"
                 "strom_preis,wasser_start,wasser_ende,wasser_preis,erstellt,quelle,"
-                "anzahlung_bezahlt,rest_bezahlt) "
-                "VALUES(?,?,?,?,?,?,?,?,60,0,?,?,1000,?,0.35,10,?,4.5,?,?,?,?)",
+                "anzahlung_bezahlt,rest_bezahlt,nk_erledigt) "
+                "VALUES(?,?,?,?,?,?,?,?,60,0,?,?,1000,?,0.35,10,?,4.5,?,?,?,?,?)",
                 {h, 1 + (h * 7919 + i * 104729) % gaeste, d.iso(), ab.iso(), status, 2 + i % 3,
                  i % 2, 80.0 + h, i % 9 == 0 ? 0.0 : 200.0, i % 4 != 0 ? 1 : 0, strom_ende,
                  wasser_ende, erstellt.iso() + "T10:00:00", i % 7 == 0 ? "micazu" : "manuell",
                  anz_bezahlt.is_null() ? sql::Value("") : anz_bezahlt,
-                 rest_bezahlt.is_null() ? sql::Value("") : rest_bezahlt});
+                 rest_bezahlt.is_null() ? sql::Value("") : rest_bezahlt, nk_erledigt});
             if (i % 3 == 0)
                 con.execute(
                     "INSERT INTO positionen(booking_id,typ,text,menge,preis,sort) "

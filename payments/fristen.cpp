@@ -114,7 +114,11 @@ Termine fristen(const sql::Row& b, const kern::Einstellungen& s, const Dokumentd
 
 Termine zahlungsziele(const sql::Row& b, const kern::Einstellungen& s,
                       const Dokumentdaten* angebote, const Dokumentdaten* rechnungen) {
-    const Termine f = fristen(b, s, angebote, rechnungen);
+    return zahlungsziele(b, s, fristen(b, s, angebote, rechnungen), angebote);
+}
+
+Termine zahlungsziele(const sql::Row& b, const kern::Einstellungen& s, const Termine& f,
+                      const Dokumentdaten* angebote) {
     Termine z;
 
     if (f.anzahlung.first) {

@@ -51,4 +51,8 @@ Termine zahlungsziele(const sql::Row& b, const kern::Einstellungen& s,
                       const Dokumentdaten* angebote = nullptr,
                       const Dokumentdaten* rechnungen = nullptr);
 
+// The same from due dates already worked out for this booking.
+Termine zahlungsziele(const sql::Row& b, const kern::Einstellungen& s, const Termine& fr,
+                      const Dokumentdaten* angebote);
+
 }  // namespace zahlungen

@@ -9,7 +9,6 @@
 #include "lib/text/round.hpp"
 #include "payments/betraege.hpp"
 #include "payments/fristen.hpp"
-#include "payments/teilzahlungen.hpp"
 #include "pricing/preise.hpp"
 
 namespace zahlungen {
@@ -69,31 +68,45 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
     // The invoice date only counts in this mode; one query for all instead of one each.
     const bool ab_rechnung = kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung";
     const Dokumentdaten rechnungen = ab_rechnung ? rechnungsdaten() : Dokumentdaten{};
-    const AlleTeilzahlungen summen = alle_teilzahlungen();
-    std::unordered_map<long long, std::map<std::string, std::vector<sql::Row>, std::less<>>> teile;
-    for (auto& r : kern::q("SELECT * FROM teilzahlungen ORDER BY datum, id"))
-        teile[r["booking_id"].as_int()][r["art"].str()].push_back(std::move(r));
     const preise::Preisvorrat vorrat = preise::preisvorrat_laden();
 
-    std::string sql =
-        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
-        "JOIN guests g ON g.id=b.guest_id WHERE b.status!='storniert'";
+    std::string auswahl = " WHERE b.status!='storniert'";
     sql::Params params;
     if (!alle) {
-        sql += " AND b.abreise>=?";
+        auswahl += " AND b.abreise>=?";
         params.emplace_back(heute.plus_days(-60).iso());
     }
-    sql += " ORDER BY b.anreise";
+    // The part payments of the listed bookings, read once: rows by date and their sums per
+    // item, rounded to the cent once as the grouped sum of all part payments is.
+    struct Teile {
+        std::vector<sql::Row> zeilen;
+        double summe = 0.0;
+    };
+    std::unordered_map<long long, std::map<std::string, Teile, std::less<>>> teile;
+    for (auto& r : kern::q("SELECT t.* FROM teilzahlungen t JOIN bookings b ON b.id=t.booking_id" +
+                               auswahl + " ORDER BY t.datum, t.id",
+                           params)) {
+        Teile& t = teile[r["booking_id"].as_int()][r["art"].str()];
+        t.summe += r["betrag"].as_double();
+        t.zeilen.push_back(std::move(r));
+    }
+    for (auto& [bid, arten] : teile)
+        for (auto& [art, t] : arten) t.summe = text::round_half_even(t.summe, 2);
+
+    const std::string sql =
+        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
+        "JOIN guests g ON g.id=b.guest_id" +
+        auswahl + " ORDER BY b.anreise";
+    static const sql::Row kein_haus;
 
     std::vector<Zahlungszeile> liste;
     for (auto& b : kern::q(sql, params)) {
         const long long bid = b["id"].as_int();
         const auto h = haeuser.find(b["house_id"].as_int());
-        const sql::Row haus = h == haeuser.end() ? sql::Row() : h->second;
-        const double rest_betrag = offene_zahlungen(b, haus, s, vorrat).second;
+        const double rest_betrag =
+            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat).second;
         const Termine fr = fristen(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
-        const Termine zi = zahlungsziele(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
-        const auto summen_b = summen.find(bid);
+        const Termine zi = zahlungsziele(b, s, fr, &angebote);
         const auto teile_b = teile.find(bid);
 
         Zahlungszeile zeile;
@@ -102,10 +115,11 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
              {std::pair<const char*, double>{"anzahlung", anz_betrag}, {"rest", rest_betrag}}) {
             const std::string bezahlt = b[std::string(art) + "_bezahlt"].str();
             if (betrag <= 0 && bezahlt.empty()) continue;
-            double teilsumme = 0.0;
-            if (summen_b != summen.end())
-                if (const auto it = summen_b->second.find(art); it != summen_b->second.end())
-                    teilsumme = it->second.first;
+            const Teile* t = nullptr;
+            if (teile_b != teile.end())
+                if (const auto it = teile_b->second.find(art); it != teile_b->second.end())
+                    t = &it->second;
+            const double teilsumme = t ? t->summe : 0.0;
             Posten p;
             p.art = art;
             p.betrag = betrag;
@@ -118,9 +132,7 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
             p.offen =
                 bezahlt.empty() ? std::max(0.0, text::round_half_even(betrag - teilsumme, 2)) : 0.0;
             p.teilweise = teilsumme != 0.0 && bezahlt.empty();
-            if (teile_b != teile.end())
-                if (const auto it = teile_b->second.find(art); it != teile_b->second.end())
-                    p.teile = it->second;
+            if (t) p.teile = t->zeilen;
             p.ziel = zi[art].first;
             p.ziel_rechnerisch = zi[art].second;
             (std::string_view(art) == "anzahlung" ? zeile.anzahlung : zeile.rest) = std::move(p);
