@@ -47,6 +47,19 @@ inline void einstellen(const std::string& key, const std::string& value) {
     kern::einstellung_setzen(key, value);
 }
 
+// Back to the seeded settings, house 1 "Möwe" and guest 1 "Jansen".
+inline void zuruecksetzen() {
+    auto con = kern::db();
+    con.script(
+        "BEGIN; DELETE FROM teilzahlungen; DELETE FROM documents; DELETE FROM bookings;"
+        " DELETE FROM guests; DELETE FROM houses; DELETE FROM settings;"
+        " DELETE FROM sqlite_sequence;");
+    kern::einstellungen_vorbelegen(con);
+    con.execute("INSERT INTO houses(id, name, preis_nacht, endreinigung) VALUES(1,'Möwe',100,50)");
+    con.execute("INSERT INTO guests(id, name) VALUES(1,'Jansen')");
+    con.commit();
+}
+
 struct Datenbank {
     testhilfe::TempDaten daten;
     Datenbank() {
@@ -54,19 +67,7 @@ struct Datenbank {
         kern::init_db();
         leeren();
     }
-    // Back to the seeded settings, house 1 and guest 1.
-    void leeren() {
-        auto con = kern::db();
-        con.script(
-            "BEGIN; DELETE FROM teilzahlungen; DELETE FROM documents; DELETE FROM bookings;"
-            " DELETE FROM guests; DELETE FROM houses; DELETE FROM settings;"
-            " DELETE FROM sqlite_sequence;");
-        kern::einstellungen_vorbelegen(con);
-        con.execute(
-            "INSERT INTO houses(id, name, preis_nacht, endreinigung) VALUES(1,'Möwe',100,50)");
-        con.execute("INSERT INTO guests(id, name) VALUES(1,'Jansen')");
-        con.commit();
-    }
+    void leeren() { zuruecksetzen(); }
 };
 
 }  // namespace zahlungstest

@@ -9,6 +9,7 @@
 #include "payments/erinnerungen.hpp"
 #include "payments/zahlungen.hpp"
 #include "tests/hilfe/uhr.hpp"
+#include "tests/payments/hilfe.hpp"
 
 namespace zahlungsseiten {
 
@@ -38,16 +39,8 @@ int port() {
 }
 
 void leeren() {
-    auto con = kern::db();
-    con.script(
-        "BEGIN; DELETE FROM teilzahlungen; DELETE FROM documents; DELETE FROM bookings;"
-        " DELETE FROM guests; DELETE FROM houses; DELETE FROM settings;"
-        " DELETE FROM sqlite_sequence;");
-    kern::einstellungen_vorbelegen(con);
-    con.execute("UPDATE settings SET value='0' WHERE key='steuer_prozent'");
-    con.execute("INSERT INTO houses(id, name) VALUES(1,'Möwe')");
-    con.execute("INSERT INTO guests(id, name) VALUES(1,'Jansen')");
-    con.commit();
+    zahlungstest::zuruecksetzen();
+    kern::einstellung_setzen("steuer_prozent", "0");
 }
 
 std::string Browser::senden(const std::string& pfad, const httplib::Params& felder) {
