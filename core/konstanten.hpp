@@ -8,4 +8,8 @@ namespace kern {
 // (anywhere in the name, any case).
 extern const text::Regex BLOCKIERUNG;
 
+// Domain part of the UIDs of the program's own calendar events; never changes, or the portal
+// import would take the program's own stays back as portal bookings.
+extern const char* const UID_DOMAIN;
+
 }  // namespace kern

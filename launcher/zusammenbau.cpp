@@ -3,6 +3,8 @@
 #include "backup/sicherung.hpp"
 #include "backup/zeitgeber.hpp"
 #include "bookings/einrichten.hpp"
+#include "calendar_feeds/einrichten.hpp"
+#include "calendar_feeds/kalender_dateien.hpp"
 #include "core/start_db.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
@@ -36,6 +38,8 @@ void startschritte_einstecken() {
     s.kautionen_anpassen = [](std::string_view grund) {
         return kaution::kautionen_anpassen(grund).size();
     };
+    s.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
+    kern::A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
 }
 
 // Backups: the gate for the launcher's start and end, the deferred run after changes.
@@ -63,6 +67,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(sicherung::einrichten);
     r.module.push_back(buchungen::einrichten);
     r.module.push_back(zahlungen::einrichten);
+    r.module.push_back(kalender_feeds::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))

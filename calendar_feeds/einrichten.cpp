@@ -1,0 +1,14 @@
+#include "calendar_feeds/einrichten.hpp"
+
+#include "calendar_feeds/abgleich.hpp"
+#include "calendar_feeds/ical_export.hpp"
+
+namespace kalender_feeds {
+
+void einrichten(kern::Kern& A) {
+    A.app.bind("ical_export", ical::ical_export);
+    A.ical_app.bind("ical_start", ical::ical_start);
+    A.app.bind("sync", micazu::sync);
+}
+
+}  // namespace kalender_feeds

@@ -1,0 +1,24 @@
+#pragma once
+// Each house's confirmed stays as an iCal calendar: the text, and the feed that serves it on
+// both ports.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/web/app.hpp"
+
+namespace ical {
+
+// Backslash, ";", "," and line feed escaped for a property value; nothing counts as "".
+std::string ical_escape(std::optional<std::string_view> t);
+// The calendar text of an existing house: header, one all-day "Belegt" event per exported
+// stay in arrival order, CR LF after every line.
+std::string build_ical(int64_t house_id);
+
+// GET /ical/<hid>/<token>.ics; 404 for a wrong token or an unknown house.
+web::Response ical_export(web::Request& r);
+// GET / on the calendar port.
+web::Response ical_start(web::Request& r);
+
+}  // namespace ical
