@@ -54,35 +54,65 @@ std::string ical_escape(std::optional<std::string_view> t) {
     return out;
 }
 
+namespace {
+
+// The stays that the calendars carry: confirmed, not from the portal, not linked to it, and
+// not departed more than 60 days ago. `wo` narrows it to one house.
+std::string auswahl(std::string_view wo) {
+    return "SELECT house_id, id, anreise, abreise FROM bookings WHERE " + std::string(wo) +
+           "status='bestaetigt' AND COALESCE(NULLIF(quelle,''),'manuell')<>'micazu' "
+           "AND micazu_uid IS NULL AND abreise>=? ORDER BY house_id, anreise, id";
+}
+
+std::string grenze() {
+    return text::today().plus_days(-60).iso();
+}
+
+std::string kopf(std::optional<std::string_view> name) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tavelund Buchung//DE\r\n"
+           "CALSCALE:GREGORIAN\r\nX-WR-CALNAME:" +
+           ical_escape(name) + "\r\n";
+}
+
+void ereignis(std::string& out, const sql::Row& b, const std::string& stempel) {
+    out += "BEGIN:VEVENT\r\nUID:buchung-";
+    out += b[1].str();
+    out += "@";
+    out += kern::UID_DOMAIN;
+    out += "\r\nDTSTAMP:";
+    out += stempel;
+    out += "\r\nDTSTART;VALUE=DATE:";
+    ohne_striche(out, b[2].text());
+    out += "\r\nDTEND;VALUE=DATE:";
+    ohne_striche(out, b[3].text());
+    out += "\r\nSUMMARY:Belegt\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n";
+}
+
+constexpr std::string_view ENDE = "END:VCALENDAR\r\n";
+
+}  // namespace
+
 std::string build_ical(int64_t house_id) {
     const auto h = kern::q1("SELECT name FROM houses WHERE id=?", {house_id});
     const std::string stempel = utc_stempel();
-    std::string out =
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tavelund Buchung//DE\r\n"
-        "CALSCALE:GREGORIAN\r\nX-WR-CALNAME:";
-    out += ical_escape(h ? std::optional<std::string_view>((*h)["name"].text()) : std::nullopt);
-    out += "\r\n";
-    const std::string grenze = text::today().plus_days(-60).iso();
-    const std::string uid_ende = std::string("@") + kern::UID_DOMAIN + "\r\n";
-    auto buchungen = kern::q(
-        "SELECT id, anreise, abreise FROM bookings WHERE house_id=? AND status='bestaetigt' "
-        "AND COALESCE(NULLIF(quelle,''),'manuell')<>'micazu' AND micazu_uid IS NULL "
-        "AND abreise>=? ORDER BY anreise, id",
-        {house_id, grenze});
-    out.reserve(out.size() + buchungen.size() * 200 + 20);
-    for (const sql::Row& b : buchungen) {
-        out += "BEGIN:VEVENT\r\nUID:buchung-";
-        out += b[0].str();
-        out += uid_ende;
-        out += "DTSTAMP:";
-        out += stempel;
-        out += "\r\nDTSTART;VALUE=DATE:";
-        ohne_striche(out, b[1].text());
-        out += "\r\nDTEND;VALUE=DATE:";
-        ohne_striche(out, b[2].text());
-        out += "\r\nSUMMARY:Belegt\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n";
+    std::string out = kopf(h ? std::optional<std::string_view>((*h)["name"].text()) : std::nullopt);
+    const auto buchungen = kern::q(auswahl("house_id=? AND "), {house_id, grenze()});
+    out.reserve(out.size() + buchungen.size() * 200 + ENDE.size());
+    for (const sql::Row& b : buchungen) ereignis(out, b, stempel);
+    out += ENDE;
+    return out;
+}
+
+std::map<int64_t, std::string> alle_kalender(const std::vector<sql::Row>& haeuser) {
+    const std::string stempel = utc_stempel();
+    std::map<int64_t, std::string> out;
+    for (const sql::Row& h : haeuser)
+        out.emplace(h["id"].as_int(), kopf(std::string_view(h["name"].text())));
+    for (const sql::Row& b : kern::q(auswahl(""), {grenze()})) {
+        const auto it = out.find(b[0].as_int());
+        if (it != out.end()) ereignis(it->second, b, stempel);
     }
-    out += "END:VCALENDAR\r\n";
+    for (auto& [id, text] : out) text += ENDE;
     return out;
 }
 

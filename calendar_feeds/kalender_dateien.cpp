@@ -113,9 +113,10 @@ std::vector<std::string> kalender_dateien_schreiben() {
     std::vector<std::string> geschrieben;
     const kern::Rows haeuser = kern::q("SELECT id, name FROM houses ORDER BY id");
     const auto namen = namen_fuer(haeuser);
+    const auto texte = alle_kalender(haeuser);
     for (const sql::Row& h : haeuser) {
         const int64_t id = h["id"].as_int();
-        const std::string neu = build_ical(id);
+        const std::string& neu = texte.at(id);
         const fs::path pfad = ordner / namen.at(id);
         const auto alt = lesen(pfad);
         if (alt && ohne_stempel(*alt) == ohne_stempel(neu)) continue;
