@@ -12,26 +12,10 @@ namespace ical {
 
 namespace {
 
-bool gueltiges_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t vorher = i;
-        const char32_t cp = text::next_code_point(s, i);
-        // a replacement character that was not written as one marks a broken sequence
-        if (cp == 0xFFFD && s.substr(vorher, 3) != "\xEF\xBF\xBD") return false;
-    }
-    return true;
-}
-
 // Bytes that are no UTF-8 become U+FFFD; a line break ends any sequence, so doing this per
 // line gives what doing it for the whole text gives.
 void als_utf8(std::string& s) {
-    if (!gueltiges_utf8(s)) s = text::to_utf8(text::to_u32(s));
+    if (!text::is_valid_utf8(s)) s = text::to_utf8(text::to_u32(s));
 }
 
 // The lines of the text after unfolding, one at a time, into a buffer used again and again:

@@ -2,11 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "calendar_feeds/ical_export.hpp"
@@ -15,6 +13,7 @@
 #include "core/einstellungen.hpp"
 #include "core/pfade.hpp"
 #include "lib/platform/atomic_file.hpp"
+#include "lib/platform/read_file.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace ical {
@@ -68,15 +67,6 @@ std::string ohne_stempel(std::string_view s) {
     return out;
 }
 
-std::optional<std::string> lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
-}
-
 }  // namespace
 
 std::string kalender_dateiname(const sql::Row& h) {
@@ -118,7 +108,7 @@ std::vector<std::string> kalender_dateien_schreiben() {
         const int64_t id = h["id"].as_int();
         const std::string& neu = texte.at(id);
         const fs::path pfad = ordner / namen.at(id);
-        const auto alt = lesen(pfad);
+        const auto alt = platform::read_file(pfad);
         if (alt && ohne_stempel(*alt) == ohne_stempel(neu)) continue;
         platform::write_file_atomic(pfad, neu);
         geschrieben.push_back(h["name"].str());

@@ -3,10 +3,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "lib/platform/read_file.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace kalender_freigabe {
@@ -42,11 +41,9 @@ std::optional<std::string> im_heimordner(const char* name) {
 
 // A path of the Dropbox client's "info.json", or nothing (unreadable, no JSON, no folder).
 std::optional<std::string> aus_info_json(const fs::path& datei) {
-    std::ifstream in(datei, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    const auto inhalt = platform::read_file(datei);
+    if (!inhalt) return std::nullopt;
+    const auto j = nlohmann::json::parse(*inhalt, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     for (const char* art : {"personal", "business"}) {
         const auto it = j.find(art);

@@ -12,9 +12,6 @@ namespace ui_sprache::intern {
 // dropped.
 uint64_t stand();
 
-// Strict UTF-8, as a decoder that refuses overlong forms and surrogates reads it.
-bool gueltig_utf8(std::string_view s);
-
 // `hinweis` with the dictionary of `l` at hand (many texts of one page in a row).
 std::string hinweis_mit(const Woerterbuch& wb, std::string_view msg, std::string_view l);
 

@@ -4,6 +4,7 @@
 
 #include "core/datenbank.hpp"
 #include "language/ui_intern.hpp"
+#include "lib/text/unicode.hpp"
 #include "lib/web/guard.hpp"
 #include "lib/web/request.hpp"
 
@@ -97,7 +98,7 @@ web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
     if (l == "de" || resp.passthrough || resp.mimetype().rfind("text/html", 0) != 0) return resp;
     if (OHNE_NACHUEBERSETZUNG.count(req.endpoint)) return resp;
     // a body that is no UTF-8 text is not rewritten
-    if (!intern::gueltig_utf8(resp.body)) return resp;
+    if (!text::is_valid_utf8(resp.body)) return resp;
     try {
         const Woerterbuch& wb = woerterbuch(l);
         resp.body = bearbeiten(resp.body, [&](const std::string& k) -> std::optional<std::string> {

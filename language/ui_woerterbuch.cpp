@@ -11,6 +11,7 @@
 #include "language/ui_intern.hpp"
 #include "language/ui_texte.hpp"
 #include "lib/platform/log.hpp"
+#include "lib/platform/read_file.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 
@@ -33,18 +34,9 @@ fs::path ordner() {
     return ordner_gesetzt ? *ordner_gesetzt : kern::BASE / "sprachen";
 }
 
-std::optional<std::string> datei_lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
-}
-
 // The language file: a JSON object of texts; anything else contributes nothing.
 void json_laden(Woerterbuch& wb, const fs::path& datei) {
-    const auto inhalt = datei_lesen(datei);
+    const auto inhalt = platform::read_file(datei);
     if (!inhalt || inhalt->rfind("\xEF\xBB\xBF", 0) == 0) return;
     const auto j = nlohmann::ordered_json::parse(*inhalt, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return;
@@ -55,7 +47,7 @@ void json_laden(Woerterbuch& wb, const fs::path& datei) {
 // The supplement: German, English, Dutch separated by tabs. A line that is not UTF-8 is
 // skipped (and reported once), so one bad line does not cost the whole dictionary.
 void zusatz_laden(Woerterbuch& wb, const fs::path& datei, size_t spalte) {
-    const auto inhalt = datei_lesen(datei);
+    const auto inhalt = platform::read_file(datei);
     if (!inhalt) return;
     const std::string_view s = *inhalt;
     std::vector<size_t> schlecht;
@@ -72,7 +64,7 @@ void zusatz_laden(Woerterbuch& wb, const fs::path& datei, size_t spalte) {
         const std::string_view zeile = s.substr(pos, ende - pos);
         pos = weiter;
         ++nr;
-        if (!intern::gueltig_utf8(zeile)) {
+        if (!text::is_valid_utf8(zeile)) {
             schlecht.push_back(nr);
             continue;
         }
@@ -184,42 +176,6 @@ std::string zusammenziehen(std::string_view s) {
 namespace intern {
 uint64_t stand() {
     return ordner_stand.load();
-}
-
-bool gueltig_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n;
-        uint32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) {
-            n = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            n = 2;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        for (size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 }  // namespace intern

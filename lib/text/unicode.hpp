@@ -33,6 +33,8 @@ bool is_alpha(char32_t c);
 // Text without surrounding white space (is_space).
 std::string_view strip(std::string_view s);
 
+// Strict UTF-8, as a decoder that refuses overlong forms and surrogates reads it.
+bool is_valid_utf8(std::string_view s);
 // Code points of UTF-8 text; invalid bytes become U+FFFD.
 std::u32string to_u32(std::string_view s);
 std::string to_utf8(std::u32string_view s);
