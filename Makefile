@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean format
+.PHONY: deps build run test bench sanitize clean format
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,13 @@ test: build
 
 bench: build
 	@bash scripts/bench $(BUILD)
+
+# The template engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DTAVELUND_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target test_lib_jinja
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -R test_lib_jinja
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

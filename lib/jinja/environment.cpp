@@ -23,11 +23,13 @@ Value range_fn(const Args& a) {
         fail("range expected at least 1 argument");
     }
     if (step == 0) fail("range() arg 3 must not be zero");
+    // Counted in 128 bits, so that bounds near the 64-bit limits do not overflow.
+    const __int128 span = step > 0 ? __int128{stop} - start : __int128{start} - stop;
+    const __int128 st = step > 0 ? __int128{step} : -__int128{step};
+    const __int128 count = span <= 0 ? 0 : (span + st - 1) / st;
+    if (count > 100000) fail("range too big");
     Json out = Json::array();
-    for (long long i = start; step > 0 ? i < stop : i > stop; i += step) {
-        out.push_back(i);
-        if (out.size() > 100000) fail("range too big");
-    }
+    for (__int128 i = 0; i < count; ++i) out.push_back(static_cast<long long>(start + i * step));
     return Value(std::move(out));
 }
 
@@ -46,8 +48,7 @@ Value dict_fn(const Args& a) {
         }
     }
     for (const auto& [k, v] : a.kw) {
-        if (v.is_object()) fail("functions cannot be stored in a dict");
-        out[k] = v.json();
+        out[k] = to_element(v);
     }
     return Value(std::move(out));
 }
@@ -58,7 +59,7 @@ struct Cycler : Object {
     Value attr(std::string_view n) const override {
         if (n == "current") return items[pos];
         if (n == "next") {
-            const Cycler* self = this;
+            auto self = std::static_pointer_cast<const Cycler>(shared_from_this());
             return Value::function([self](const Args&) {
                 Value v = self->items[self->pos];
                 self->pos = (self->pos + 1) % self->items.size();
@@ -66,7 +67,7 @@ struct Cycler : Object {
             });
         }
         if (n == "reset") {
-            const Cycler* self = this;
+            auto self = std::static_pointer_cast<const Cycler>(shared_from_this());
             return Value::function([self](const Args&) {
                 self->pos = 0;
                 return Value(nullptr);

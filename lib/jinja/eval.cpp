@@ -1,4 +1,5 @@
 // Expression evaluation with Python's operator semantics.
+#include <climits>
 #include <cmath>
 
 #include "lib/jinja/nodes.hpp"
@@ -25,7 +26,11 @@ Value stored(Value v) {
     return v;
 }
 
-const Value* RenderState::lookup_root(std::string_view n, Value& tmp) const {
+const Value* RenderState::lookup_root(std::string_view n, Value& tmp, bool with_context) const {
+    if (!with_context) {
+        auto it = st.globals.find(n);
+        return it != st.globals.end() ? &it->second : nullptr;
+    }
     if (ctx) {
         auto it = ctx->find(n);
         if (it != ctx->end()) return &it->second;
@@ -56,17 +61,23 @@ Value view(const Value& v) {
 
 const Value* Exec::lookup_ptr(std::string_view n, Value& tmp, bool& local) const {
     local = true;
-    for (Frame* f = frame; f; f = f->parent)
+    for (Frame* f = frame; f; f = f->parent.get())
         if (Value* v = f->find_local(n)) return v;
     local = false;
-    return rs.lookup_root(n, tmp);
+    if (n == "self") {
+        tmp = template_reference(*this);
+        return &tmp;
+    }
+    return rs.lookup_root(n, tmp, chain->with_context);
 }
 
 Value Exec::lookup(std::string_view n) const {
-    for (Frame* f = frame; f; f = f->parent)
+    for (Frame* f = frame; f; f = f->parent.get())
         if (Value* v = f->find_local(n)) return *v;
+    if (n == "self") return template_reference(*this);
     Value tmp;
-    if (const Value* v = rs.lookup_root(n, tmp)) return v == &tmp ? tmp : view(*v);
+    if (const Value* v = rs.lookup_root(n, tmp, chain->with_context))
+        return v == &tmp ? tmp : view(*v);
     return Value();
 }
 
@@ -116,13 +127,6 @@ ArgsLease::~ArgsLease() {
 }
 
 // ---- literals ----
-
-namespace {
-Json to_element(const Value& v) {
-    if (v.is_object()) fail("functions and macros cannot be stored in lists or dicts");
-    return v.json();
-}
-}  // namespace
 
 Value ListExpr::eval(Exec& ex) const {
     Json a = Json::array();
@@ -189,6 +193,7 @@ Value GetattrExpr::eval(Exec& ex) const {
             if (!j.is_object()) return Value();
             const Json* m = find_member(j, name, hint);
             if (!m) return Value();
+            if (is_safe_json(*m)) return element(*base, *m);
             // Owned data given to render outlives it; a local variable may be reassigned.
             if (ValueAccess::ptr(*base) || !local) return Value::ref(*m, ValueAccess::keep(*base));
             return Value(*m);
@@ -283,12 +288,13 @@ Value CallExpr::eval(Exec& ex) const {
             const Args& a = lease.get();
             Value* slot = nullptr;
             if (const NameExpr* nm = receiver) {
-                for (Frame* f = ex.frame; f && !slot; f = f->parent) slot = f->find_local(nm->name);
+                for (Frame* f = ex.frame; f && !slot; f = f->parent.get())
+                    slot = f->find_local(nm->name);
                 if (!slot && (ga->name == "append" || ga->name == "extend" || ga->name == "pop" ||
                               ga->name == "insert" || ga->name == "update")) {
                     // The template changes a list it was given: keep a copy in its own scope.
                     Frame* root = ex.frame;
-                    while (root->parent) root = root->parent;
+                    while (root->parent) root = root->parent.get();
                     root->set(nm->name, stored(self.owned()));
                     slot = root->find_local(nm->name);
                 }
@@ -372,18 +378,62 @@ std::string type_of(const Value& v) {
          type_of(b) + "'");
 }
 
+[[noreturn]] void overflow() {
+    fail("integer result does not fit in 64 bits");
+}
+
+long long add(long long a, long long b) {
+    long long r;
+    if (__builtin_add_overflow(a, b, &r)) overflow();
+    return r;
+}
+long long sub(long long a, long long b) {
+    long long r;
+    if (__builtin_sub_overflow(a, b, &r)) overflow();
+    return r;
+}
+long long mul(long long a, long long b) {
+    long long r;
+    if (__builtin_mul_overflow(a, b, &r)) overflow();
+    return r;
+}
+
 long long floordiv(long long a, long long b) {
+    if (a == LLONG_MIN && b == -1) overflow();
     long long q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
+long long modulo(long long a, long long b) {
+    if (b == -1) return 0;
+    const long long r = a % b;
+    return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
+
+// Square and multiply: as many steps as the exponent has bits.
+long long power(long long base, long long e) {
+    long long r = 1;
+    while (e > 0) {
+        if (e & 1) r = mul(r, base);
+        e >>= 1;
+        if (e > 0) base = mul(base, base);
+    }
+    return r;
+}
+
 Value repeat(const Value& seq, long long n) {
+    if (n <= 0)
+        return seq.is_string() ? markup_or_string("", seq.is_markup()) : Value(Json::array());
     if (seq.is_string()) {
+        const std::string& part = seq.string();
+        check_size(part.size(), n);
         std::string s;
-        for (long long i = 0; i < n; ++i) s += seq.string();
+        s.reserve(part.size() * static_cast<size_t>(n));
+        for (long long i = 0; i < n; ++i) s += part;
         return markup_or_string(std::move(s), seq.is_markup());
     }
+    check_items(seq.json().size(), n);
     Json a = Json::array();
     for (long long i = 0; i < n; ++i)
         for (const auto& e : seq.json()) a.push_back(e);
@@ -403,13 +453,13 @@ Value binary_op(std::string_view op, const Value& a, const Value& b) {
         const Json& y = b.json();
         const bool ints = both_int(a, b);
         if (op == "+")
-            return ints ? Value(Json(to_int(x) + to_int(y)))
+            return ints ? Value(Json(add(to_int(x), to_int(y))))
                         : Value(Json(to_double(x) + to_double(y)));
         if (op == "-")
-            return ints ? Value(Json(to_int(x) - to_int(y)))
+            return ints ? Value(Json(sub(to_int(x), to_int(y))))
                         : Value(Json(to_double(x) - to_double(y)));
         if (op == "*")
-            return ints ? Value(Json(to_int(x) * to_int(y)))
+            return ints ? Value(Json(mul(to_int(x), to_int(y))))
                         : Value(Json(to_double(x) * to_double(y)));
         if (op == "/") {
             if (to_double(y) == 0) fail("division by zero");
@@ -422,27 +472,21 @@ Value binary_op(std::string_view op, const Value& a, const Value& b) {
         }
         if (op == "%") {
             if (to_double(y) == 0) fail("integer division or modulo by zero");
-            if (ints) {
-                const long long p = to_int(x), q = to_int(y);
-                return Value(Json(p - floordiv(p, q) * q));
-            }
+            if (ints) return Value(Json(modulo(to_int(x), to_int(y))));
             const double p = to_double(x), q = to_double(y);
             double r = std::fmod(p, q);
             if (r != 0 && ((r < 0) != (q < 0))) r += q;
             return Value(Json(r));
         }
         if (op == "**") {
-            if (ints && to_int(y) >= 0) {
-                long long r = 1, base = to_int(x);
-                for (long long e = to_int(y); e > 0; --e) r *= base;
-                return Value(Json(r));
-            }
+            if (ints && to_int(y) >= 0) return Value(Json(power(to_int(x), to_int(y))));
             return Value(Json(std::pow(to_double(x), to_double(y))));
         }
     }
     if (op == "+") {
         if (a.is_string() && b.is_string()) {
             if (a.is_markup() || b.is_markup()) {
+                check_size(a.string().size() + b.string().size());
                 std::string s = a.is_markup() ? a.string() : escape(a.string());
                 if (b.is_markup())
                     s += b.string();
@@ -450,9 +494,11 @@ Value binary_op(std::string_view op, const Value& a, const Value& b) {
                     escape_to(s, b.string());
                 return Value(Markup{std::move(s)});
             }
+            check_size(a.string().size() + b.string().size());
             return Value(Json(a.string() + b.string()));
         }
         if (a.is_data() && b.is_data() && a.json().is_array() && b.json().is_array()) {
+            check_items(a.json().size() + b.json().size());
             Json r = a.json();
             for (const auto& e : b.json()) r.push_back(e);
             return Value(std::move(r));
@@ -483,7 +529,7 @@ Value UnaryExpr::eval(Exec& ex) const {
         fail("bad operand type for unary " + std::string(1, op) + ": '" + type_of(v) + "'");
     }
     const Json& j = v.json();
-    if (op == '-') return is_int(j) ? Value(Json(-to_int(j))) : Value(Json(-to_double(j)));
+    if (op == '-') return is_int(j) ? Value(Json(sub(0, to_int(j)))) : Value(Json(-to_double(j)));
     return is_int(j) ? Value(Json(to_int(j))) : Value(Json(to_double(j)));
 }
 
@@ -562,6 +608,7 @@ Value ConcatExpr::eval(Exec& ex) const {
         else
             v.str_to(s);
     }
+    check_size(s.size());
     return markup_or_string(std::move(s), markup);
 }
 

@@ -3,8 +3,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 #include <algorithm>
-
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 
 #include "lib/jinja/nodes.hpp"
 #include "lib/text/round.hpp"
@@ -222,7 +223,7 @@ Value f_round(CallCtx&, const Value& v, const Args& a) {
         if (is_int(j)) {
             if (prec >= 0) return Value(Json(to_int(j)));
             const double r = text::round_half_even(to_double(j), static_cast<int>(prec));
-            return Value(Json(static_cast<long long>(r)));
+            return Value(Json(float_to_int(r)));
         }
         return Value(Json(text::round_half_even(to_double(j), static_cast<int>(prec))));
     }
@@ -250,8 +251,10 @@ bool parse_int(std::string s, int base, long long& out) {
     errno = 0;
     char* end = nullptr;
     out = std::strtoll(t.c_str(), &end, base);
-    return errno == 0 && end == t.c_str() + t.size() &&
-           std::isalnum(static_cast<unsigned char>(t[b]));
+    const bool whole =
+        end == t.c_str() + t.size() && std::isalnum(static_cast<unsigned char>(t[b]));
+    if (whole && errno == ERANGE) fail("integer does not fit in 64 bits");
+    return errno == 0 && whole;
 }
 
 bool parse_float(const std::string& s0, double& out) {
@@ -283,8 +286,7 @@ Value f_int(CallCtx&, const Value& v, const Args& a) {
         long long x;
         if (parse_int(v.string(), base, x)) return Value(Json(x));
         double d;
-        if (parse_float(v.string(), d) && std::isfinite(d))
-            return Value(Json(static_cast<long long>(std::trunc(d))));
+        if (parse_float(v.string(), d) && std::isfinite(d)) return Value(Json(float_to_int(d)));
         return def;
     }
     if (v.is_data() && (v.json().is_number() || v.json().is_boolean())) {
@@ -292,7 +294,7 @@ Value f_int(CallCtx&, const Value& v, const Args& a) {
         if (is_int(j)) return Value(Json(to_int(j)));
         const double d = to_double(j);
         if (!std::isfinite(d)) return def;
-        return Value(Json(static_cast<long long>(std::trunc(d))));
+        return Value(Json(float_to_int(d)));
     }
     return def;
 }
@@ -423,6 +425,7 @@ Value f_rejectattr(CallCtx& cc, const Value& v, const Args& a) {
 
 Value f_map(CallCtx& cc, const Value& v, const Args& a) {
     std::vector<Value> out;
+    if (v.is_none()) return list_value(out);
     if (const Value* at = a.find("attribute")) {
         const std::string path = at->str();
         const Value* def = a.find("default");
@@ -531,15 +534,16 @@ Value f_batch(CallCtx&, const Value& v, const Args& a) {
     const Value* fill = opt(a, 1, "fill_with");
     Json out = Json::array(), cur = Json::array();
     for (auto& item : to_list(v)) {
-        cur.push_back(item.json());
+        cur.push_back(to_element(item));
         if (static_cast<long long>(cur.size()) == n) {
             out.push_back(std::move(cur));
             cur = Json::array();
         }
     }
     if (!cur.empty()) {
+        if (fill && !fill->is_none()) check_items(static_cast<size_t>(n));
         if (fill && !fill->is_none())
-            while (static_cast<long long>(cur.size()) < n) cur.push_back(fill->json());
+            while (static_cast<long long>(cur.size()) < n) cur.push_back(to_element(*fill));
         out.push_back(std::move(cur));
     }
     return Value(std::move(out));
@@ -578,22 +582,85 @@ Value f_max(CallCtx&, const Value& v, const Args& a) {
     return min_max(v, a, true);
 }
 
+// Writes a text that two values share exactly when they are equal (1 == 1.0 == true).
+void equality_key(std::string& out, const Value& v);
+
+void equality_key_json(std::string& out, const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null:
+            out += 'N';
+            return;
+        case Json::value_t::boolean:
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            out += 'n';
+            out += python_repr(is_int(j) && !j.is_number_unsigned() ? Json(to_int(j)) : j);
+            return;
+        case Json::value_t::number_float: {
+            const double d = j.get<double>();
+            if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+                out += 'n';
+                out += std::to_string(static_cast<long long>(d));
+            } else {
+                out += 'f';
+                out += python_float(d);
+            }
+            return;
+        }
+        case Json::value_t::array:
+            out += '[';
+            for (const auto& e : j) {
+                equality_key_json(out, e);
+                out += ',';
+            }
+            out += ']';
+            return;
+        case Json::value_t::object: {
+            std::vector<std::string> parts;
+            for (const auto& [k, e] : j.items()) {
+                std::string p = std::to_string(k.size()) + ':' + k;
+                equality_key_json(p, e);
+                parts.push_back(std::move(p));
+            }
+            std::sort(parts.begin(), parts.end());
+            out += '{';
+            for (const auto& p : parts) out += p + ',';
+            out += '}';
+            return;
+        }
+        default:
+            break;
+    }
+    const std::string_view text = j.is_string() ? std::string_view(j.get_ref<const std::string&>())
+                                  : is_safe_json(j) ? safe_text(j)
+                                                    : std::string_view();
+    out += 's';
+    out += std::to_string(text.size());
+    out += ':';
+    out += text;
+}
+
+void equality_key(std::string& out, const Value& v) {
+    if (v.is_undefined()) {
+        out += 'U';
+    } else if (v.is_object()) {
+        out += 'o';
+        out += std::to_string(reinterpret_cast<std::uintptr_t>(v.object()));
+    } else {
+        equality_key_json(out, v.json());
+    }
+}
+
 Value f_unique(CallCtx&, const Value& v, const Args& a) {
     const bool cs = flag(a, 0, "case_sensitive");
     auto key = key_fn(a, 1, cs);
-    std::vector<Value> seen, out;
+    std::unordered_set<std::string> seen;
+    std::vector<Value> out;
+    std::string k;
     for (auto& item : to_list(v)) {
-        Value k = key(item);
-        bool dup = false;
-        for (const auto& s : seen)
-            if (values_equal(s, k)) {
-                dup = true;
-                break;
-            }
-        if (!dup) {
-            seen.push_back(std::move(k));
-            out.push_back(std::move(item));
-        }
+        k.clear();
+        equality_key(k, key(item));
+        if (seen.insert(k).second) out.push_back(std::move(item));
     }
     return list_value(out);
 }
@@ -759,6 +826,7 @@ Value f_center(CallCtx&, const Value& v, const Args& a) {
     const std::string s = v.str();
     const long long len = static_cast<long long>(utf8_length(s));
     if (len >= w) return Value(Json(s));
+    check_size(static_cast<size_t>(w));
     const long long total = w - len;
     const long long left = total / 2 + (total & w & 1);
     return Value(Json(std::string(static_cast<size_t>(left), ' ') + s +
@@ -767,9 +835,10 @@ Value f_center(CallCtx&, const Value& v, const Args& a) {
 
 Value f_indent(CallCtx&, const Value& v, const Args& a) {
     const Value* wv = opt(a, 0, "width");
+    const long long width = wv && !wv->is_string() ? std::max(0LL, to_int(wv->json())) : 4;
+    check_size(static_cast<size_t>(width));
     const std::string ind =
-        wv && wv->is_string() ? wv->string()
-                              : std::string(static_cast<size_t>(wv ? to_int(wv->json()) : 4), ' ');
+        wv && wv->is_string() ? wv->string() : std::string(static_cast<size_t>(width), ' ');
     const bool first = flag(a, 1, "first");
     const bool blank = flag(a, 2, "blank");
     const std::string s = v.str();
@@ -784,9 +853,11 @@ Value f_indent(CallCtx&, const Value& v, const Args& a) {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
-        const bool add = (i > 0 || first) && (blank || !lines[i].empty());
+        // A first line is indented on request even when blank.
+        const bool add = i == 0 ? first : blank || !lines[i].empty();
         if (add) out += ind;
         out += lines[i];
+        check_size(out.size());
     }
     return markup_or_string(std::move(out), v.is_markup());
 }

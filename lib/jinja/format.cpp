@@ -10,6 +10,21 @@ namespace jinja {
 
 namespace {
 
+// Widths and precisions beyond these are refused; the number buffers below hold the widest
+// double at kMaxPrecision decimals.
+constexpr int kMaxWidth = 100000;
+constexpr int kMaxPrecision = 100;
+
+[[noreturn]] void too_wide() {
+    fail("format width or precision too large");
+}
+
+int add_digit(int n, char digit, int limit) {
+    n = n * 10 + (digit - '0');
+    if (n > limit) too_wide();
+    return n;
+}
+
 struct Spec {
     char fill = ' ';
     char align = 0;  // < > ^ =
@@ -205,14 +220,14 @@ Spec parse_spec(std::string_view f) {
     if (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
         s.width = 0;
         while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i])))
-            s.width = s.width * 10 + (f[i++] - '0');
+            s.width = add_digit(s.width, f[i++], kMaxWidth);
     }
     if (i < f.size() && (f[i] == ',' || f[i] == '_')) s.group = f[i++];
     if (i < f.size() && f[i] == '.') {
         ++i;
         s.precision = 0;
         while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i])))
-            s.precision = s.precision * 10 + (f[i++] - '0');
+            s.precision = add_digit(s.precision, f[i++], kMaxPrecision);
     }
     if (i < f.size()) s.type = f[i++];
     if (i != f.size()) fail("invalid format specifier '" + std::string(f) + "'");
@@ -373,24 +388,26 @@ std::string percent_format(std::string_view fmt, const std::vector<Value>& pos,
             else
                 break;
         }
-        auto take_num = [&](int& target) {
+        auto take_num = [&](int& target, int limit) {
             if (i < fmt.size() && fmt[i] == '*') {
                 if (next >= pos.size()) fail("not enough arguments for format string");
-                target = static_cast<int>(to_int(pos[next++].json()));
+                const long long n = to_int(pos[next++].json());
+                if (n > limit) too_wide();
+                target = static_cast<int>(std::max(n, -1LL));
                 ++i;
                 return;
             }
             if (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i]))) {
                 target = 0;
                 while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
-                    target = target * 10 + (fmt[i++] - '0');
+                    target = add_digit(target, fmt[i++], limit);
             }
         };
-        take_num(sp.width);
+        take_num(sp.width, kMaxWidth);
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
             sp.precision = 0;
-            take_num(sp.precision);
+            take_num(sp.precision, kMaxPrecision);
         }
         while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'L')) ++i;
         if (i >= fmt.size()) fail("incomplete format");
@@ -430,8 +447,7 @@ std::string percent_format(std::string_view fmt, const std::vector<Value>& pos,
                 Spec ns = sp;
                 ns.type = 'd';
                 ns.precision = -1;
-                out += format_number(
-                    Value(Json(static_cast<long long>(std::trunc(to_double(v.json()))))), ns);
+                out += format_number(Value(Json(float_to_int(to_double(v.json())))), ns);
                 break;
             }
             case 'x':

@@ -24,6 +24,14 @@ struct EvalError : std::runtime_error {
 };
 [[noreturn]] void fail(const std::string& msg);
 
+// The largest string (bytes) and list (items) a template may build: beyond them a template
+// error, not a machine out of memory.
+constexpr size_t kMaxStringSize = size_t{1} << 24;
+constexpr size_t kMaxListSize = size_t{1} << 20;
+// Fail when `count` copies of a string or list of `size` would exceed the limit.
+void check_size(size_t size, long long count = 1);
+void check_items(size_t size, long long count = 1);
+
 struct ValueAccess {
     // The referred data when v is a reference, else null.
     static const Json* ptr(const Value& v) {
@@ -70,10 +78,12 @@ struct Program {
 std::shared_ptr<const Program> compile(const Environment& env, const std::string& source,
                                        const std::string& name, const std::string& filename);
 
-// A scope of variables; lookups walk to the parent.
-struct Frame {
-    Frame* parent = nullptr;
+// A scope of variables; lookups walk to the parent. Frames are shared: a macro or `caller`
+// keeps the scopes it was defined in alive for as long as it can still be called.
+struct Frame : std::enable_shared_from_this<Frame> {
+    std::shared_ptr<Frame> parent;
     std::vector<std::pair<std::string_view, Value>> vars;
+    bool tracked = false;  // in RenderState::frames
 
     Value* find_local(std::string_view n) {
         for (auto& [k, v] : vars)
@@ -82,31 +92,41 @@ struct Frame {
     }
     void set(std::string_view n, Value v);
 };
+using FramePtr = std::shared_ptr<Frame>;
 
 struct BlockChain;
 
 // Per-render state shared by every template taking part (parents, includes, imports).
 struct RenderState {
     RenderState(const Environment& e, const Environment::State& s) : env(e), st(s) {}
+    // Breaks the cycles a scope and the macros stored in it form.
+    ~RenderState();
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
     const Environment& env;
     const Environment::State& st;
     const Context* ctx = nullptr;
     const Json* data = nullptr;
     Context processed;  // context processors' values
     std::vector<std::shared_ptr<const Template>> keep;
-    std::vector<std::unique_ptr<Frame>> module_frames;
-    std::vector<std::unique_ptr<BlockChain>> module_chains;
+    std::vector<std::weak_ptr<Frame>> frames;
     int depth = 0;
 
-    const Value* lookup_root(std::string_view n, Value& tmp) const;
+    FramePtr new_frame(Frame* parent);
+    // Shares a scope with a closure; its variables are dropped when the render ends.
+    FramePtr capture(Frame* f);
+    // `with_context` false: only the environment's globals (an include without context).
+    const Value* lookup_root(std::string_view n, Value& tmp, bool with_context = true) const;
 };
 
 // Block overrides of one extends chain, the most derived first.
-struct BlockChain {
+struct BlockChain : std::enable_shared_from_this<BlockChain> {
     std::unordered_map<std::string_view, std::vector<std::pair<const BlockStmt*, const Program*>>>
         blocks;
-    Frame* root = nullptr;  // the template-level variables of the chain
+    FramePtr root;  // the template-level variables of the chain
+    bool with_context = true;
 };
+using ChainPtr = std::shared_ptr<BlockChain>;
 
 struct Exec {
     Exec(RenderState& r, const Program* p, Frame* f, BlockChain* c)
@@ -116,6 +136,8 @@ struct Exec {
     Frame* frame;
     BlockChain* chain;
     int line = 0;
+    // The parent a template's top level has chosen by `extends` (set only there).
+    std::shared_ptr<const Template>* parent = nullptr;
 
     Value lookup(std::string_view n) const;
     // The variable itself (or, for data given to render, a reference in `tmp`); null if unset.
@@ -126,9 +148,10 @@ struct Exec {
 
 // ---- value helpers (values.cpp) ----
 const Json& null_json();
-Value make_shared_value(Json j);  // owned by a shared block, so copies are cheap
-bool is_int(const Json& j);       // int or bool
-long long to_int(const Json& j);
+Value make_shared_value(Json j);   // owned by a shared block, so copies are cheap
+bool is_int(const Json& j);        // int or bool
+long long to_int(const Json& j);   // fails when it does not fit in 64 bits
+long long float_to_int(double d);  // truncates; fails beyond 64 bits
 double to_double(const Json& j);
 bool values_equal(const Value& a, const Value& b);
 bool json_equal(const Json& a, const Json& b);
@@ -147,6 +170,21 @@ void for_each_item(const Value& v, const std::function<void(Value)>& fn);
 std::vector<Value> to_list(const Value& v);
 Value list_value(const std::vector<Value>& items);
 Value getattr_value(const Value& v, std::string_view name);
+// A safe string keeps its mark inside a list or dict as binary data of this subtype.
+constexpr std::uint8_t kSafeSubtype = 0x4d;
+inline bool is_safe_json(const Json& j) {
+    return j.is_binary() && j.get_binary().has_subtype() &&
+           j.get_binary().subtype() == kSafeSubtype;
+}
+inline std::string_view safe_text(const Json& j) {
+    const auto& b = j.get_binary();
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+// The form a value takes inside a list or dict; functions and macros cannot go there.
+Json to_element(const Value& v);
+// Element `e` of `container`: a reference when the container is one, a safe string back as
+// Markup.
+Value element(const Value& container, const Json& e);
 Value getitem_value(const Value& v, const Value& key);
 Value markup_or_string(std::string s, bool markup);
 
@@ -170,6 +208,8 @@ std::string percent_format(std::string_view fmt, const std::vector<Value>& pos,
 std::string brace_format(std::string_view fmt, const Args& args);
 
 // ---- rendering (render.cpp) ----
+// `self`: the blocks of the running template, callable by name.
+Value template_reference(const Exec& ex);
 std::string render_program(const Environment& env, const Program& p, const Context* ctx,
                            const Json* data);
 

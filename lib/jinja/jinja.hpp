@@ -92,7 +92,7 @@ std::string escape(std::string_view s);
 void escape_to(std::string& out, std::string_view s);
 
 // Something that is not plain data: native function, macro, loop object, namespace.
-class Object {
+class Object : public std::enable_shared_from_this<Object> {
   public:
     virtual ~Object() = default;
     virtual bool callable() const { return false; }

@@ -196,8 +196,41 @@ struct Lexer {
         }
     }
 
+    // 0x1F, 0o17, 0b101 (underscores allowed between digits).
+    size_t lex_based(size_t i, int base) {
+        size_t j = i + 2;
+        std::string digits;
+        auto digit_ok = [&](char c) {
+            const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : std::isalpha(static_cast<unsigned char>(c))
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : 99;
+            return d < base;
+        };
+        while (j < src.size() && (digit_ok(src[j]) || src[j] == '_')) {
+            if (src[j] != '_') digits += src[j];
+            ++j;
+        }
+        if (digits.empty()) error("invalid number literal", line);
+        Token t;
+        t.line = line;
+        t.type = Tok::Int;
+        t.text = src.substr(i, j - i);
+        errno = 0;
+        t.ival = std::strtoll(digits.c_str(), nullptr, base);
+        if (errno == ERANGE) error("integer literal too large", line);
+        out.push_back(std::move(t));
+        return j;
+    }
+
     size_t lex_number(size_t i) {
         const size_t n = src.size();
+        if (src[i] == '0' && i + 2 < n) {
+            const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(src[i + 1])));
+            if (k == 'x') return lex_based(i, 16);
+            if (k == 'o') return lex_based(i, 8);
+            if (k == 'b') return lex_based(i, 2);
+        }
         size_t j = i;
         std::string digits;
         auto take_digits = [&] {

@@ -201,6 +201,7 @@ Value string_method(const Value& self, std::string_view name, const Args& a) {
                     ++n;
                 }
                 r += c;
+                check_size(r.size());
             }
             if (count < 0 || n < count) r += nw;
             return text(std::move(r));
@@ -212,6 +213,7 @@ Value string_method(const Value& self, std::string_view name, const Args& a) {
             if (p == std::string::npos) break;
             r.append(s, start, p - start);
             r += nw;
+            check_size(r.size());
             start = p + old.size();
             ++n;
         }
@@ -265,6 +267,7 @@ Value string_method(const Value& self, std::string_view name, const Args& a) {
         const long long w = to_int(arg(a, 0, "zfill").json());
         const long long len = static_cast<long long>(utf8_length(s));
         if (len >= w) return text(s);
+        check_size(static_cast<size_t>(w));
         std::string r = s;
         const size_t at = (!r.empty() && (r[0] == '-' || r[0] == '+')) ? 1 : 0;
         r.insert(at, std::string(static_cast<size_t>(w - len), '0'));
@@ -286,9 +289,7 @@ Json& mutable_json(Value* slot, const Value& self) {
 
 Value dict_method(const Value& self, std::string_view name, const Args& a, Value* slot) {
     const Json& d = self.json();
-    auto child = [&](const Json& c) {
-        return ValueAccess::ptr(self) ? Value::ref(c, ValueAccess::keep(self)) : Value(c);
-    };
+    auto child = [&](const Json& c) { return element(self, c); };
     if (name == "get") {
         const Value& k = arg(a, 0, "get");
         if (k.is_string()) {
@@ -317,15 +318,15 @@ Value dict_method(const Value& self, std::string_view name, const Args& a, Value
         Json& m = mutable_json(slot, self);
         if (!a.pos.empty() && a.pos[0].is_data() && a.pos[0].json().is_object())
             for (const auto& [k, v] : a.pos[0].json().items()) m[k] = v;
-        for (const auto& [k, v] : a.kw) m[k] = v.json();
+        for (const auto& [k, v] : a.kw) m[k] = to_element(v);
         return Value(nullptr);
     }
     if (name == "setdefault") {
         const std::string& k = str_arg(a, 0, "setdefault");
         if (d.contains(k)) return child(d.at(k));
         Json& m = mutable_json(slot, self);
-        m[k] = a.pos.size() > 1 ? a.pos[1].json() : Json();
-        return Value(m[k]);
+        m[k] = a.pos.size() > 1 ? to_element(a.pos[1]) : Json();
+        return child(m[k]).owned();
     }
     fail("dict has no method '" + std::string(name) + "'");
 }
@@ -334,12 +335,12 @@ Value list_method(const Value& self, std::string_view name, const Args& a, Value
     const Json& l = self.json();
     if (name == "append") {
         Json& m = mutable_json(slot, self);
-        m.push_back(arg(a, 0, "append").json());
+        m.push_back(to_element(arg(a, 0, "append")));
         return Value(nullptr);
     }
     if (name == "extend") {
         Json& m = mutable_json(slot, self);
-        for_each_item(arg(a, 0, "extend"), [&](Value v) { m.push_back(v.json()); });
+        for_each_item(arg(a, 0, "extend"), [&](Value v) { m.push_back(to_element(v)); });
         return Value(nullptr);
     }
     if (name == "insert") {
@@ -348,7 +349,7 @@ Value list_method(const Value& self, std::string_view name, const Args& a, Value
         const long long n = static_cast<long long>(m.size());
         if (i < 0) i = std::max(0LL, i + n);
         i = std::min(i, n);
-        m.insert(m.begin() + i, arg(a, 1, "insert").json());
+        m.insert(m.begin() + i, to_element(arg(a, 1, "insert")));
         return Value(nullptr);
     }
     if (name == "pop") {
@@ -358,9 +359,9 @@ Value list_method(const Value& self, std::string_view name, const Args& a, Value
         const long long n = static_cast<long long>(m.size());
         if (i < 0) i += n;
         if (i < 0 || i >= n) fail("pop index out of range");
-        Json v = m[static_cast<size_t>(i)];
+        Value v = element(Value(), m[static_cast<size_t>(i)]);
         m.erase(m.begin() + i);
-        return Value(std::move(v));
+        return v;
     }
     if (name == "index" || name == "count") {
         const Json& x = arg(a, 0, "index").json();

@@ -13,7 +13,27 @@ struct Parser {
     std::vector<Token> toks;
     size_t i = 0;
     Program& prog;
-    int block_depth = 0;  // inside a macro or call body? (blocks there are not allowed)
+    int nesting = 0;  // open statements and sub-expressions
+    int non_top = 0;  // open statements other than `if` (where extends is not allowed)
+
+    // Deeply nested source would exhaust the stack of the parser and later of the renderer.
+    static constexpr int kMaxNesting = 300;
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& q) : p(q) {
+            if (++p.nesting > kMaxNesting) p.error("template nested too deeply");
+        }
+        ~Nest() { --p.nesting; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
+    struct Counter {
+        int& n;
+        explicit Counter(int& c) : n(c) { ++n; }
+        ~Counter() { --n; }
+        Counter(const Counter&) = delete;
+        Counter& operator=(const Counter&) = delete;
+    };
 
     const Token& cur() const { return toks[i]; }
     const Token& peek(size_t k = 1) const { return toks[std::min(i + k, toks.size() - 1)]; }
@@ -139,10 +159,14 @@ struct Parser {
 
     StmtPtr parse_statement() {
         const Token& t = cur();
-        const std::string& tag = t.text;
+        const std::string tag = t.text;
         const int line = t.line;
         ++i;
+        const Nest nest(*this);
         if (tag == "if") return parse_if(line);
+        if (tag == "extends" && non_top > 0)
+            error("cannot use extend from a non top-level scope", line);
+        const Counter inner(non_top);
         if (tag == "for") return parse_for(line);
         if (tag == "set") return parse_set(line);
         if (tag == "block") return parse_block(line);
@@ -187,14 +211,24 @@ struct Parser {
         }
     }
 
+    std::string target_name() {
+        if (cur().type == Tok::Name) {
+            static constexpr const char* kConstants[] = {"true", "false", "none",
+                                                         "True", "False", "None"};
+            for (const char* c : kConstants)
+                if (cur().text == c) error("can't assign to '" + cur().text + "'");
+        }
+        return expect_name("a variable name");
+    }
+
     Target parse_target() {
         Target t;
         const bool paren = skip_op("(");
-        t.names.push_back(expect_name("a loop variable"));
+        t.names.push_back(target_name());
         while (skip_op(",")) {
             t.tuple = true;
             if (cur().type != Tok::Name) break;
-            t.names.push_back(next().text);
+            t.names.push_back(target_name());
         }
         if (paren) {
             t.tuple = true;
@@ -206,6 +240,9 @@ struct Parser {
     StmtPtr parse_for(int line) {
         auto s = node<ForStmt>(line);
         s->target = parse_target();
+        for (const auto& n : s->target.names)
+            if (n == "loop")
+                error("can't assign to special loop variable in for-loop target", line);
         if (!skip_name("in")) error("expected 'in' in for loop, got " + describe(cur()));
         s->iter = parse_tuple(false);
         if (skip_name("if")) s->cond = parse_expression();
@@ -227,12 +264,9 @@ struct Parser {
             s->target.names.push_back(next().text);
             ++i;
             s->attr = expect_name("an attribute name");
-            expect_op("=");
-            s->value = parse_tuple();
-            expect_block_end();
-            return s;
+        } else {
+            s->target = parse_target();
         }
-        s->target = parse_target();
         if (skip_op("=")) {
             s->value = parse_tuple();
             expect_block_end();
@@ -319,8 +353,11 @@ struct Parser {
             if (!ps.empty()) expect_op(",");
             if (is_op(")")) break;
             Param p;
-            p.name = expect_name("a parameter name");
-            if (skip_op("=")) p.def = parse_expression();
+            p.name = target_name();
+            if (skip_op("="))
+                p.def = parse_expression();
+            else if (!ps.empty() && ps.back().def)
+                error("non-default argument follows default argument");
             ps.push_back(std::move(p));
         }
         ++i;
@@ -430,6 +467,7 @@ struct Parser {
     }
 
     ExprPtr parse_not() {
+        const Nest nest(*this);
         if (is_name("not")) {
             auto n = node<UnaryExpr>(next().line);
             n->op = '!';
@@ -514,6 +552,7 @@ struct Parser {
     }
 
     ExprPtr parse_unary(bool with_filter = true) {
+        const Nest nest(*this);
         ExprPtr n;
         if (is_op("-") || is_op("+")) {
             const Token t = next();
@@ -530,6 +569,7 @@ struct Parser {
     }
 
     ExprPtr parse_primary() {
+        const Nest nest(*this);
         const Token& t = cur();
         const int line = t.line;
         if (t.type == Tok::Name) {

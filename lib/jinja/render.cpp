@@ -37,9 +37,13 @@ std::string name_of(const Value& v) {
 void render_body(const Body& body, Exec& ex, std::string& out) {
     const Stmt* cur = nullptr;
     try {
+        std::string* o = &out;
+        std::string discard;
         for (const auto& s : body) {
             cur = s.get();
-            s->render(ex, out);
+            s->render(ex, *o);
+            // Once a template has chosen its parent, only the parent writes.
+            if (ex.parent && *ex.parent) o = &discard;
         }
     } catch (const TemplateError&) {
         throw;
@@ -67,6 +71,28 @@ namespace {
 
 struct Loop : Object {
     long long index0 = 0, length = 0;
+    Value seq;                        // the sequence, kept alive for previtem/nextitem
+    const Json* arr = nullptr;        // seq's array when it is walked in place
+    std::vector<Value> items;         // otherwise the items
+    mutable std::vector<Value> last;  // arguments of the last changed() that said yes
+    mutable bool changed_called = false;
+
+    Value item(long long i) const {
+        if (arr) return element(seq, (*arr)[static_cast<size_t>(i)]);
+        return items[static_cast<size_t>(i)];
+    }
+    bool changed(const Args& a) const {
+        if (changed_called && last.size() == a.pos.size() &&
+            std::equal(last.begin(), last.end(), a.pos.begin(), values_equal))
+            return false;
+        changed_called = true;
+        last = a.pos;
+        return true;
+    }
+    Value cycle(const Args& a) const {
+        if (a.pos.empty()) fail("no items for cycling given");
+        return a.pos[static_cast<size_t>(index0 % static_cast<long long>(a.pos.size()))];
+    }
     Value attr(std::string_view n) const override {
         if (n == "index") return Value(Json(index0 + 1));
         if (n == "index0") return Value(Json(index0));
@@ -77,6 +103,8 @@ struct Loop : Object {
         if (n == "revindex0") return Value(Json(length - index0 - 1));
         if (n == "depth") return Value(Json(1));
         if (n == "depth0") return Value(Json(0));
+        if (n == "previtem") return index0 > 0 ? item(index0 - 1) : Value();
+        if (n == "nextitem") return index0 + 1 < length ? item(index0 + 1) : Value();
         if (n == "cycle") {
             const long long i = index0;
             return Value::function([i](const Args& a) -> Value {
@@ -84,13 +112,17 @@ struct Loop : Object {
                 return a.pos[static_cast<size_t>(i % static_cast<long long>(a.pos.size()))];
             });
         }
+        if (n == "changed") {
+            auto self = std::static_pointer_cast<const Loop>(shared_from_this());
+            return Value::function([self](const Args& a) { return Value(self->changed(a)); });
+        }
         return Value();
     }
-    // loop.cycle(...) is called on every row: answer it without a bound function object.
+    // Called on every row: answered without a bound function object.
     Value call_method(std::string_view n, const Args& a) const override {
-        if (n != "cycle") return Object::call_method(n, a);
-        if (a.pos.empty()) fail("no items for cycling given");
-        return a.pos[static_cast<size_t>(index0 % static_cast<long long>(a.pos.size()))];
+        if (n == "cycle") return cycle(a);
+        if (n == "changed") return Value(changed(a));
+        return Object::call_method(n, a);
     }
     std::string str() const override {
         return "<LoopContext " + std::to_string(index0 + 1) + "/" + std::to_string(length) + ">";
@@ -107,10 +139,7 @@ void assign_target(Frame& f, const Target& t, const Value& item, size_t* slots) 
     }
     std::vector<Value> parts;
     if (item.is_data() && item.json().is_array()) {
-        const Json& a = item.json();
-        for (size_t i = 0; i < a.size(); ++i)
-            parts.push_back(ValueAccess::ptr(item) ? Value::ref(a[i], ValueAccess::keep(item))
-                                                   : Value(a[i]));
+        for (const auto& e : item.json()) parts.push_back(element(item, e));
     } else {
         parts = to_list(item);
     }
@@ -128,50 +157,48 @@ void assign_target(Frame& f, const Target& t, const Value& item, size_t* slots) 
 }  // namespace
 
 void ForStmt::render(Exec& ex, std::string& out) const {
-    Value seq = iter->eval(ex);
-    if (seq.is_data() && !ValueAccess::ptr(seq)) seq = make_shared_value(Json(seq.json()));
-    Frame f;
-    f.parent = ex.frame;
-    f.vars.reserve(target.names.size() + 4);
+    auto loop = std::make_shared<Loop>();
+    Loop& lp = *loop;
+    lp.seq = iter->eval(ex);
+    if (lp.seq.is_data() && !ValueAccess::ptr(lp.seq))
+        lp.seq = make_shared_value(Json(lp.seq.json()));
+    const FramePtr f = ex.rs.new_frame(ex.frame);
+    f->vars.reserve(target.names.size() + 4);
     size_t slots[16];
     if (target.names.size() > 16) fail("too many loop variables");
     for (size_t i = 0; i < target.names.size(); ++i) {
-        slots[i] = f.vars.size();
-        f.vars.emplace_back(target.names[i], Value());
+        slots[i] = f->vars.size();
+        f->vars.emplace_back(target.names[i], Value());
     }
-    auto loop = std::make_shared<Loop>();
-    Loop* lp = loop.get();
-    f.vars.emplace_back("loop", Value(std::shared_ptr<Object>(std::move(loop))));
-    Exec inner{ex.rs, ex.prog, &f, ex.chain};
+    f->vars.emplace_back("loop", Value(std::shared_ptr<Object>(std::move(loop))));
+    Exec inner{ex.rs, ex.prog, f.get(), ex.chain};
 
-    const Json* arr = nullptr;
-    std::vector<Value> items;
-    if (seq.is_data() && seq.json().is_array() && !cond) {
-        arr = &seq.json();
-        lp->length = static_cast<long long>(arr->size());
+    if (lp.seq.is_data() && lp.seq.json().is_array() && !cond) {
+        lp.arr = &lp.seq.json();
+        lp.length = static_cast<long long>(lp.arr->size());
     } else {
-        items = to_list(seq);
+        lp.items = to_list(lp.seq);
         if (cond) {
             std::vector<Value> kept;
-            for (auto& it : items) {
-                assign_target(f, target, it, slots);
+            for (auto& it : lp.items) {
+                assign_target(*f, target, it, slots);
                 if (cond->eval(inner).truthy()) kept.push_back(std::move(it));
             }
-            items = std::move(kept);
+            lp.items = std::move(kept);
         }
-        lp->length = static_cast<long long>(items.size());
+        lp.length = static_cast<long long>(lp.items.size());
     }
-    if (lp->length == 0) {
+    if (lp.length == 0) {
         render_body(otherwise, ex, out);
         return;
     }
-    const auto& keep = ValueAccess::keep(seq);
-    for (long long i = 0; i < lp->length; ++i) {
-        lp->index0 = i;
-        if (arr)
-            assign_target(f, target, Value::ref((*arr)[static_cast<size_t>(i)], keep), slots);
-        else
-            assign_target(f, target, items[static_cast<size_t>(i)], slots);
+    // Variables set in the body live for one iteration only.
+    const size_t own = f->vars.size();
+    for (long long i = 0; i < lp.length; ++i) {
+        if (f->vars.size() > own)
+            f->vars.erase(f->vars.begin() + static_cast<std::ptrdiff_t>(own), f->vars.end());
+        lp.index0 = i;
+        assign_target(*f, target, lp.item(i), slots);
         render_body(body, inner, out);
     }
 }
@@ -180,12 +207,6 @@ void ForStmt::render(Exec& ex, std::string& out) const {
 
 void SetStmt::render(Exec& ex, std::string& out) const {
     (void)out;
-    if (!attr.empty()) {
-        const Value ns = ex.lookup(target.names[0]);
-        if (!set_namespace_attr(ns, attr, value->eval(ex)))
-            fail("cannot assign attribute on non-namespace object");
-        return;
-    }
     Value v;
     if (value) {
         v = value->eval(ex);
@@ -195,6 +216,11 @@ void SetStmt::render(Exec& ex, std::string& out) const {
         v = markup_or_string(std::move(s), ex.autoescape());
         for (const auto& f : filters) v = f->apply(ex, v);
     }
+    if (!attr.empty()) {
+        if (!set_namespace_attr(ex.lookup(target.names[0]), attr, std::move(v)))
+            fail("cannot assign attribute on non-namespace object");
+        return;
+    }
     assign_target(*ex.frame, target, v, nullptr);
 }
 
@@ -202,48 +228,80 @@ void SetStmt::render(Exec& ex, std::string& out) const {
 
 namespace {
 
+void render_block_level(RenderState& rs, BlockChain* chain, std::string_view name, size_t level,
+                        Frame* scope, std::string& out);
+
 struct Super : Object {
     RenderState* rs;
-    BlockChain* chain;
+    ChainPtr chain;
     std::string_view name;
     size_t level;
     bool callable() const override { return true; }
-    Value call(const Args&) const override;
+    Value call(const Args&) const override {
+        std::string s;
+        render_block_level(*rs, chain.get(), name, level, nullptr, s);
+        return Value(Markup{std::move(s)});
+    }
 };
 
 void render_block_level(RenderState& rs, BlockChain* chain, std::string_view name, size_t level,
                         Frame* scope, std::string& out) {
     const auto& list = chain->blocks.at(name);
     const auto& [blk, prog] = list[level];
-    Frame f;
-    f.parent = scope ? scope : chain->root;
+    const FramePtr f = rs.new_frame(scope ? scope : chain->root.get());
     if (level + 1 < list.size()) {
         auto s = std::make_shared<Super>();
         s->rs = &rs;
-        s->chain = chain;
+        s->chain = chain->shared_from_this();
         s->name = name;
         s->level = level + 1;
-        f.vars.emplace_back("super", Value(std::shared_ptr<Object>(std::move(s))));
+        f->vars.emplace_back("super", Value(std::shared_ptr<Object>(std::move(s))));
     }
-    Exec ex{rs, prog, &f, chain};
+    Exec ex{rs, prog, f.get(), chain};
     render_body(blk->body, ex, out);
 }
 
-Value Super::call(const Args&) const {
-    std::string s;
-    render_block_level(*rs, chain, name, level, nullptr, s);
-    return Value(Markup{std::move(s)});
-}
+// `self`: each block of the chain as a function that renders it once more.
+struct SelfRef : Object {
+    RenderState* rs;
+    ChainPtr chain;
+    Value render(std::string_view name) const {
+        std::string s;
+        render_block_level(*rs, chain.get(), name, 0, nullptr, s);
+        return Value(Markup{std::move(s)});
+    }
+    Value attr(std::string_view n) const override {
+        const auto it = chain->blocks.find(n);
+        if (it == chain->blocks.end()) return Value();
+        auto self = std::static_pointer_cast<const SelfRef>(shared_from_this());
+        const std::string_view name = it->first;
+        return Value::function([self, name](const Args&) { return self->render(name); });
+    }
+    Value call_method(std::string_view n, const Args& a) const override {
+        if (!chain->blocks.count(n)) return Object::call_method(n, a);
+        return render(chain->blocks.find(n)->first);
+    }
+    std::string str() const override { return "<TemplateReference>"; }
+};
 
 }  // namespace
+
+Value template_reference(const Exec& ex) {
+    auto r = std::make_shared<SelfRef>();
+    r->rs = &ex.rs;
+    r->chain = ex.chain->shared_from_this();
+    return Value(std::shared_ptr<Object>(std::move(r)));
+}
 
 void BlockStmt::render(Exec& ex, std::string& out) const {
     if (!ex.chain->blocks.count(name)) fail("block '" + name + "' is not registered");
     render_block_level(ex.rs, ex.chain, name, 0, scoped ? ex.frame : nullptr, out);
 }
 
-void ExtendsStmt::render(Exec&, std::string&) const {
-    // Handled by the top level of the template (render_root).
+void ExtendsStmt::render(Exec& ex, std::string&) const {
+    if (!ex.parent) fail("cannot use extend from a non top-level scope");
+    if (*ex.parent) fail("extended multiple times");
+    *ex.parent = load(ex, name_of(parent->eval(ex)));
 }
 
 namespace {
@@ -252,18 +310,15 @@ void render_root(const Program& p, Exec& ex, std::string& out) {
     DepthGuard guard(ex.rs);
     for (const auto& [n, b] : p.blocks) ex.chain->blocks[n].emplace_back(b, &p);
     std::shared_ptr<const Template> parent;
+    Exec top{ex.rs, &p, ex.frame, ex.chain};
+    top.parent = &parent;
     std::string discard;
     const Stmt* cur = nullptr;
     try {
         for (const auto& s : p.body) {
             cur = s.get();
-            if (auto* e = dynamic_cast<const ExtendsStmt*>(s.get())) {
-                if (parent) fail("extended multiple times");
-                parent = load(ex, name_of(e->parent->eval(ex)));
-                continue;
-            }
             if (!parent) {
-                s->render(ex, out);
+                s->render(top, out);
                 continue;
             }
             // After extends only the side effects count: the parent produces the output.
@@ -271,7 +326,7 @@ void render_root(const Program& p, Exec& ex, std::string& out) {
                 dynamic_cast<const PrintStmt*>(s.get()))
                 continue;
             discard.clear();
-            s->render(ex, discard);
+            s->render(top, discard);
         }
     } catch (const TemplateError&) {
         throw;
@@ -282,6 +337,15 @@ void render_root(const Program& p, Exec& ex, std::string& out) {
         Exec pe{ex.rs, parent->program().get(), ex.frame, ex.chain};
         render_root(*parent->program(), pe, out);
     }
+}
+
+// A fresh block chain whose top-level scope has the given parent.
+ChainPtr new_chain(RenderState& rs, Frame* parent, bool with_context) {
+    auto chain = std::make_shared<BlockChain>();
+    chain->root = rs.new_frame(parent);
+    rs.capture(chain->root.get());
+    chain->with_context = with_context;
+    return chain;
 }
 
 }  // namespace
@@ -309,20 +373,18 @@ void IncludeStmt::render(Exec& ex, std::string& out) const {
         if (ignore_missing) return;
         throw TemplateNotFound(names.empty() ? std::string() : names.back());
     }
-    Frame root;
-    root.parent = with_context ? ex.frame : nullptr;
-    BlockChain chain;
-    chain.root = &root;
-    Exec ie{ex.rs, t->program().get(), &root, &chain};
+    const ChainPtr chain =
+        new_chain(ex.rs, with_context ? ex.frame : nullptr, with_context && ex.chain->with_context);
+    Exec ie{ex.rs, t->program().get(), chain->root.get(), chain.get()};
     render_root(*t->program(), ie, out);
 }
 
 namespace {
 struct Module : Object {
-    Frame* frame;
+    ChainPtr chain;  // its macros refer to the chain while they run
     std::string text;
     Value attr(std::string_view n) const override {
-        if (Value* v = frame->find_local(n)) return *v;
+        if (Value* v = chain->root->find_local(n)) return *v;
         return Value();
     }
     std::string str() const override { return text; }
@@ -332,25 +394,19 @@ struct Module : Object {
 void ImportStmt::render(Exec& ex, std::string& out) const {
     (void)out;
     auto t = load(ex, name_of(name->eval(ex)));
-    auto frame = std::make_unique<Frame>();
-    Frame* mf = frame.get();
-    ex.rs.module_frames.push_back(std::move(frame));
-    auto chain = std::make_unique<BlockChain>();
-    chain->root = mf;
-    Exec ie{ex.rs, t->program().get(), mf, chain.get()};
+    const ChainPtr chain = new_chain(ex.rs, nullptr, true);
+    Exec ie{ex.rs, t->program().get(), chain->root.get(), chain.get()};
     std::string text;
     render_root(*t->program(), ie, text);
-    // Macros of the module refer to its chain while they run.
-    ex.rs.module_chains.push_back(std::move(chain));
     if (!alias.empty()) {
         auto m = std::make_shared<Module>();
-        m->frame = mf;
+        m->chain = chain;
         m->text = std::move(text);
         ex.frame->set(alias, Value(std::shared_ptr<Object>(std::move(m))));
         return;
     }
     for (const auto& [n, as] : names) {
-        Value* v = mf->find_local(n);
+        Value* v = chain->root->find_local(n);
         if (!v) fail("the template '" + t->name() + "' does not export '" + n + "'");
         ex.frame->set(as, *v);
     }
@@ -363,25 +419,26 @@ namespace {
 struct Macro : Object {
     RenderState* rs;
     const Program* prog;
-    BlockChain* chain;
-    Frame* scope;
+    ChainPtr chain;
+    FramePtr scope;
     std::string_view name;
     const std::vector<Param>* params;
     const Body* body;
     bool callable() const override { return true; }
     Value call(const Args& a) const override {
         DepthGuard guard(*rs);
-        Frame f;
-        f.parent = scope;
+        const FramePtr fp = rs->new_frame(scope.get());
+        Frame& f = *fp;
         f.vars.reserve(params->size() + 3);
-        Exec ex{*rs, prog, &f, chain};
+        Exec ex{*rs, prog, fp.get(), chain.get()};
         Json varargs = Json::array();
-        for (size_t i = params->size(); i < a.pos.size(); ++i) varargs.push_back(a.pos[i].json());
+        for (size_t i = params->size(); i < a.pos.size(); ++i)
+            varargs.push_back(a.pos[i].is_object() ? Json() : to_element(a.pos[i]));
         Json kwargs = Json::object();
         for (const auto& [k, v] : a.kw) {
             bool known = k == "caller";
             for (const auto& p : *params) known = known || p.name == k;
-            if (!known) kwargs[k] = v.json();
+            if (!known) kwargs[k] = v.is_object() ? Json() : to_element(v);
         }
         for (size_t i = 0; i < params->size(); ++i) {
             const Param& p = (*params)[i];
@@ -415,12 +472,19 @@ struct Macro : Object {
 
 }  // namespace
 
-void MacroStmt::render(Exec& ex, std::string&) const {
+namespace {
+std::shared_ptr<Macro> closure(Exec& ex) {
     auto m = std::make_shared<Macro>();
     m->rs = &ex.rs;
     m->prog = ex.prog;
-    m->chain = ex.chain;
-    m->scope = ex.frame;
+    m->chain = ex.chain->shared_from_this();
+    m->scope = ex.rs.capture(ex.frame);
+    return m;
+}
+}  // namespace
+
+void MacroStmt::render(Exec& ex, std::string&) const {
+    auto m = closure(ex);
     m->name = name;
     m->params = &params;
     m->body = &body;
@@ -428,11 +492,7 @@ void MacroStmt::render(Exec& ex, std::string&) const {
 }
 
 void CallBlockStmt::render(Exec& ex, std::string& out) const {
-    auto caller = std::make_shared<Macro>();
-    caller->rs = &ex.rs;
-    caller->prog = ex.prog;
-    caller->chain = ex.chain;
-    caller->scope = ex.frame;
+    auto caller = closure(ex);
     caller->name = "caller";
     caller->params = &params;
     caller->body = &body;
@@ -451,11 +511,34 @@ void FilterBlockStmt::render(Exec& ex, std::string& out) const {
 }
 
 void WithStmt::render(Exec& ex, std::string& out) const {
-    Frame f;
-    f.parent = ex.frame;
-    for (const auto& [n, e] : vars) f.vars.emplace_back(n, stored(e->eval(ex)));
-    Exec inner{ex.rs, ex.prog, &f, ex.chain};
+    const FramePtr f = ex.rs.new_frame(ex.frame);
+    for (const auto& [n, e] : vars) f->vars.emplace_back(n, stored(e->eval(ex)));
+    Exec inner{ex.rs, ex.prog, f.get(), ex.chain};
     render_body(body, inner, out);
+}
+
+// ---- scopes ----
+
+FramePtr RenderState::new_frame(Frame* parent) {
+    auto f = std::make_shared<Frame>();
+    if (parent) f->parent = parent->shared_from_this();
+    return f;
+}
+
+FramePtr RenderState::capture(Frame* f) {
+    for (Frame* p = f; p && !p->tracked; p = p->parent.get()) {
+        p->tracked = true;
+        frames.push_back(p->weak_from_this());
+    }
+    return f->shared_from_this();
+}
+
+RenderState::~RenderState() {
+    for (const auto& w : frames)
+        if (const FramePtr f = w.lock()) {
+            auto vars = std::move(f->vars);
+            f->vars.clear();
+        }
 }
 
 // ---- entry ----
@@ -467,10 +550,8 @@ std::string render_program(const Environment& env, const Program& p, const Conte
     rs.data = data;
     for (const auto& proc : rs.st.processors)
         for (auto& [k, v] : proc()) rs.processed.insert_or_assign(k, std::move(v));
-    Frame root;
-    BlockChain chain;
-    chain.root = &root;
-    Exec ex{rs, &p, &root, &chain};
+    const ChainPtr chain = new_chain(rs, nullptr, true);
+    Exec ex{rs, &p, chain->root.get(), chain.get()};
     std::string out;
     out.reserve(p.size_hint.load(std::memory_order_relaxed) + 64);
     try {

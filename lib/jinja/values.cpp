@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -37,6 +38,20 @@ TemplateNotFound::TemplateNotFound(const std::string& name)
 
 void fail(const std::string& msg) {
     throw EvalError(msg);
+}
+
+namespace {
+void check_limit(size_t size, long long count, size_t limit, const char* unit) {
+    if (count > 0 && size > 0 && static_cast<unsigned long long>(count) > limit / size)
+        fail("result too large: more than " + std::to_string(limit) + " " + unit);
+}
+}  // namespace
+
+void check_size(size_t size, long long count) {
+    check_limit(size, count, kMaxStringSize, "bytes");
+}
+void check_items(size_t size, long long count) {
+    check_limit(size, count, kMaxListSize, "items");
 }
 
 // ---- objects ----
@@ -251,7 +266,7 @@ std::string python_float(double d) {
 
 namespace {
 
-void repr_string(std::string& out, const std::string& s) {
+void repr_string(std::string& out, std::string_view s) {
     const bool has_single = s.find('\'') != std::string::npos;
     const bool has_double = s.find('"') != std::string::npos;
     const char q = has_single && !has_double ? '"' : '\'';
@@ -290,6 +305,12 @@ void str_to(std::string& out, const Json& j) {
 }
 
 void repr_to(std::string& out, const Json& j) {
+    if (is_safe_json(j)) {
+        out += "Markup(";
+        repr_string(out, std::string(safe_text(j)));
+        out += ')';
+        return;
+    }
     switch (j.type()) {
         case Json::value_t::null:
             out += "None";
@@ -476,10 +497,22 @@ bool is_int(const Json& j) {
 
 long long to_int(const Json& j) {
     if (j.is_boolean()) return j.get<bool>() ? 1 : 0;
-    if (j.is_number_unsigned()) return static_cast<long long>(j.get<unsigned long long>());
+    if (j.is_number_unsigned()) {
+        const unsigned long long u = j.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(LLONG_MAX)) fail("integer does not fit in 64 bits");
+        return static_cast<long long>(u);
+    }
     if (j.is_number_integer()) return j.get<long long>();
-    if (j.is_number_float()) return static_cast<long long>(j.get<double>());
+    if (j.is_number_float()) return float_to_int(j.get<double>());
     fail("expected a number");
+}
+
+long long float_to_int(double d) {
+    if (std::isnan(d)) fail("cannot convert float NaN to integer");
+    // 2**63 is exactly representable; anything from it on does not fit.
+    if (!(d < 9223372036854775808.0 && d >= -9223372036854775808.0))
+        fail("integer does not fit in 64 bits");
+    return static_cast<long long>(d);
 }
 
 double to_double(const Json& j) {
@@ -493,7 +526,26 @@ bool numeric(const Json& j) {
 }
 }  // namespace
 
+namespace {
+// Text of a plain or safe string inside data.
+bool text_of(const Json& j, std::string_view& out) {
+    if (j.is_string()) {
+        out = j.get_ref<const std::string&>();
+        return true;
+    }
+    if (is_safe_json(j)) {
+        out = safe_text(j);
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool json_equal(const Json& a, const Json& b) {
+    if (a.is_binary() || b.is_binary()) {
+        std::string_view x, y;
+        return text_of(a, x) && text_of(b, y) && x == y;
+    }
     if (numeric(a) && numeric(b)) {
         if (is_int(a) && is_int(b)) return to_int(a) == to_int(b);
         return to_double(a) == to_double(b);
@@ -535,13 +587,14 @@ int compare_values(const Value& a, const Value& b) {
         const double p = to_double(x), q = to_double(y);
         return p < q ? -1 : p > q;
     }
-    if (x.is_string() && y.is_string()) {
-        const int c = x.get_ref<const std::string&>().compare(y.get_ref<const std::string&>());
+    std::string_view sx, sy;
+    if (text_of(x, sx) && text_of(y, sy)) {
+        const int c = sx.compare(sy);
         return c < 0 ? -1 : c > 0;
     }
     if (x.is_array() && y.is_array()) {
         for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
-            const int c = compare_values(Value::ref(x[i]), Value::ref(y[i]));
+            const int c = compare_values(element(a, x[i]), element(b, y[i]));
             if (c) return c;
         }
         return x.size() < y.size() ? -1 : x.size() > y.size();
@@ -691,6 +744,10 @@ std::string python_str_strip(std::string_view s, std::string_view chars, bool le
 
 namespace {
 void json_dump(std::string& out, const Json& j, bool sort) {
+    if (is_safe_json(j)) {
+        json_dump(out, Json(std::string(safe_text(j))), sort);
+        return;
+    }
     switch (j.type()) {
         case Json::value_t::null:
             out += "null";
@@ -807,7 +864,12 @@ void for_each_item(const Value& v, const std::function<void(Value)>& fn) {
     const auto& keep = ValueAccess::keep(v);
     const bool borrowed = ValueAccess::ptr(v) != nullptr;
     if (j.is_array()) {
-        for (const auto& e : j) fn(borrowed ? Value::ref(e, keep) : Value(e));
+        for (const auto& e : j) {
+            if (is_safe_json(e))
+                fn(Value(Markup{std::string(safe_text(e))}));
+            else
+                fn(borrowed ? Value::ref(e, keep) : Value(e));
+        }
     } else if (j.is_object()) {
         for (const auto& [k, e] : j.items()) fn(Value(Json(k)));
     } else if (j.is_string()) {
@@ -826,16 +888,24 @@ std::vector<Value> to_list(const Value& v) {
 
 Value list_value(const std::vector<Value>& items) {
     Json a = Json::array();
-    for (const auto& v : items) a.push_back(v.json());
+    for (const auto& v : items) a.push_back(to_element(v));
     return Value(std::move(a));
 }
 
-namespace {
-Value child(const Value& parent, const Json& c) {
-    if (ValueAccess::ptr(parent)) return Value::ref(c, ValueAccess::keep(parent));
-    return Value(c);
+Json to_element(const Value& v) {
+    if (v.is_object()) fail("functions and macros cannot be stored in lists or dicts");
+    if (v.is_markup()) {
+        const std::string& s = v.string();
+        return Json::binary(Json::binary_t::container_type(s.begin(), s.end()), kSafeSubtype);
+    }
+    return v.json();
 }
-}  // namespace
+
+Value element(const Value& container, const Json& e) {
+    if (is_safe_json(e)) return Value(Markup{std::string(safe_text(e))});
+    if (ValueAccess::ptr(container)) return Value::ref(e, ValueAccess::keep(container));
+    return Value(e);
+}
 
 Value getitem_value(const Value& v, const Value& key) {
     if (v.is_object()) {
@@ -857,7 +927,7 @@ Value getitem_value(const Value& v, const Value& key) {
     if (j.is_object()) {
         if (k.is_string()) {
             auto it = j.find(k.get_ref<const std::string&>());
-            if (it != j.end()) return child(v, *it);
+            if (it != j.end()) return element(v, *it);
         }
         return Value();
     }
@@ -865,7 +935,7 @@ Value getitem_value(const Value& v, const Value& key) {
         long long i = to_int(k);
         if (i < 0) i += static_cast<long long>(j.size());
         if (i < 0 || i >= static_cast<long long>(j.size())) return Value();
-        return child(v, j[static_cast<size_t>(i)]);
+        return element(v, j[static_cast<size_t>(i)]);
     }
     if (j.is_string() && key.is_data() && is_int(k)) {
         const auto cs = utf8_chars(j.get_ref<const std::string&>());
@@ -883,7 +953,7 @@ Value getattr_value(const Value& v, std::string_view name) {
     const Json& j = v.json();
     if (j.is_object()) {
         auto it = j.find(name);
-        if (it != j.end()) return child(v, *it);
+        if (it != j.end()) return element(v, *it);
     }
     return Value();
 }

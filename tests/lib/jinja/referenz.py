@@ -7,7 +7,16 @@ import sys
 import jinja2
 
 
+def source_of(s):
+    """A text, or a list of texts and [text, count] repetitions."""
+    if isinstance(s, str):
+        return s
+    return "".join(p if isinstance(p, str) else p[0] * p[1] for p in s)
+
+
 def render(case):
+    if "source" in case:
+        case = dict(case, templates={"t.txt": source_of(case["source"])}, render="t.txt")
     env = jinja2.Environment(
         loader=jinja2.DictLoader(case["templates"]),
         undefined=jinja2.ChainableUndefined,
