@@ -2,29 +2,15 @@
 // expected text.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
-
 #include "lib/jinja/jinja.hpp"
+#include "tests/lib/jinja/referenz.hpp"
 
 namespace {
 
-const std::string kRoot = TAVELUND_QUELLE;
-const std::string kTable = kRoot + "/tests/fixtures/jinja/faelle.json";
+const std::string kTable = jinja_tabelle::kRoot + "/tests/fixtures/jinja/faelle.json";
 
 jinja::Json load_table() {
-    std::ifstream in(kTable);
-    return jinja::Json::parse(in);
-}
-
-std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
+    return jinja_tabelle::laden(kTable);
 }
 
 TEST(Conformance, OurEngineRendersTheTable) {
@@ -48,8 +34,7 @@ TEST(Conformance, OurEngineRendersTheTable) {
 
 TEST(Conformance, Jinja2ReferenceRendersTheTable) {
     const auto table = load_table();
-    const auto ref = jinja::Json::parse(
-        run("/usr/bin/python3 " + kRoot + "/tests/lib/jinja/referenz.py " + kTable));
+    const auto ref = jinja_tabelle::jinja2(kTable);
     for (const auto& c : table) {
         const auto name = c["name"].get<std::string>();
         SCOPED_TRACE(name);

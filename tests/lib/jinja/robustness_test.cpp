@@ -9,15 +9,14 @@
 #include <memory>
 
 #include "lib/jinja/jinja.hpp"
+#include "tests/lib/jinja/referenz.hpp"
 
 namespace {
 
-const std::string kRoot = TAVELUND_QUELLE;
-const std::string kTable = kRoot + "/tests/fixtures/jinja/fehler.json";
+const std::string kTable = jinja_tabelle::kRoot + "/tests/fixtures/jinja/fehler.json";
 
 jinja::Json load_table() {
-    std::ifstream in(kTable);
-    return jinja::Json::parse(in);
+    return jinja_tabelle::laden(kTable);
 }
 
 // A source is a text or a list of texts and [text, count] repetitions.
@@ -83,15 +82,6 @@ TEST(Robustness, EveryHostileTemplateEndsInATemplateError) {
     }
 }
 
-std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
 // The syntax we refuse is syntax Jinja2 refuses too, not a gap of ours. (The other cases
 // would make Python compute numbers with billions of digits.)
 TEST(Robustness, Jinja2RefusesTheSameSyntax) {
@@ -101,8 +91,7 @@ TEST(Robustness, Jinja2RefusesTheSameSyntax) {
     ASSERT_GT(rejected.size(), 5u);
     const std::string file = ::testing::TempDir() + "/jinja-rejected.json";
     std::ofstream(file) << rejected.dump();
-    const auto ref = jinja::Json::parse(
-        run("/usr/bin/python3 " + kRoot + "/tests/lib/jinja/referenz.py " + file));
+    const auto ref = jinja_tabelle::jinja2(file);
     std::remove(file.c_str());
     for (const auto& c : rejected) {
         const auto name = c["name"].get<std::string>();
