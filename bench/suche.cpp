@@ -88,9 +88,16 @@ Bestand& bestand() {
     return b;
 }
 
-void anfrage(benchmark::State& state, const std::string& pfad, const std::string& query) {
+void anfrage(benchmark::State& state, const std::string& pfad, const std::string& query,
+             bool nach_aenderung = false) {
     const kern::Kern& A = *bestand().A;
+    int n = 0;
     for (auto _ : state) {
+        if (nach_aenderung) {
+            state.PauseTiming();
+            kern::ex("UPDATE guests SET notizen=? WHERE id=1", {"Stand " + std::to_string(++n)});
+            state.ResumeTiming();
+        }
         web::Request r;
         r.method = "GET";
         r.path = pfad;
@@ -116,6 +123,11 @@ void BM_suche_monat(benchmark::State& s) {
 void BM_gaesteliste_filter(benchmark::State& s) {
     anfrage(s, "/gaeste", "zwanenburg");
 }
+// The first search after a change of the database reads and prepares every record again.
+void BM_suche_nach_aenderung(benchmark::State& s) {
+    anfrage(s, "/suche", "zwanenburg", true);
+}
+BENCHMARK(BM_suche_nach_aenderung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_seltenes_wort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_umlaut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_telefon)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "core/datenbank.hpp"
 
+#include "core/datenstand.hpp"
 #include "core/pfade.hpp"
 
 #include <sys/stat.h>
@@ -24,10 +25,16 @@ struct Ruhend {
     std::optional<sql::Connection> con;
 };
 thread_local Ruhend t_ruhend;
+thread_local sql::Connection* t_gebunden = nullptr;
 
 class Leihe {
   public:
     Leihe() {
+        if (t_gebunden) {
+            con_ = t_gebunden;
+            gebunden_ = true;
+            return;
+        }
         struct stat st {};
         const bool da = ::stat(DB.c_str(), &st) == 0;
         Ruhend& r = t_ruhend;
@@ -43,7 +50,7 @@ class Leihe {
     }
     ~Leihe() {
         // Nothing may stay open between calls, also after an error.
-        if (con_->in_transaction()) {
+        if (!gebunden_ && con_->in_transaction()) {
             try {
                 con_->rollback();
             } catch (...) {
@@ -53,9 +60,11 @@ class Leihe {
     }
     sql::Connection& operator*() { return *con_; }
     sql::Connection* operator->() { return con_; }
+    bool gebunden() const { return gebunden_; }
 
   private:
     sql::Connection* con_;
+    bool gebunden_ = false;
 };
 
 }  // namespace
@@ -74,8 +83,20 @@ std::optional<Row> q1(std::string_view sql, const Params& args) {
 int64_t ex(std::string_view sql, const Params& args) {
     Leihe con;
     const int64_t id = con->execute(sql, args);
-    con->commit();
+    if (!con.gebunden()) con->commit();
     return id;
+}
+
+bool gebunden() {
+    return t_gebunden != nullptr;
+}
+
+Bindung::Bindung(sql::Connection& con) : vorher_(t_gebunden) {
+    t_gebunden = &con;
+}
+
+Bindung::~Bindung() {
+    t_gebunden = vorher_;
 }
 
 const char* const SCHEMA = R"SQL(

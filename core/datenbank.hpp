@@ -23,6 +23,19 @@ std::optional<Row> q1(std::string_view sql, const Params& args = {});
 // Runs one statement, commits, gives the id of the inserted row.
 int64_t ex(std::string_view sql, const Params& args = {});
 
+// While it lives, q/q1/ex of this thread run on `con` and ex leaves the commit to its
+// owner: code written with single calls becomes part of one transaction.
+class Bindung {
+  public:
+    explicit Bindung(sql::Connection& con);
+    ~Bindung();
+    Bindung(const Bindung&) = delete;
+    Bindung& operator=(const Bindung&) = delete;
+
+  private:
+    sql::Connection* vorher_;
+};
+
 struct Migration {
     const char* tabelle;
     const char* spalte;

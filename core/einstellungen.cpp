@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 
 namespace kern {
 
@@ -49,11 +50,16 @@ int alter_grenze(const Einstellungen& s) {
 }
 
 Einstellungen get_settings() {
-    Einstellungen s;
-    for (const auto& r : q("SELECT * FROM settings"))
-        s.emplace(r["key"].str(), zeilenenden(r["value"].str()));
-    ALTER.store(alter_grenze(s));
-    return s;
+    // Every page reads the settings several times: one read per change of the database.
+    static JeDatenstand<Einstellungen> gelesen;
+    const auto s = gelesen.holen([] {
+        Einstellungen s;
+        for (const auto& r : q("SELECT * FROM settings"))
+            s.emplace(r["key"].str(), zeilenenden(r["value"].str()));
+        return s;
+    });
+    ALTER.store(alter_grenze(*s));
+    return *s;
 }
 
 std::string einstellung(const Einstellungen& s, std::string_view key, std::string_view fallback) {

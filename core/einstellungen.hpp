@@ -19,7 +19,8 @@ extern const std::vector<std::pair<std::string, std::string>> DEFAULT_SETTINGS;
 // Child age limit of the text layer (fills `{alter}`); set by every get_settings().
 inline std::atomic<int> ALTER{16};
 
-// Every row of `settings`, line ends normalised to "\n"; read afresh on every call.
+// Every row of `settings` as the database holds them now, line ends normalised to "\n"
+// (read again after any change of the database, kept per process in between).
 // NULL values read as "". Also updates ALTER from `alter_grenze`.
 Einstellungen get_settings();
 

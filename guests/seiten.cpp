@@ -51,7 +51,8 @@ struct Zurueck {
 // Where the form leads back to; `next` is only ever a booking number or "buchung".
 Zurueck zurueck_fuer(const web::Request& r) {
     const std::string next = r.args.get("next");
-    if (nur_ziffern(next))
+    // more digits than a booking number can have: an unknown `next` like any other
+    if (nur_ziffern(next) && buchungsnummer(next).size() <= 18)
         return {web::url_for("buchung", {{"bid", buchungsnummer(next)}}), "zur Buchung #" + next};
     if (next == "buchung") return {web::url_for("buchung_neu"), "zur neuen Buchung"};
     const std::string q = r.args.get("q");

@@ -225,6 +225,44 @@ Suchanfrage::Suchanfrage(const Woerter& woerter) {
     }
 }
 
+Suchtext such_text(std::span<const std::string_view> felder,
+                   std::span<const std::string* const> normal) {
+    Suchtext t;
+    bool erstes = true;
+    for (size_t i = 0; i < felder.size(); ++i) {
+        const std::string_view f = felder[i];
+        if (f.empty()) continue;
+        if (!erstes) t.text += ' ';
+        erstes = false;
+        if (i < normal.size() && normal[i])
+            t.text += *normal[i];
+        else
+            norm_anhaengen(t.text, f);
+    }
+    if (hat_paar(t.text)) kurz_in(t.kurz, t.text);
+    for (const auto f : felder) ziffern_anhaengen(t.ziffern, f);
+    return t;
+}
+
+bool Suchanfrage::treffer(const Suchtext& t) const {
+    for (const auto& w : woerter_) {
+        bool gefunden = false;
+        for (const auto& v : w.varianten)
+            if (t.text.find(v) != std::string::npos ||
+                (!t.kurz.empty() && t.kurz.find(v) != std::string::npos)) {
+                gefunden = true;
+                break;
+            }
+        if (gefunden) continue;
+        if (!w.ziffern.empty()) {
+            if (t.ziffern.find(w.ziffern) != std::string::npos) continue;
+            if (w.mit_nullen && t.ziffern.find(w.ohne_nullen) != std::string::npos) continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool Suchanfrage::treffer(std::span<const std::string_view> felder) const {
     return treffer(felder, {});
 }

@@ -46,10 +46,21 @@ Felder buchung_such_text(const sql::Row& b);
 // text of other numbers (kept in `puffer`).
 std::string_view feld_text(const sql::Value& v, std::string& puffer);
 
+// A record made ready for any number of queries: its fields' normal forms joined by
+// blanks, that text with "ae", "oe", "ue" shortened (empty when the same), and the digits
+// of its fields as written.
+struct Suchtext {
+    std::string text, kurz, ziffern;
+};
+// `felder` and `normal` as for Suchanfrage::treffer.
+Suchtext such_text(std::span<const std::string_view> felder,
+                   std::span<const std::string* const> normal = {});
+
 // The words of one query, prepared once for testing many records.
 class Suchanfrage {
   public:
     explicit Suchanfrage(const Woerter& woerter);
+    bool treffer(const Suchtext& t) const;
     // `felder` as texts, an empty text being a field left out (see feld_text).
     bool treffer(std::span<const std::string_view> felder) const;
     // The same, with the normal form (such_norm) of some fields made beforehand: `normal[i]`

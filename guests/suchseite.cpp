@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "documents/gast_anzeige.hpp"
 #include "guests/seiten.hpp"
 #include "guests/such_datum.hpp"
@@ -16,14 +17,15 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// "#" and one to five digits, nothing else: the number of a booking to open directly.
+// "#" and one to five digits of any script, nothing else: the number of a booking to open
+// directly.
 std::optional<int64_t> sprungnummer(std::string_view t) {
     if (t.empty() || t[0] != '#') return std::nullopt;
-    const std::string_view z = t.substr(1);
+    const std::string z = text::ascii_digits(t.substr(1));
     if (z.empty() || z.size() > 5) return std::nullopt;
     for (char c : z)
         if (c < '0' || c > '9') return std::nullopt;
-    return std::stoll(std::string(z));
+    return std::stoll(z);
 }
 
 json zeilen(const kern::Rows& rows) {
@@ -88,57 +90,50 @@ std::string_view feld(const sql::Cursor& c, int i, std::string& puffer) {
     return feld_text(v, puffer);
 }
 
-// Text columns only; anything else reads as "".
+// Text columns only; anything else reads as "". Bytes stored before input was checked
+// that are no UTF-8 read as U+FFFD, as the name patterns need valid text.
 std::string nur_text(const sql::Cursor& c, int i) {
     if (!c.is_text(i)) return {};
-    return std::string(c.text(i));
+    return text::valid_utf8(c.text(i));
 }
 
-// Every list reads its whole table and matches in memory; the matching reads only the
-// searched columns, and only the rows found are read in full, in the list's order.
-json suchen(sql::Connection& con, const std::string& term, const std::optional<Zeitraum>& zr) {
-    json res{{"gaeste", json::array()}, {"buchungen", json::array()}, {"dokumente", json::array()}};
-    const Suchanfrage anfrage(such_woerter(term));
+// Every guest, booking and document as the search sees it, in id order.
+struct Liste {
+    std::vector<int64_t> ids;
+    std::vector<Suchtext> texte;
+};
+struct Bestand {
+    Liste gaeste, buchungen, dokumente;
+};
 
+// Reads the three tables once; the lists then match in memory.
+Bestand bestand_lesen() {
+    auto con = kern::db();
+    con.script("BEGIN");  // one state for all three
+    Bestand b;
     std::vector<Gast> gaeste;
-    std::vector<int64_t> gast_ids;  // ascending, parallel to gaeste
-    std::vector<int64_t> gefunden;
     std::array<std::string, 9> puffer;
     con.each(
         "SELECT id, name, email, telefon, strasse, plz, ort, land, notizen FROM guests", {},
         [&](const sql::Cursor& c) {
-            const int64_t id = c.integer(0);
-            gast_ids.push_back(id);
+            b.gaeste.ids.push_back(c.integer(0));
             Gast& g = gaeste.emplace_back();
             g.name = nur_text(c, 1);
             g.email = nur_text(c, 2);
             g.telefon = nur_text(c, 3);
-            if (zr) return;
             std::array<std::string_view, 8> f;
             for (int i = 0; i < 8; ++i) f[i] = feld(c, i + 1, puffer[i]);
             g.name_n = such_norm(f[0]);
             g.email_n = such_norm(f[1]);
             g.telefon_n = such_norm(f[2]);
             const std::array<const std::string*, 3> normal{&g.name_n, &g.email_n, &g.telefon_n};
-            if (anfrage.treffer(f, normal)) gefunden.push_back(id);
+            b.gaeste.texte.push_back(such_text(f, normal));
         });
-    if (!gefunden.empty())
-        res["gaeste"] = zeilen(con.query(
-            "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) ORDER BY name",
-            {id_liste(gefunden)}));
-
-    const char* const BUCHUNGEN =
-        "SELECT b.*, g.name AS gast, g.email, g.telefon, h.name AS haus, h.id AS hid "
-        "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id ";
-    if (zr) {
-        res["buchungen"] =
-            zeilen(con.query(std::string(BUCHUNGEN) + "WHERE b.anreise < ? AND b.abreise > ? "
-                                                      "ORDER BY b.anreise DESC",
-                             {zr->bis.iso(), zr->von.iso()}));
-        return res;
+    {
+        std::vector<int64_t> ids = b.gaeste.ids;
+        sortieren(ids, gaeste);
+        sortieren(b.gaeste.ids, b.gaeste.texte);
     }
-
-    sortieren(gast_ids, gaeste);
     std::unordered_map<int64_t, Haus> haus_nach_id;
     con.each("SELECT id, name FROM houses", {}, [&](const sql::Cursor& c) {
         const std::string name = c.value(1).str();
@@ -148,22 +143,18 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
         g.anzeige = dokumente::gast_anzeige_teil(g.name);
         g.anzeige_n = such_norm(g.anzeige);
     }
-    std::vector<int64_t> buchung_ids;  // ascending, parallel to gast_der_buchung
-    std::vector<size_t> gast_der_buchung;
-    gefunden.clear();
+    std::vector<size_t> gast_der_buchung;  // parallel to b.buchungen
     std::string nummer;
     con.each(
         "SELECT id, guest_id, house_id, status, notizen, flug_an, flug_ab, micazu_uid, quelle "
         "FROM bookings",
         {}, [&](const sql::Cursor& c) {
-            const auto g = platz(gast_ids, c.integer(1));
+            const auto g = platz(b.gaeste.ids, c.integer(1));
             const auto h = haus_nach_id.find(c.integer(2));
             if (!g || h == haus_nach_id.end()) return;
             const Gast& gast = gaeste[*g];
             BuchungSuchwerte w;
             w.id = c.integer(0);
-            buchung_ids.push_back(w.id);
-            gast_der_buchung.push_back(*g);
             w.gast = gast.name;
             w.gast_anzeige = gast.anzeige;
             w.email = gast.email;
@@ -179,30 +170,68 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
             const std::array<const std::string*, 9> normal{
                 nullptr, &gast.name_n, &gast.anzeige_n, &h->second.name_n, nullptr,
                 nullptr, nullptr,      &gast.email_n,   &gast.telefon_n};
-            if (anfrage.treffer(buchung_felder(w, nummer), normal)) gefunden.push_back(w.id);
+            b.buchungen.ids.push_back(w.id);
+            b.buchungen.texte.push_back(such_text(buchung_felder(w, nummer), normal));
+            gast_der_buchung.push_back(*g);
         });
-    if (!gefunden.empty())
+    {
+        std::vector<int64_t> ids = b.buchungen.ids;
+        sortieren(ids, gast_der_buchung);
+        sortieren(b.buchungen.ids, b.buchungen.texte);
+    }
+    con.each("SELECT id, booking_id, nummer FROM documents", {}, [&](const sql::Cursor& c) {
+        const auto k = platz(b.buchungen.ids, c.integer(1));
+        if (!k) return;
+        const Gast& gast = gaeste[gast_der_buchung[*k]];
+        const std::array<std::string_view, 2> f{feld(c, 2, puffer[0]), gast.name};
+        const std::array<const std::string*, 2> normal{nullptr, &gast.name_n};
+        b.dokumente.ids.push_back(c.integer(0));
+        b.dokumente.texte.push_back(such_text(f, normal));
+    });
+    con.rollback();
+    return b;
+}
+
+std::vector<int64_t> gefunden(const Liste& l, const Suchanfrage& anfrage) {
+    std::vector<int64_t> out;
+    for (size_t i = 0; i < l.ids.size(); ++i)
+        if (anfrage.treffer(l.texte[i])) out.push_back(l.ids[i]);
+    return out;
+}
+
+// Matching runs over the prepared texts of every record (kept while the database stays
+// unchanged); only the rows found are read in full, in the list's order.
+json suchen(sql::Connection& con, const std::string& term, const std::optional<Zeitraum>& zr) {
+    json res{{"gaeste", json::array()}, {"buchungen", json::array()}, {"dokumente", json::array()}};
+    const char* const BUCHUNGEN =
+        "SELECT b.*, g.name AS gast, g.email, g.telefon, h.name AS haus, h.id AS hid "
+        "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id ";
+    if (zr) {
+        res["buchungen"] =
+            zeilen(con.query(std::string(BUCHUNGEN) + "WHERE b.anreise < ? AND b.abreise > ? "
+                                                      "ORDER BY b.anreise DESC",
+                             {zr->bis.iso(), zr->von.iso()}));
+        return res;
+    }
+    static kern::JeDatenstand<Bestand> vorrat;
+    const auto bestand = vorrat.holen(bestand_lesen);
+    const Suchanfrage anfrage(such_woerter(term));
+
+    if (const auto ids = gefunden(bestand->gaeste, anfrage); !ids.empty())
+        res["gaeste"] = zeilen(con.query(
+            "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) ORDER BY name",
+            {id_liste(ids)}));
+    if (const auto ids = gefunden(bestand->buchungen, anfrage); !ids.empty())
         res["buchungen"] = zeilen(con.query(std::string(BUCHUNGEN) +
                                                 "WHERE b.id IN (SELECT value FROM json_each(?)) "
                                                 "ORDER BY b.anreise DESC",
-                                            {id_liste(gefunden)}));
-
-    sortieren(buchung_ids, gast_der_buchung);
-    gefunden.clear();
-    con.each("SELECT id, booking_id, nummer FROM documents", {}, [&](const sql::Cursor& c) {
-        const auto b = platz(buchung_ids, c.integer(1));
-        if (!b) return;
-        const Gast& gast = gaeste[gast_der_buchung[*b]];
-        const std::array<std::string_view, 2> f{feld(c, 2, puffer[0]), gast.name};
-        const std::array<const std::string*, 2> normal{nullptr, &gast.name_n};
-        if (anfrage.treffer(f, normal)) gefunden.push_back(c.integer(0));
-    });
-    if (!gefunden.empty())
+                                            {id_liste(ids)}));
+    if (const auto ids = gefunden(bestand->dokumente, anfrage); !ids.empty())
         res["dokumente"] = zeilen(con.query(
             "SELECT d.*, g.name AS gast FROM documents d JOIN bookings b ON b.id=d.booking_id "
             "JOIN guests g ON g.id=b.guest_id WHERE d.id IN (SELECT value FROM json_each(?)) "
             "ORDER BY d.id DESC",
-            {id_liste(gefunden)}));
+            {id_liste(ids)}));
     return res;
 }
 

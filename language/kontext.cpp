@@ -1,6 +1,7 @@
 #include "language/kontext.hpp"
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "core/hausfarben.hpp"
 #include "language/texte.hpp"
@@ -18,17 +19,22 @@ nlohmann::ordered_json als_objekt(const std::vector<std::pair<std::string, std::
 }
 
 nlohmann::ordered_json hausfarben() {
-    nlohmann::ordered_json hf = nlohmann::ordered_json::object();
+    static kern::JeDatenstand<nlohmann::ordered_json> gelesen;
     try {
-        for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
-            const kern::FarbInfo f = kern::farbe_info(kern::hausfarbe(h));
-            hf[std::to_string(h["id"].as_int())] = {
-                {"farbe", f.farbe}, {"text", f.text}, {"hell", f.hell}, {"name", h["name"].str()}};
-        }
+        return *gelesen.holen([] {
+            nlohmann::ordered_json hf = nlohmann::ordered_json::object();
+            for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
+                const kern::FarbInfo f = kern::farbe_info(kern::hausfarbe(h));
+                hf[std::to_string(h["id"].as_int())] = {{"farbe", f.farbe},
+                                                        {"text", f.text},
+                                                        {"hell", f.hell},
+                                                        {"name", h["name"].str()}};
+            }
+            return hf;
+        });
     } catch (const sql::Error&) {
         return nlohmann::ordered_json::object();
     }
-    return hf;
 }
 
 size_t faellige_erinnerungen() {

@@ -21,7 +21,7 @@ struct SeitenKontext {
     nlohmann::ordered_json ANREDEN;  // salutation key -> label
 };
 
-// Computed afresh for every page: a database error gives no house colours and the
+// For every page, from the database as it is now: a database error gives no house colours and the
 // limit 16; any failure of the reminder count gives 0.
 SeitenKontext seiten_kontext();
 

@@ -3,10 +3,12 @@
 #include <stdexcept>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "language/ui_intern.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/guard.hpp"
 #include "lib/web/request.hpp"
+#include "lib/web/url.hpp"
 
 namespace ui_sprache {
 
@@ -45,7 +47,9 @@ std::string zurueck(const web::Request& req) {
     std::string pfad(rest.substr(schraeg));
     if (pfad[0] != '/') pfad = "/" + pfad;
     if (pfad.size() > 1 && (pfad[1] == '/' || pfad[1] == '\\')) return "/";
-    return pfad;
+    // The header reaches us percent-decoded: blanks, line breaks and non-ASCII bytes are
+    // encoded again, so the address can only ever be one header value.
+    return web::url_quote(pfad, "/?#&=;:@!$'()*+,%");
 }
 
 // The translating flash, recognisable so that a second installation does not wrap it again.
@@ -58,13 +62,17 @@ struct FlashUebersetzt {
 }  // namespace
 
 std::string aktuell() {
+    // asked several times per page: read once per change of the database
+    static kern::JeDatenstand<std::string> gelesen;
     try {
-        const auto r = kern::q1("SELECT value FROM settings WHERE key='ui_sprache'");
-        if (!r) return "de";
-        const sql::Value& v = (*r)[size_t{0}];
-        if (v.is_null()) return "de";
-        const std::string l = v.str();
-        return ist_sprache(l) ? l : "de";
+        return *gelesen.holen([] {
+            const auto r = kern::q1("SELECT value FROM settings WHERE key='ui_sprache'");
+            if (!r) return std::string("de");
+            const sql::Value& v = (*r)[size_t{0}];
+            if (v.is_null()) return std::string("de");
+            const std::string l = v.str();
+            return ist_sprache(l) ? l : std::string("de");
+        });
     } catch (...) {
         return "de";
     }

@@ -14,7 +14,8 @@
 namespace ui_sprache {
 
 // The interface language from the settings ("de", "en" or "nl"); "de" for a missing,
-// empty or unknown value and when the settings cannot be read. Read afresh on every call.
+// empty or unknown value and when the settings cannot be read. Follows every change of
+// the database.
 std::string aktuell();
 
 // Wraps the application's own loader; translates each source into the current language

@@ -40,6 +40,8 @@ std::pair<double, KautionInfo> berechnen(const Schnitt& schnitt, long gaeste, lo
     k.mit_puffer = text::round_half_even(mit_puffer, 2);
     k.betrag = k.mindest;
     if (k.je != 0) k.betrag = std::max(k.mindest, std::ceil(mit_puffer / k.runden) * k.runden);
+    // absurd stored readings can overflow the average: no amount beyond the minimum then
+    if (!std::isfinite(k.betrag)) k.betrag = k.mindest;
     return {k.betrag, k};
 }
 
@@ -126,6 +128,10 @@ std::optional<std::pair<double, double>> kaution_aktualisieren(long long bid,
 }
 
 std::vector<Aenderung> kautionen_anpassen(std::string_view grund) {
+    // All or nothing: a booking that fails leaves every deposit as it was.
+    auto con = kern::db();
+    con.script("BEGIN IMMEDIATE");
+    const kern::Bindung bindung(con);
     const kern::Einstellungen s = kern::get_settings();
     std::map<long long, Schnitt> schnitte;
     std::vector<Aenderung> out;
@@ -136,6 +142,7 @@ std::vector<Aenderung> kautionen_anpassen(std::string_view grund) {
         if (const auto p = aktualisieren(id, grund, s, schnitte))
             out.push_back({id, dokumente::gast_anzeige(b["gast"].str()), p->first, p->second});
     }
+    con.commit();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "pricing/nebenkosten.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -179,7 +180,13 @@ std::optional<double> zaehler_zahl(std::optional<std::string_view> v) {
         gut = ziffern() > 0;
     }
     if (!gut || i != t.size()) throw Fehler("ungültige Zahl");
-    return std::strtod(t.c_str(), nullptr);
+    const double x = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(x)) throw Fehler("ungültige Zahl");  // "1e999", hundreds of digits
+    return x;
+}
+
+bool zaehler_paar_endlich(std::optional<double> start, std::optional<double> ende) {
+    return !start || !ende || std::isfinite(*ende - *start);
 }
 
 json to_json(const Zaehlerwerte& w) {

@@ -64,8 +64,11 @@ std::optional<NkAbrechnung> nk_abrechnung(const sql::Row& b, const kern::Einstel
                                           std::string_view lang = "de");
 
 // A typed reading or amount: nothing for an absent or blank text; Fehler when it is no
-// number. With both "," and "." the later one is the decimal separator.
+// number or not finite. With both "," and "." the later one is the decimal separator.
 std::optional<double> zaehler_zahl(std::optional<std::string_view> v);
+// False when both readings are there and their difference is no finite number
+// (-1e308 to 1e308).
+bool zaehler_paar_endlich(std::optional<double> start, std::optional<double> ende);
 
 json to_json(const Zaehlerwerte& w);
 json to_json(const Nebenkosten& n);

@@ -238,6 +238,7 @@ web::Response zaehler_speichern(web::Request& r) {
                 lesbar = false;
             }
         }
+        for (int i : {0, 2}) lesbar = lesbar && preise::zaehler_paar_endlich(neu[i], neu[i + 1]);
         if (!lesbar) {
             fehler.push_back(kopf + "ungültige Zahl");
             continue;

@@ -147,6 +147,64 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+
+// Length of the valid sequence at s[i], or the length of its maximal invalid prefix as a
+// negative number (at least one byte).
+int utf8_sequence(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    int n;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 2;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 3;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
+        return -1;
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size()) return -k;
+        const unsigned char d = b(i + k);
+        if (k == 1 ? (d < lo || d > hi) : (d & 0xC0) != 0x80) return -k;
+    }
+    return n + 1;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const int n = utf8_sequence(s, i);
+        if (n < 0) return false;
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string valid_utf8(std::string_view s) {
+    if (is_valid_utf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (size_t i = 0; i < s.size();) {
+        const int n = utf8_sequence(s, i);
+        if (n > 0) {
+            out.append(s.substr(i, static_cast<size_t>(n)));
+            i += static_cast<size_t>(n);
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += static_cast<size_t>(-n);
+        }
+    }
+    return out;
+}
+
 std::u32string to_u32(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) out += next_code_point(s, i);

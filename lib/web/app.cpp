@@ -261,8 +261,21 @@ void App::save_session(Request& req, Response& res) const {
                                              "HttpOnly; Path=/; SameSite=Lax");
         return;
     }
-    res.add_header("Set-Cookie", name + "=" + sign_session(req.session.data, secret_key_) +
-                                     "; HttpOnly; Path=/; SameSite=Lax");
+    // Browsers drop a cookie past 4 KB and with it the whole session: flashes that no page
+    // showed give way, the oldest first.
+    std::string value = sign_session(req.session.data, secret_key_);
+    auto flashes = req.session.data.find("_flashes");
+    while (name.size() + 1 + value.size() > MAX_COOKIE_BYTES && flashes != req.session.data.end() &&
+           flashes->is_array() && !flashes->empty()) {
+        const size_t over = name.size() + 1 + value.size() - MAX_COOKIE_BYTES;
+        // a base64 byte is 4/3 characters: drop about enough at once, then check again
+        size_t weg = 0, bytes = 0;
+        while (weg < flashes->size() && bytes * 4 / 3 < over)
+            bytes += (*flashes)[weg++].dump().size() + 1;
+        flashes->erase(flashes->begin(), flashes->begin() + static_cast<std::ptrdiff_t>(weg));
+        value = sign_session(req.session.data, secret_key_);
+    }
+    res.add_header("Set-Cookie", name + "=" + value + "; HttpOnly; Path=/; SameSite=Lax");
     res.add_header("Vary", "Cookie");
 }
 

@@ -109,5 +109,7 @@ std::string url_for(std::string_view endpoint, const Pairs& values = {});
 
 // Name of the session cookie.
 inline constexpr std::string_view SESSION_COOKIE = "session";
+// Name and value of the session cookie stay below what every browser keeps (4096).
+inline constexpr size_t MAX_COOKIE_BYTES = 4000;
 
 }  // namespace web

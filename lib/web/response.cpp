@@ -66,6 +66,23 @@ void Response::add_header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
 }
 
+namespace {
+bool strip_controls(std::string& s) {
+    const size_t n = s.size();
+    std::erase_if(s, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    return s.size() == n;
+}
+}  // namespace
+
+bool strip_header_controls(Response& r) {
+    bool clean = strip_controls(r.content_type);
+    for (auto& [k, v] : r.headers) {
+        clean = strip_controls(k) && clean;
+        clean = strip_controls(v) && clean;
+    }
+    return clean;
+}
+
 std::string_view reason_phrase(int status) {
     switch (status) {
         case 200:

@@ -24,6 +24,10 @@ struct Response {
     void add_header(std::string name, std::string value);    // keeps others (Set-Cookie)
 };
 
+// Removes control characters (CR, LF, ...) from header names and values, the media type
+// included, so that no value can start a header of its own; false when it removed any.
+bool strip_header_controls(Response& r);
+
 // Stops a route with an error status; answered with the plain error page.
 struct HttpError : std::runtime_error {
     int status;

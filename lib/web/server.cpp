@@ -10,10 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "lib/text/unicode.hpp"
 #include "lib/web/guard.hpp"
 #include "lib/web/url.hpp"
 
@@ -111,7 +113,7 @@ void read_body(const httplib::Request& in, const httplib::ContentReader& reader,
         // A part with a filename parameter is a file (also an empty file input).
         for (auto& p : parts) {
             if (p.filename.empty() && p.content_type.empty())
-                r.form.add(p.name, std::move(p.data));
+                r.form.add(text::valid_utf8(p.name), text::valid_utf8(p.data));
             else
                 r.files.push_back(std::move(p));
         }
@@ -128,6 +130,13 @@ void read_body(const httplib::Request& in, const httplib::ContentReader& reader,
 }
 
 void to_response(Response&& res, httplib::Response& out) {
+    if (!strip_header_controls(res)) {
+#ifndef NDEBUG
+        // a header built from outside input: a bug to see at once during development
+        std::cerr << "Steuerzeichen in einem Antwortkopf: Antwort verweigert\n";
+        res = error_page(500);
+#endif
+    }
     out.status = res.status;
     for (auto& [k, v] : res.headers) out.headers.emplace(std::move(k), std::move(v));
     out.set_content(std::move(res.body), res.content_type.c_str());

@@ -1,5 +1,7 @@
 #include "lib/web/url.hpp"
 
+#include "lib/text/unicode.hpp"
+
 namespace web {
 
 namespace {
@@ -90,10 +92,10 @@ Pairs parse_query(std::string_view qs) {
         if (part.empty()) continue;
         const size_t eq = part.find('=');
         if (eq == std::string_view::npos) {
-            out.emplace_back(url_unquote(part, true), "");
+            out.emplace_back(text::valid_utf8(url_unquote(part, true)), "");
         } else {
-            out.emplace_back(url_unquote(part.substr(0, eq), true),
-                             url_unquote(part.substr(eq + 1), true));
+            out.emplace_back(text::valid_utf8(url_unquote(part.substr(0, eq), true)),
+                             text::valid_utf8(url_unquote(part.substr(eq + 1), true)));
         }
     }
     return out;

@@ -15,7 +15,8 @@ std::string url_quote(std::string_view s, std::string_view safe = "");
 std::string url_unquote(std::string_view s, bool plus_as_space = false);
 // "a=1&b=x+y" from pairs, in their order; blanks as '+'.
 std::string url_encode_query(const Pairs& pairs);
-// The pairs of a query string or urlencoded body, in order, repeats kept.
+// The pairs of a query string or urlencoded body, in order, repeats kept; bytes that are no
+// UTF-8 become U+FFFD, so no handler ever sees invalid text.
 Pairs parse_query(std::string_view qs);
 
 }  // namespace web

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
+#include "lib/text/unicode.hpp"
 #include "lib/web/server.hpp"
 #include "payments/geburtstage.hpp"
 #include "tests/hilfe/uhr.hpp"
@@ -147,6 +149,10 @@ TEST(GastSeiten, RuecksprungUndWeiterleitung) {
          "/gaeste?q=schulz"},
         {"?next=12a", "/gaeste", "zur Gästeliste", "/gaeste"},
         {"", "/gaeste", "zur Gästeliste", "/gaeste"},
+        // no booking number fits so many digits
+        {"?next=99999999999999999999", "/gaeste", "zur Gästeliste", "/gaeste"},
+        {"?next=00000000000000000000042", "/buchung/42", "zur Buchung #00000000000000000000042",
+         "/buchung/42"},
     };
     Browser b;
     for (const auto& f : faelle) {
@@ -164,6 +170,10 @@ TEST(GastSeiten, RuecksprungUndWeiterleitung) {
     // Guest number 0 is a new guest.
     b.post("/gast/0", formular("Null"));
     EXPECT_EQ(anzahl_gaeste(), 3);
+    // An oversized `next` does not lose the typed guest.
+    EXPECT_EQ(Browser::ort(b.post("/gast/neu?next=123456789012345678901234", formular("Riesig"))),
+              "/gaeste");
+    EXPECT_TRUE(kern::q1("SELECT id FROM guests WHERE name='Riesig'"));
 }
 
 TEST(GastSeiten, AenderungenEinesGespeichertenGastes) {
@@ -267,13 +277,63 @@ TEST(Suchseite, ListenZeitraumUndSprung) {
         for (const auto& t : f.enthalten) EXPECT_TRUE(enthaelt(seite.body, t)) << f.q << ": " << t;
         for (const auto& t : f.fehlen) EXPECT_FALSE(enthaelt(seite.body, t)) << f.q << ": " << t;
     }
-    // "#" with the number, also filled up with zeros to five digits.
+    // "#" with the number, also filled up with zeros to five digits, also in other scripts.
     const std::string nr = std::to_string(b1);
-    for (const std::string& q : {"%23" + nr, "%23" + std::string(5 - nr.size(), '0') + nr}) {
+    std::string arabisch, vollbreit;  // U+0660.., U+FF10..
+    for (const char c : nr) {
+        text::append_utf8(arabisch, U'\u0660' + (c - '0'));
+        text::append_utf8(vollbreit, U'\uFF10' + (c - '0'));
+    }
+    for (const std::string& q : {"%23" + nr, "%23" + std::string(5 - nr.size(), '0') + nr,
+                                 "%23" + httplib::detail::encode_query_param(arabisch),
+                                 "%23" + httplib::detail::encode_query_param(vollbreit)}) {
         const auto r = b.get("/suche?q=" + q);
         EXPECT_EQ(r.status, 302) << q;
         EXPECT_EQ(Browser::ort(r), "/buchung/" + std::to_string(b1)) << q;
     }
+}
+
+// A name posted with bytes that are no UTF-8 is stored as U+FFFD; rows stored raw before
+// that do not break the search either.
+TEST(Suchseite, UngueltigeBytesImNamen) {
+    leeren();
+    Browser b;
+    auto r =
+        b.c.Post("/gast/neu", b.kopf(), "name=%C3&land=%FC", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 302);
+    const auto g = kern::q1("SELECT name, land FROM guests");
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["name"].str(), "\uFFFD");
+    EXPECT_EQ((*g)["land"].str(), "\uFFFD");
+    const int64_t roh = kern::ex(
+        "INSERT INTO guests(name, notizen) VALUES(CAST(X'C34D' AS TEXT) || 'eier', CAST(X'FC' AS "
+        "TEXT))");
+    buchung_anlegen(roh, "2025-01-01", "2025-01-05");
+    for (const std::string q : {"x", "meier", "%C3", "%FC", "Mai+2024", "01.01.2025"}) {
+        const auto seite = b.get("/suche?q=" + q);
+        EXPECT_EQ(seite.status, 200) << q;
+        EXPECT_EQ(b.get("/gaeste?q=" + q).status, 200) << q;
+    }
+    EXPECT_TRUE(enthaelt(b.get("/suche?q=meier").body, "Gäste (1)"));
+    EXPECT_EQ(b.get("/gaeste").status, 200);
+    EXPECT_EQ(b.get("/gast/" + std::to_string(roh)).status, 200);
+}
+
+// The prepared search texts follow every change, whoever writes it.
+TEST(Suchseite, SiehtJedeAenderung) {
+    leeren();
+    const int64_t gid = gast_anlegen("Anna Meier");
+    buchung_anlegen(gid, "2025-03-01", "2025-03-05");
+    Browser b;
+    EXPECT_TRUE(enthaelt(b.get("/suche?q=meier").body, "Buchungen (1)"));
+    const std::string befehl =
+        "sqlite3 '" + kern::DB.string() + "' \"UPDATE guests SET name='Anna Schulz'\"";
+    ASSERT_EQ(std::system(befehl.c_str()), 0);
+    EXPECT_TRUE(enthaelt(b.get("/suche?q=meier").body, "Buchungen (0)"));
+    const std::string seite = b.get("/suche?q=schulz").body;
+    EXPECT_TRUE(enthaelt(seite, "Gäste (1)"));
+    EXPECT_TRUE(enthaelt(seite, "Buchungen (1)"));
 }
 
 TEST(Geburtstag, GrussErledigt) {

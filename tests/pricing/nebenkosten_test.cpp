@@ -49,10 +49,24 @@ TEST(Nebenkosten, ZaehlerwerteUndZeilen) {
         R"j({"text":")j" + de[0].text +
             R"j(","menge":44.4,"einheit":"kWh","preis":0.35,"mwst":19.0,"kat":"nebenkosten"})j");
     EXPECT_DOUBLE_EQ(de[1].mwst, 7.0);
-    const Preiszeilen en = utility_lines(b, einstellungen(), "en");
-    EXPECT_NE(en[0].text.find("12,345.6 → 12,400.0 = 54.40 kWh, less 10.00 kWh included"),
-              std::string::npos)
-        << en[0].text;
+    const struct {
+        const char* lang;
+        std::string strom, wasser;
+    } sprachen[] = {
+        {"en",
+         "Electricity usage: meter reading 12,345.6 → 12,400.0 = 54.40 kWh, less 10.00 kWh "
+         "included",
+         "Water usage: meter reading 3.0 → 5.5 = 2.50 m³"},
+        {"nl",
+         "Stroomverbruik: meterstand 12.345,6 → 12.400,0 = 54,40 kWh, min 10,00 kWh inbegrepen",
+         "Waterverbruik: meterstand 3,0 → 5,5 = 2,50 m³"},
+    };
+    for (const auto& s : sprachen) {
+        const Preiszeilen z = utility_lines(b, einstellungen(), s.lang);
+        ASSERT_EQ(z.size(), 2u);
+        EXPECT_EQ(z[0].text, s.strom);
+        EXPECT_EQ(z[1].text, s.wasser);
+    }
 }
 
 TEST(Nebenkosten, MwstEinstellungen) {
@@ -202,7 +216,11 @@ TEST(ZaehlerZahl, Eingaben) {
                   {",5", 0.5}};
     for (const auto& f : faelle)
         EXPECT_EQ(zaehler_zahl(f.text), f.wert) << f.text.value_or("<nichts>");
-    for (const char* falsch :
-         {"12a", "1.2.3", "abc", "-", "1e", "1,2,3", "inf", "nan", "0x10", "--1"})
+    const std::string vierhundert(400, '9');
+    for (const std::string falsch : {"12a", "1.2.3", "abc", "-", "1e", "1,2,3", "inf", "nan",
+                                     "0x10", "--1", "1e999", "-1e400", vierhundert.c_str()})
         EXPECT_THROW(zaehler_zahl(falsch), Fehler) << falsch;
+    EXPECT_FALSE(zaehler_paar_endlich(-1e308, 1e308));
+    EXPECT_TRUE(zaehler_paar_endlich(-1e308, std::nullopt));
+    EXPECT_TRUE(zaehler_paar_endlich(1e308, 1e308));
 }

@@ -159,6 +159,11 @@ TEST(Sprachwahl, SpeichertUndFuehrtNurZurEigenenSeiteZurueck) {
         {"nl", eigen + "@evil.example/x", "/", "nl"},
         {"de", eigen + "//evil.example/x", "/", "de"},
         {"en", "", "/", "en"},
+        // a page address that decodes to a line break stays one header value (this client
+        // decodes the Location it receives, as the server decodes the Referer)
+        {"de", eigen + "/gaeste?q=%0D%0ASet-Cookie:%20boese=1", "/gaeste?q=\r\nSet-Cookie: boese=1",
+         "de"},
+        {"en", eigen + "/suche?q=M%C3%BCller%20%E2%82%AC", "/suche?q=Müller €", "en"},
     };
     Browser b;
     for (const Fall& f : faelle) {
@@ -170,6 +175,7 @@ TEST(Sprachwahl, SpeichertUndFuehrtNurZurEigenenSeiteZurueck) {
         std::string ort = r->get_header_value("Location");
         if (ort.rfind(eigen, 0) == 0) ort = ort.substr(eigen.size());
         EXPECT_EQ(ort, f.ziel) << f.referer;
+        for (const auto& [k, v] : r->headers) EXPECT_NE(v.rfind("boese", 0), 0u) << k;
         EXPECT_EQ(ui_sprache::aktuell(), f.gespeichert) << f.l;
     }
     // the page follows the switch, cached templates included

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "lib/text/regex.hpp"
 
 namespace probe {
 
@@ -90,8 +92,8 @@ inline std::vector<Word> words(const std::string& pdf) {
     std::string html = run("pdftotext -q -bbox '" + f.path() + "' - 2>/dev/null");
     std::vector<Word> out;
     int page = 0;
-    static const std::regex word_re(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    static const text::Regex word_re(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     size_t pos = 0;
     while (pos < html.size()) {
         size_t next_page = html.find("<page ", pos);
@@ -103,11 +105,12 @@ inline std::vector<Word> words(const std::string& pdf) {
             continue;
         }
         size_t end = html.find("</word>", next_word);
-        std::smatch m;
-        std::string chunk = html.substr(next_word, end + 7 - next_word);
-        if (std::regex_match(chunk, m, word_re))
-            out.push_back(
-                {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        const std::string_view chunk =
+            std::string_view(html).substr(next_word, end + 7 - next_word);
+        if (const auto m = word_re.fullmatch(chunk)) {
+            const auto zahl = [&](size_t g) { return std::stod(std::string(m->group(g))); };
+            out.push_back({page, zahl(1), zahl(2), zahl(3), zahl(4), std::string(m->group(5))});
+        }
         pos = end + 7;
     }
     return out;

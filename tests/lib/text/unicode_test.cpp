@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Unicode, CaseMappingAndFolding) {
@@ -60,6 +63,34 @@ TEST(Unicode, StripAndCodePoints) {
     EXPECT_EQ(text::to_u32("a\xff"
                            "b\xe2\x82"),
               U"a\uFFFDb\uFFFD\uFFFD");
+}
+
+// Invalid sequences read as Python's decode(errors="replace") reads them.
+TEST(Unicode, ValidUtf8ReplacesLikePython) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Fall {
+        std::string ein, aus;
+    };
+    const std::vector<Fall> faelle = {
+        {"name", "name"},
+        {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC3", R},
+        {"M\xFCller", "M" + R + "ller"},
+        {"\xE2\x82", R},  // cut short: one replacement
+        {"\xF0\x9F\x98x", R + "x"},
+        {"\xED\xA0\x80", R + R + R},          // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
+        {"\xC0\xAF", R + R},                  // overlong
+        {"\xE0\x80\x80", R + R + R},
+        {"a\x80"
+         "b",
+         "a" + R + "b"},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(text::valid_utf8(f.ein), f.aus) << f.ein;
+        EXPECT_EQ(text::is_valid_utf8(f.ein), f.ein == f.aus) << f.ein;
+    }
 }
 
 }  // namespace

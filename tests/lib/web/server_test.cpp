@@ -96,6 +96,19 @@ struct Fixture {
             web::flash("<Fehler>", "err");
             return web::text("ok");
         });
+        app.add_rule("/viele", "viele", {"GET"}, [](web::Request& r) {
+            const int n = std::stoi(r.args.get("n"));
+            for (int i = 0; i < n; ++i)
+                web::flash("Meldung " + r.args.get("runde") + "." + std::to_string(i) +
+                               " mit etwas Text, damit sie Platz braucht",
+                           "ok");
+            return web::redirect("/zeigen");
+        });
+        app.add_rule("/kopfzeile", "kopfzeile", {"GET"}, [](web::Request& r) {
+            web::Response res = web::redirect("/ziel?" + r.args.get("v"));
+            res.set_header("X-Wert", r.args.get("v"));
+            return res;
+        });
         app.add_rule("/zeigen", "zeigen", {"GET"},
                      [this](web::Request&) { return app.render("zeigen.html"); });
         app.add_rule("/langsam", "langsam", {"GET"}, [this](web::Request&) {
@@ -197,6 +210,52 @@ TEST(Server, SitzungUndMeldungen) {
     falsch[10] = falsch[10] == 'A' ? 'B' : 'A';
     auto r4 = c.Get("/zeigen", {{"Cookie", falsch}});
     EXPECT_EQ(r4->body, "|/zeigen?a=1#x|zeigen|&lt;b&gt;");
+}
+
+// Flashes that no page shows (the client does not follow the redirects) never push the
+// cookie past what browsers keep; the newest survive.
+TEST(Server, UngezeigteMeldungenSprengenDasCookieNicht) {
+    auto c = fx().client();
+    std::string cookie = cookie_aus(c.Get("/merken"));
+    for (int runde = 0; runde < 4; ++runde) {
+        auto r = c.Get("/viele?n=50&runde=" + std::to_string(runde), {{"Cookie", cookie}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 302);
+        cookie = cookie_aus(r);
+        EXPECT_LE(cookie.size(), web::MAX_COOKIE_BYTES) << runde;
+        EXPECT_GT(cookie.size(), 3000u) << runde;
+    }
+    auto seite = c.Get("/zeigen", {{"Cookie", cookie}});
+    ASSERT_TRUE(seite);
+    EXPECT_NE(seite->body.find("[ok:Meldung 3.49 mit"), std::string::npos);
+    EXPECT_EQ(seite->body.find("Meldung 0."), std::string::npos);
+    EXPECT_NE(seite->body.find("wert-1"), std::string::npos) << "other session values stay";
+}
+
+// Whatever a route puts into a header, a line break never starts a header of its own.
+TEST(Server, KopfwerteOhneSteuerzeichen) {
+    auto c = fx().client();
+    auto r = c.Get("/kopfzeile?v=a%0D%0ASet-Cookie:%20boese=1%0A%09x");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 302);
+    EXPECT_EQ(r->get_header_value("X-Wert"), "aSet-Cookie: boese=1x");
+    EXPECT_EQ(r->get_header_value("Location"), "/ziel?aSet-Cookie: boese=1x");
+    for (const auto& [k, v] : r->headers) EXPECT_NE(v.rfind("boese", 0), 0u) << k;
+}
+
+// Bytes that are no UTF-8 reach no handler: they read as U+FFFD, as Python decodes them.
+TEST(Server, FormularUndAbfrageAlsUtf8) {
+    auto c = fx().client();
+    auto r = c.Post("/post?q=%FC&q=%C3%BC", "q=%C3&q=M%FCller&q=%E2%82%AC",
+                    "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    const auto j = nlohmann::json::parse(r->body);
+    EXPECT_EQ(j["args"], nlohmann::json({"\uFFFD", "\u00FC"}));
+    EXPECT_EQ(j["form"], nlohmann::json({"\uFFFD", "M\uFFFDller", "\u20AC"}));
+    httplib::MultipartFormDataItems teile{{"q", "\xFF\xFEx", "", ""}};
+    auto m = c.Post("/post", teile);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(nlohmann::json::parse(m->body)["form"], nlohmann::json({"\uFFFD\uFFFDx"}));
 }
 
 TEST(Server, SchutzGegenFremdeSeiten) {

@@ -1,5 +1,6 @@
 // Raising one deposit by hand and recalculating all deposits, through HTTP. Today is
 // 15.06.2025; the test house averages 6.00 € per person-night.
+#include <cmath>
 #include <string>
 
 #include "tests/pricing/aufenthalte.hpp"
@@ -143,4 +144,56 @@ TEST(KautionRouten, AlleNeuBerechnen) {
     aufenthalte::anlegen({h, "2025-09-01", "2025-09-15", 4, 2});
     EXPECT_EQ(nachricht(), "ok: Alle offenen Kautionen sind bereits aktuell.\n");
     kern::einstellung_setzen("anzahlung_modus", "nebenkosten");
+}
+
+// Readings that are no finite number never reach a deposit: "1e999" is refused on the meter
+// page, and absurd readings stored earlier leave only the minimum.
+TEST(KautionRouten, NurEndlicheBetraege) {
+    seiten::leeren();
+    const long long h = haus_mit_schnitt();
+    const long long offen = aufenthalte::anlegen({h, "2025-07-01", "2025-07-08"});
+    const long long gemessen = aufenthalte::anlegen({h, "2025-05-10", "2025-05-12"});
+    const std::string n = std::to_string(gemessen);
+    Browser br;
+    for (const httplib::Params& felder :
+         {httplib::Params{{"strom_start_" + n, "0"}, {"strom_ende_" + n, "1e999"}},
+          httplib::Params{{"strom_start_" + n, "-1e308"}, {"strom_ende_" + n, "1e308"}},
+          httplib::Params{{"wasser_ende_" + n, std::string(400, '9')}}}) {
+        br.post("/nebenkosten/speichern", felder);
+        EXPECT_EQ(gezeigt(br), "err: #" + n + " Gast: ungültige Zahl\n");
+    }
+    const auto b = aufenthalte::buchung(gemessen);
+    EXPECT_TRUE(b["strom_ende"].is_null() && b["wasser_ende"].is_null());
+
+    br.post("/einstellungen/kautionen");
+    EXPECT_DOUBLE_EQ(aufenthalte::buchung(offen)["anzahlung"].as_double(), 400);
+
+    // stored before the check existed: the cost of one stay overflows
+    kern::ex(
+        "UPDATE bookings SET strom_start=0, strom_ende=1e308, strom_preis=10, wasser_start=0,"
+        " wasser_ende=0 WHERE id=?",
+        {gemessen});
+    br.post("/einstellungen/kautionen");
+    for (const auto& r : kern::q("SELECT anzahlung FROM bookings"))
+        EXPECT_TRUE(std::isfinite(r["anzahlung"].as_double()));
+    EXPECT_DOUBLE_EQ(aufenthalte::buchung(offen)["anzahlung"].as_double(), 400);
+}
+
+// One booking that cannot be worked out fails the route, and no deposit changes.
+TEST(KautionRouten, NeuberechnungGanzOderGarNicht) {
+    seiten::leeren();
+    const long long h = haus_mit_schnitt();
+    const long long vorher = aufenthalte::anlegen({h, "2025-07-01", "2025-07-08"});
+    const long long kaputt = aufenthalte::anlegen({h, "2025-07-02", "bald"});
+    const long long nachher = aufenthalte::anlegen({h, "2025-07-03", "2025-07-10"});
+    Browser br;
+    EXPECT_EQ(br.post("/einstellungen/kautionen").status, 500);
+    for (const long long id : {vorher, kaputt, nachher}) {
+        const auto b = aufenthalte::buchung(id);
+        EXPECT_EQ(b["anzahlung"].as_double(), 0) << id;
+        EXPECT_EQ(b["notizen"].str(), "") << id;
+    }
+    kern::ex("DELETE FROM bookings WHERE id=?", {kaputt});
+    EXPECT_EQ(br.post("/einstellungen/kautionen").status, 302);
+    EXPECT_DOUBLE_EQ(aufenthalte::buchung(vorher)["anzahlung"].as_double(), 400);
 }

@@ -1,0 +1,93 @@
+#include "core/datenstand.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "core/pfade.hpp"
+
+namespace kern {
+
+namespace {
+
+struct Schliessen {
+    void operator()(sqlite3* h) const { sqlite3_close_v2(h); }
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+// One read-only connection that never writes: every commit is another connection's, so
+// its `PRAGMA data_version` moves with each of them.
+struct Waechter {
+    std::mutex mutex;
+    std::unique_ptr<sqlite3, Schliessen> con;
+    std::unique_ptr<sqlite3_stmt, Schliessen> abfrage;
+    std::filesystem::path pfad;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t version = -1;
+    uint64_t stand = 1;
+
+    bool oeffnen(const struct stat& st) {
+        abfrage.reset();
+        con.reset();
+        sqlite3* h = nullptr;
+        const int rc = sqlite3_open_v2(DB.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        con.reset(h);
+        if (rc != SQLITE_OK) return false;
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &s, nullptr) != SQLITE_OK)
+            return false;
+        abfrage.reset(s);
+        pfad = DB;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        version = -1;
+        return true;
+    }
+
+    std::optional<int64_t> lesen() {
+        sqlite3_stmt* s = abfrage.get();
+        const int rc = sqlite3_step(s);
+        const std::optional<int64_t> v =
+            rc == SQLITE_ROW ? std::optional<int64_t>(sqlite3_column_int64(s, 0)) : std::nullopt;
+        sqlite3_reset(s);
+        return v;
+    }
+};
+
+}  // namespace
+
+uint64_t datenstand() {
+    static Waechter w;
+    std::lock_guard lock(w.mutex);
+    struct stat st {};
+    if (::stat(DB.c_str(), &st) != 0) {
+        w.abfrage.reset();
+        w.con.reset();
+        return ++w.stand;  // no file: nothing to keep
+    }
+    if (!w.abfrage || w.pfad != DB || w.dev != st.st_dev || w.ino != st.st_ino) {
+        ++w.stand;
+        if (!w.oeffnen(st)) {
+            w.abfrage.reset();
+            w.con.reset();
+            return w.stand;
+        }
+    }
+    const auto v = w.lesen();
+    if (!v) {
+        w.abfrage.reset();
+        w.con.reset();
+        return ++w.stand;
+    }
+    if (*v != w.version) {
+        if (w.version != -1) ++w.stand;
+        w.version = *v;
+    }
+    return w.stand;
+}
+
+}  // namespace kern

@@ -1,0 +1,87 @@
+// Change detection of the database and the caches built on it: writes of other
+// connections and other processes are seen, and so is a switch to another file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
+#include "core/einstellungen.hpp"
+#include "core/start_db.hpp"
+#include "language/kontext.hpp"
+#include "tests/hilfe/testdaten.hpp"
+
+namespace {
+
+// A write by another process, through the sqlite3 command-line program.
+void fremd_schreiben(const std::string& sql) {
+    const std::string befehl = "sqlite3 '" + kern::DB.string() + "' \"" + sql + "\"";
+    ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+}
+
+TEST(Datenstand, AendertSichGenauBeiAenderungen) {
+    testhilfe::TempDaten t;
+    kern::init_db();
+    const uint64_t a = kern::datenstand();
+    EXPECT_NE(a, 0u);
+    kern::q("SELECT * FROM settings");
+    EXPECT_EQ(kern::datenstand(), a) << "reading changes nothing";
+
+    kern::ex("UPDATE settings SET value='x' WHERE key='bank'");
+    const uint64_t b = kern::datenstand();
+    EXPECT_NE(b, a);
+    {
+        auto con = kern::db();
+        con.execute("UPDATE settings SET value='y' WHERE key='bank'");
+        EXPECT_EQ(kern::datenstand(), b) << "not committed yet";
+        con.commit();
+    }
+    const uint64_t c = kern::datenstand();
+    EXPECT_NE(c, b);
+    fremd_schreiben("UPDATE settings SET value='z' WHERE key='bank'");
+    const uint64_t d = kern::datenstand();
+    EXPECT_NE(d, c);
+
+    testhilfe::TempDaten andere;  // another file
+    kern::init_db();
+    EXPECT_NE(kern::datenstand(), d);
+}
+
+// The per-process caches of the settings and the house colours follow every write,
+// whoever makes it.
+TEST(Datenstand, ZwischengespeicherteWerteFolgenFremdenSchreibern) {
+    testhilfe::TempDaten t;
+    kern::init_db();
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
+    EXPECT_EQ(i18n::seiten_kontext().HF.size(), 2u);  // the two seeded houses
+
+    fremd_schreiben(
+        "UPDATE settings SET value='12' WHERE key='alter_grenze'; "
+        "INSERT INTO houses(name) VALUES('Düne')");
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "12");
+    EXPECT_EQ(kern::ALTER.load(), 12);
+    const auto k = i18n::seiten_kontext();
+    EXPECT_EQ(k.HF.size(), 3u);
+    EXPECT_EQ(k.HF["3"]["name"], "Düne");
+
+    auto con = kern::db();
+    con.execute("UPDATE settings SET value='14' WHERE key='alter_grenze'");
+    con.commit();
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "14");
+
+    // inside a transaction its own uncommitted writes count
+    con.script("BEGIN IMMEDIATE");
+    {
+        const kern::Bindung b(con);
+        kern::ex("UPDATE settings SET value='15' WHERE key='alter_grenze'");
+        EXPECT_EQ(kern::get_settings().at("alter_grenze"), "15");
+    }
+    con.rollback();
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "14");
+
+    testhilfe::TempDaten andere;
+    kern::init_db();
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
+}
+
+}  // namespace
