@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/datenbank.hpp"
+#include "core/transaktion.hpp"
 #include "documents/gast_anzeige.hpp"
 #include "language/format.hpp"
 #include "language/parse.hpp"
@@ -129,21 +130,20 @@ std::optional<std::pair<double, double>> kaution_aktualisieren(long long bid,
 
 std::vector<Aenderung> kautionen_anpassen(std::string_view grund) {
     // All or nothing: a booking that fails leaves every deposit as it was.
-    auto con = kern::db();
-    con.script("BEGIN IMMEDIATE");
-    const kern::Bindung bindung(con);
-    const kern::Einstellungen s = kern::get_settings();
-    std::map<long long, Schnitt> schnitte;
-    std::vector<Aenderung> out;
-    for (const auto& b :
-         kern::q("SELECT b.id, g.name AS gast FROM bookings b JOIN guests g ON "
-                 "g.id=b.guest_id WHERE b.status!='storniert' ORDER BY b.anreise")) {
-        const long long id = b["id"].as_int();
-        if (const auto p = aktualisieren(id, grund, s, schnitte))
-            out.push_back({id, dokumente::gast_anzeige(b["gast"].str()), p->first, p->second});
-    }
-    con.commit();
-    return out;
+    return kern::transaktion([&](sql::Connection& con) {
+        const kern::Bindung bindung(con);
+        const kern::Einstellungen s = kern::get_settings();
+        std::map<long long, Schnitt> schnitte;
+        std::vector<Aenderung> out;
+        for (const auto& b :
+             kern::q("SELECT b.id, g.name AS gast FROM bookings b JOIN guests g ON "
+                     "g.id=b.guest_id WHERE b.status!='storniert' ORDER BY b.anreise")) {
+            const long long id = b["id"].as_int();
+            if (const auto p = aktualisieren(id, grund, s, schnitte))
+                out.push_back({id, dokumente::gast_anzeige(b["gast"].str()), p->first, p->second});
+        }
+        return out;
+    });
 }
 
 }  // namespace kaution
