@@ -179,15 +179,6 @@ int utf8_sequence(std::string_view s, size_t i) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const int n = utf8_sequence(s, i);
-        if (n < 0) return false;
-        i += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string valid_utf8(std::string_view s) {
     if (is_valid_utf8(s)) return std::string(s);
     std::string out;

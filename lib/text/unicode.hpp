@@ -45,7 +45,6 @@ char32_t next_code_point(std::string_view s, size_t& i);
 // The text as Python's decode("utf-8", errors="replace") reads it: each maximal invalid
 // subsequence becomes one U+FFFD. Valid text comes back unchanged.
 std::string valid_utf8(std::string_view s);
-bool is_valid_utf8(std::string_view s);
 
 // Text with every decimal digit of any script replaced by its ASCII digit.
 std::string ascii_digits(std::string_view s);
