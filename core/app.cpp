@@ -86,30 +86,32 @@ std::string sitzungsschluessel(const fs::path& daten_dir) {
 }
 
 Kern& initialisieren(const Registrierungen& reg, const fs::path& base) {
+    if (reg.steckplaetze) reg.steckplaetze(A);
     // paths first; everything that names a folder derives from them
     pfade_bestimmen(base);
 
     app.set_root(BASE);
     app.set_secret_key(sitzungsschluessel(DATEN_DIR));
-
+    // Every rule up front, so url_for works for every endpoint before its module lands.
     for (const Route& r : ROUTEN) {
         if (r.kalender) {
             ical_app.add_rule(r.regel, r.endpunkt, r.methoden);
         } else {
             app.add_rule(r.regel, r.endpunkt, r.methoden);
         }
-        const std::string ep = r.endpunkt;
-        if (ep == "wasserzeichen_bild" && reg.filter) reg.filter(A);
-        if (ep == "agb_pdf") app.after_request("_nach_aenderung_sichern", nach_aenderung_sichern);
-        if (ep == "ical_oeffentlich") {
-            // same feed as on the web port, with app as the current application
-            ical_app.bind("ical_oeffentlich", [](web::Request& req) {
-                req.app = &app;
-                return app.call("ical_export", req);
-            });
-        }
-        if (ep == "startzeit") STARTZEIT = wanduhr();
     }
+
+    // The order of these steps matters: filters before anything renders; the after-change
+    // hook before the modules' hooks, so it sees their answers last; the start time before
+    // the database work, which a waiting page compares against.
+    if (reg.filter) reg.filter(A);
+    app.after_request("_nach_aenderung_sichern", nach_aenderung_sichern);
+    // same feed as on the web port, with app as the current application
+    ical_app.bind("ical_oeffentlich", [](web::Request& req) {
+        req.app = &app;
+        return app.call("ical_export", req);
+    });
+    STARTZEIT = wanduhr();
     lebenszyklus_einrichten(A);
     app.before_request("_update_erkennen", update_erkennen);
 

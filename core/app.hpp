@@ -15,12 +15,14 @@ using Registrierung = std::function<void(Kern& A)>;
 
 // What the launcher's composition plugs into the initialization.
 struct Registrierungen {
-    // The template filters and the context processor `ctx_sprachen`; runs right after
-    // the first rule, before the other rules are registered.
-    Registrierung filter;
-    // The cash book, the setup module and the interface language, in this order; they
-    // run after the start-up database work.
-    std::vector<Registrierung> module;
+    // The template filters and the context processor `ctx_sprachen`; run before any hook
+    // or module, so every template compiles with them.
+    Registrierung filter{};
+    // The feature modules (their `einrichten`), in order; they run after the start-up
+    // database work.
+    std::vector<Registrierung> module{};
+    // Fills the handle's slots (start-up steps, services, counts); runs first of all.
+    Registrierung steckplaetze{};
 };
 
 // Runs once per process before any request is served. `base` overrides the program

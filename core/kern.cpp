@@ -8,7 +8,7 @@ Ereignis ENDE;
 Ereignis NEUSTART;
 Leben LEBEN;
 double STARTZEIT = 0.0;
-UpdateZustand _UPDATE;
+UpdateZustand UPDATE;
 
 const std::map<std::string, std::string, std::less<>> STATUS = {
     {"angebot", "Angebot / Anfrage"},
@@ -19,9 +19,14 @@ const std::map<std::string, std::string, std::less<>> STATUS = {
 web::App app("app");
 web::App ical_app("kalender");
 
-Kern A{app,   ical_app, ENDE,   NEUSTART,
-       LEBEN, _UPDATE,  STATUS, [](std::string_view n, std::string_view k) { web::flash(n, k); },
-       {},    {},       {},     {}};
+Kern A{.app = app,
+       .ical_app = ical_app,
+       .ENDE = ENDE,
+       .NEUSTART = NEUSTART,
+       .LEBEN = LEBEN,
+       .UPDATE = UPDATE,
+       .STATUS = STATUS,
+       .flash = [](std::string_view n, std::string_view k) { web::flash(n, k); }};
 
 std::string zahl_text(double x) {
     char buf[64];

@@ -1,7 +1,7 @@
 #pragma once
 // The core handle `A` and the shared lifecycle state. The launcher, the lifecycle routes,
 // the update check and the reminder service talk through these objects while the program
-// runs; feature modules receive the handle in their `einrichten`.
+// runs. There is one handle: `einrichten` receives it, views reach it as `kern::A`.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/start_db.hpp"
 #include "lib/web/app.hpp"
 
 namespace kern {
@@ -57,7 +60,7 @@ extern Ereignis NEUSTART;
 extern Leben LEBEN;
 // Unix time (with fraction) taken during initialization, before the database work.
 extern double STARTZEIT;
-extern UpdateZustand _UPDATE;
+extern UpdateZustand UPDATE;
 
 // Booking status -> display label.
 extern const std::map<std::string, std::string, std::less<>> STATUS;
@@ -68,28 +71,53 @@ extern web::App ical_app;
 
 using FlashFn = std::function<void(std::string_view nachricht, std::string_view kategorie)>;
 
+// A background service of a later subsystem. The launcher starts it once the servers run
+// and stops it at the end, in the reverse order of the list.
+struct Dienst {
+    const char* startfehler = "";  // log text of a failed start
+    const char* stoppfehler = "";  // log text of a failed stop or wait
+    // Runs in a thread of the launcher's; may take its time (a tunnel agent coming up).
+    std::function<void()> starten;
+    // In the main thread, after `starten` has returned, while the servers still answer.
+    std::function<void()> stoppen;
+    // Once the servers are down: waits for work that a last request may have started.
+    std::function<void()> abwarten;
+};
+
+// Local folders of the file-sync services as (key, folder), keys "dropbox", "onedrive",
+// "gdrive".
+using CloudOrdner = std::function<std::vector<std::pair<std::string, std::filesystem::path>>()>;
+
 // The core handle. The data access and settings functions are the free functions of the
 // core (kern::db, kern::q, kern::get_settings, ...); the handle carries the objects and
-// the parts that later registrations fill or replace.
+// the slots through which later subsystems plug in. The slots are filled in one place, the
+// launcher's composition, before the servers run; an empty slot is not built (yet).
 struct Kern {
     web::App& app;
     web::App& ical_app;
     Ereignis& ENDE;
     Ereignis& NEUSTART;
     Leben& LEBEN;
-    UpdateZustand& _UPDATE;
+    UpdateZustand& UPDATE;
     const std::map<std::string, std::string, std::less<>>& STATUS;
 
     // The message-flashing function; the interface-language registration replaces it.
-    FlashFn flash;
-    FlashFn flash_uebersetzt;
+    FlashFn flash{};
+    FlashFn flash_uebersetzt{};
 
-    // Filled by the subsystems when they land; empty means "not there yet".
     // In-place update detection: an answer ends the request (the waiting page).
-    std::function<std::optional<web::Response>(web::Request&)> update_erkennen;
+    std::function<std::optional<web::Response>(web::Request&)> update_erkennen{};
     // After a change: schedule the debounced backup, rewrite changed calendar files.
-    std::function<void()> backup_planen;
-    std::function<void()> kalender_dateien_schreiben;
+    std::function<void()> backup_planen{};
+    std::function<void()> kalender_dateien_schreiben{};
+    // Run by the start-up database work.
+    StartSchritte start_schritte{};
+    // Reminder service, backups, tunnel.
+    std::vector<Dienst> dienste{};
+    // Due payment reminders, shown by the layout.
+    std::function<std::size_t()> erinnerungen_anzahl{};
+    // Offered as targets on the data-folder page.
+    CloudOrdner cloud_ordner{};
 };
 
 extern Kern A;

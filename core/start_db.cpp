@@ -7,16 +7,12 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "core/migrationen.hpp"
 #include "core/pfade.hpp"
 #include "lib/text/date.hpp"
 
 namespace kern {
-
-StartSchritte& start_schritte() {
-    static StartSchritte s;
-    return s;
-}
 
 std::string neues_token() {
     unsigned char roh[12];
@@ -43,7 +39,7 @@ void geschuetzt(const char* meldung, const std::function<void()>& schritt) {
 }
 
 void schema_und_daten(sql::Connection& con) {
-    const StartSchritte& s = start_schritte();
+    const StartSchritte& s = A.start_schritte;
     con.script(SCHEMA);
     spalten_migrieren(con);
     einstellungen_vorbelegen(con);
@@ -77,7 +73,7 @@ void init_db() {
                          e.what() + ". Die Datei wurde nicht verändert.");
         throw;
     }
-    const StartSchritte& s = start_schritte();
+    const StartSchritte& s = A.start_schritte;
     if (s.texte_laden) s.texte_laden();
     if (s.kalender_dateien_schreiben)
         geschuetzt("Kalenderdateien konnten nicht geschrieben werden:",

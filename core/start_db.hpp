@@ -10,8 +10,8 @@
 
 namespace kern {
 
-// The start-up steps of other subsystems. An empty step is not built (yet) and is skipped.
-// Wired in one place: the launcher's start-up.
+// The start-up steps of other subsystems, a slot of the core handle (Kern::start_schritte).
+// An empty step is not built (yet) and is skipped.
 struct StartSchritte {
     std::function<void(sql::Connection&)> wasserzeichen_vorgabe;  // on the start-up connection
     std::function<void()> texte_laden;
@@ -23,7 +23,6 @@ struct StartSchritte {
     // Gives the number of changed bookings.
     std::function<std::size_t(std::string_view grund)> kautionen_anpassen;
 };
-StartSchritte& start_schritte();
 
 // 16 characters of URL-safe Base64 from 12 secure random bytes.
 std::string neues_token();

@@ -4,11 +4,10 @@
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "core/hausfarben.hpp"
+#include "core/kern.hpp"
 #include "language/texte.hpp"
 
 namespace i18n {
-
-std::function<size_t()> erinnerungen_anzahl;
 
 namespace {
 
@@ -39,7 +38,8 @@ nlohmann::ordered_json hausfarben() {
 
 size_t faellige_erinnerungen() {
     try {
-        return erinnerungen_anzahl ? erinnerungen_anzahl() : 0;
+        const auto& anzahl = kern::A.erinnerungen_anzahl;
+        return anzahl ? anzahl() : 0;
     } catch (...) {
         // Faulty stored data must not keep a page from rendering.
         return 0;

@@ -8,10 +8,6 @@
 
 namespace i18n {
 
-// How many reminders are due now. Bound by the payments subsystem when it registers;
-// while unbound, or when it fails for any reason, pages show 0.
-extern std::function<size_t()> erinnerungen_anzahl;
-
 struct SeitenKontext {
     nlohmann::ordered_json SPRACHEN;  // code -> label
     nlohmann::ordered_json FLAGGEN;   // code -> flag emoji
@@ -21,8 +17,9 @@ struct SeitenKontext {
     nlohmann::ordered_json ANREDEN;  // salutation key -> label
 };
 
-// For every page, from the database as it is now: a database error gives no house colours and the
-// limit 16; any failure of the reminder count gives 0.
+// For every page, from the database as it is now: a database error gives no house colours
+// and the limit 16; the reminder count is the handle's `erinnerungen_anzahl`, 0 while that
+// slot is empty or when it fails for any reason.
 SeitenKontext seiten_kontext();
 
 }  // namespace i18n

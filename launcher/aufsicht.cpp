@@ -28,9 +28,4 @@ Schritt pruefen(const Beobachtung& b) {
     return s;
 }
 
-Hintergrund& hintergrund() {
-    static Hintergrund h;
-    return h;
-}
-
 }  // namespace starter

@@ -12,7 +12,6 @@ namespace datenordner_seite {
 
 namespace fs = std::filesystem;
 
-CloudOrdner cloud_ordner;
 std::atomic<bool> gewechselt{false};
 std::atomic<bool> zeiger_geaendert{false};
 
@@ -86,7 +85,7 @@ web::Response seite(kern::Kern& A, web::Request& r) {
     const fs::path aktuell = kern::DATEN_DIR;
     std::vector<std::pair<std::string, fs::path>> gefunden;
     try {
-        if (cloud_ordner) gefunden = cloud_ordner();
+        if (A.cloud_ordner) gefunden = A.cloud_ordner();
     } catch (...) {
         gefunden.clear();
     }

@@ -13,11 +13,6 @@
 
 namespace datenordner_seite {
 
-// Local folders of the file-sync services as (key, folder), keys "dropbox", "onedrive",
-// "gdrive"; empty until the calendar-feed subsystem provides the discovery.
-using CloudOrdner = std::function<std::vector<std::pair<std::string, std::filesystem::path>>()>;
-extern CloudOrdner cloud_ordner;
-
 // Set once the pointer names another folder than the one this instance works on.
 extern std::atomic<bool> gewechselt;
 // Set once the pointer was written: a restart request then starts the program anew.

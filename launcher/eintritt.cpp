@@ -13,7 +13,6 @@
 #include "launcher/datenordner_seite.hpp"
 #include "launcher/datenort.hpp"
 #include "launcher/starter.hpp"
-#include "launcher/update.hpp"
 #include "launcher/zusammenbau.hpp"
 #include "lib/platform/log.hpp"
 
@@ -92,12 +91,7 @@ void starten() {
         setzen_falls_leer("TAVELUND_ICAL_PORT", "5071");
 
         starter::laden(base, programmdatei);
-        kern::Kern& A = kern::initialisieren(starter::registrierungen(), base);
-        A.update_erkennen = starter::_update_erkennen;
-        A.app.set_error_logger([](const web::Request& r, std::string_view was) {
-            logging::error("Fehler bei " + r.method + " " + r.path, was);
-        });
-        datenordner_seite::einrichten(A);
+        starter::prozess_anschliessen(kern::initialisieren(starter::registrierungen(), base));
     } catch (...) {
         // not silent: the user learns why nothing opens, and the marker does not linger
         const std::string bericht = logging::current_exception_text();

@@ -18,6 +18,9 @@ Server::~Server() {
 }
 
 std::unique_ptr<Server> server_starten(int port, int ical_port) {
+    // From here on the server threads read views and hooks without a lock.
+    kern::app.freeze();
+    kern::ical_app.freeze();
     auto s = std::make_unique<Server>();
     web::ServerOptions web_optionen;
     web_optionen.guard = true;

@@ -19,8 +19,9 @@ struct Server {
     ~Server();
 };
 
-// Binds both ports (0 = a free one) and starts serving. Throws std::system_error when
-// the web port cannot be bound; a taken calendar port only leaves `kalender` empty.
+// Freezes both applications, binds both ports (0 = a free one) and starts serving. Throws
+// std::system_error when the web port cannot be bound; a taken calendar port only leaves `kalender`
+// empty.
 std::unique_ptr<Server> server_starten(int port, int ical_port);
 
 // Until ENDE is set: checks once a second.

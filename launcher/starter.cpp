@@ -5,6 +5,7 @@
 
 #include "core/kern.hpp"
 #include "core/lebenszyklus.hpp"
+#include "launcher/dienste.hpp"
 #include "launcher/server.hpp"
 #include "launcher/starter.hpp"
 #include "lib/platform/log.hpp"
@@ -15,40 +16,6 @@ namespace {
 
 std::string zahl(int n) {
     return std::to_string(n);
-}
-
-void tunnel_start() {
-    try {
-        const auto& h = hintergrund();
-        if (!h.tunnel_starten_falls_aktiv) return;
-        if (const auto r = h.tunnel_starten_falls_aktiv()) logging::info("Tunnel: " + r->second);
-    } catch (...) {
-        logging::error("Tunnel-Start fehlgeschlagen", logging::current_exception_text());
-    }
-}
-
-void start_sicherung() {
-    try {
-        const auto& h = hintergrund();
-        if (!h.backup_erstellen) return;
-        const std::vector<std::string> neu = h.backup_erstellen("Programmstart");
-        if (neu.empty()) return;
-        std::string text;
-        for (const auto& s : neu) text += (text.empty() ? "" : ", ") + s;
-        logging::info("Sicherung: " + text);
-    } catch (...) {
-        logging::error("Sicherung beim Start", logging::current_exception_text());
-    }
-}
-
-// Runs a shutdown step; its failure is logged and the shutdown goes on.
-void schritt(const std::function<void()>& f, const char* bei_fehler) {
-    if (!f) return;
-    try {
-        f();
-    } catch (...) {
-        logging::error(bei_fehler, logging::current_exception_text());
-    }
 }
 
 }  // namespace
@@ -88,9 +55,7 @@ void main() {
     }
     logging::info("Server läuft auf " + URL + " (Kalender: " + zahl(ICAL_PORT) + ")");
 
-    std::thread(tunnel_start).detach();
-    std::thread(start_sicherung).detach();
-    schritt(hintergrund().erinnerungsdienst_starten, "Erinnerungsdienst");
+    Dienstlauf dienste(A.dienste);
 
     std::optional<platform::Child> fenster = fenster_oeffnen();
     const double t0 = kern::wanduhr();
@@ -114,14 +79,13 @@ void main() {
     }
 
     logging::info("Beende (" + grund + ") …");
-    schritt(hintergrund().ausstehende_sofort, "Sicherung beim Beenden");
-    schritt(hintergrund().tunnel_stop, "Tunnel-Stopp");
+    dienste.stoppen();
     if (A.ENDE.is_set() && !A.NEUSTART.is_set()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         fenster_schliessen(fenster);
     }
     srv->beenden();  // the web server first, then the calendar server
-    schritt(hintergrund().sicherung_abwarten, "Sicherung beim Beenden");
+    dienste.abwarten();
     logging::info("---- Ende ----");
 }
 

@@ -68,20 +68,6 @@ struct Schritt {
 };
 Schritt pruefen(const Beobachtung& b);
 
-// Background work of later subsystems; an empty slot is not there yet.
-struct Hintergrund {
-    // (success, status message) when the tunnel is switched on, else nothing.
-    std::function<std::optional<std::pair<bool, std::string>>()> tunnel_starten_falls_aktiv;
-    std::function<std::vector<std::string>(std::string_view grund)> backup_erstellen;
-    std::function<void()> erinnerungsdienst_starten;
-    // Cancels a deferred backup and runs the final one ("Programmende").
-    std::function<void()> ausstehende_sofort;
-    // Once the servers are down: waits for a deferred backup that is still running.
-    std::function<void()> sicherung_abwarten;
-    std::function<void()> tunnel_stop;
-};
-Hintergrund& hintergrund();
-
 // The run: probe, servers, background work, window, supervision, shutdown.
 void main();
 

@@ -44,7 +44,7 @@ void neu_starten() {
     std::error_code ec;
     if (PROGRAMMDATEI.empty() || !fs::is_regular_file(PROGRAMMDATEI, ec)) return;
     bool erwartet = false;
-    if (!kern::_UPDATE.gestartet.compare_exchange_strong(erwartet, true)) return;
+    if (!kern::UPDATE.gestartet.compare_exchange_strong(erwartet, true)) return;
     try {
         platform::SpawnOptions o;
         o.cwd = BASE;
@@ -53,14 +53,14 @@ void neu_starten() {
         o.null_stdio = true;
         platform::spawn({PROGRAMMDATEI.string()}, o);
     } catch (...) {
-        kern::_UPDATE.gestartet = false;
+        kern::UPDATE.gestartet = false;
     }
 }
 
 }  // namespace
 
 bool programm_veraltet() {
-    auto& u = kern::_UPDATE;
+    auto& u = kern::UPDATE;
     if (u.veraltet) return true;
     // Requests during a walk wait for its result instead of taking the old instance's page.
     static std::mutex pruefung;
@@ -95,7 +95,7 @@ web::Response warteseite(const std::string& ziel) {
     return r;
 }
 
-std::optional<web::Response> _update_erkennen(web::Request& r) {
+std::optional<web::Response> update_erkennen(web::Request& r) {
     if (beginnt(r.path, "/__") || beginnt(r.path, "/static")) return std::nullopt;
     if (!programm_veraltet()) return std::nullopt;
     neu_starten();

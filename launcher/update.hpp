@@ -13,7 +13,7 @@ namespace starter {
 // every 3 seconds and never again once outdated.
 bool programm_veraltet();
 // Before-request hook of `app`: the waiting page (503) for an outdated instance, else nothing.
-std::optional<web::Response> _update_erkennen(web::Request& r);
+std::optional<web::Response> update_erkennen(web::Request& r);
 // The waiting page that reloads `ziel` once "/__start" answers a later start time.
 web::Response warteseite(const std::string& ziel);
 

@@ -5,14 +5,14 @@
 #include "bookings/einrichten.hpp"
 #include "calendar_feeds/einrichten.hpp"
 #include "calendar_feeds/kalender_dateien.hpp"
-#include "core/start_db.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
-#include "language/kontext.hpp"
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
-#include "launcher/starter.hpp"
+#include "launcher/datenordner_seite.hpp"
+#include "launcher/update.hpp"
+#include "lib/platform/log.hpp"
 #include "payments/erinnerungen.hpp"
 #include "payments/geburtstage.hpp"
 #include "payments/zahlungen.hpp"
@@ -28,8 +28,7 @@ namespace starter {
 namespace {
 
 // The start-up steps of later subsystems; the start-up database work calls them.
-void startschritte_einstecken() {
-    auto& s = kern::start_schritte();
+void startschritte_einstecken(kern::StartSchritte& s) {
     s.texte_laden = i18n::texte_laden;
     s.mail_einrichtung_uebernehmen = uebernahme::mail_einrichtung_uebernehmen;
     s.excel_buchungen_import = uebernahme::excel_buchungen_import;
@@ -39,35 +38,51 @@ void startschritte_einstecken() {
         return kaution::kautionen_anpassen(grund).size();
     };
     s.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
-    kern::A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
 }
 
-// Backups: the gate for the launcher's start and end, the deferred run after changes.
+// Backups: one at start, the deferred run after changes, the final one at the end.
 void sicherung_einstecken(kern::Kern& A) {
-    auto& h = hintergrund();
-    h.backup_erstellen = sicherung::backup_erstellen;
-    h.ausstehende_sofort = [] { sicherung::ausstehende_sofort(sicherung::backup_erstellen); };
-    h.sicherung_abwarten = sicherung::laufende_abwarten;
     A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
+    A.dienste.push_back({
+        .startfehler = "Sicherung beim Start",
+        .stoppfehler = "Sicherung beim Beenden",
+        .starten =
+            [] {
+                const std::vector<std::string> neu = sicherung::backup_erstellen("Programmstart");
+                if (neu.empty()) return;
+                std::string text;
+                for (const auto& s : neu) text += (text.empty() ? "" : ", ") + s;
+                logging::info("Sicherung: " + text);
+            },
+        .stoppen = [] { sicherung::ausstehende_sofort(sicherung::backup_erstellen); },
+        .abwarten = sicherung::laufende_abwarten,
+    });
+}
+
+// Every slot of the handle; runs before anything else of the initialization.
+void steckplaetze_fuellen(kern::Kern& A) {
+    startschritte_einstecken(A.start_schritte);
+    sicherung_einstecken(A);
+    A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
+    A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
 }
 
 }  // namespace
 
 kern::Registrierungen registrierungen() {
-    startschritte_einstecken();
-    i18n::erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     kern::Registrierungen r;
+    r.steckplaetze = steckplaetze_fuellen;
     r.filter = i18n::einrichten_filter;
     r.module.push_back(gaeste::einrichten);
     r.module.push_back(gaeste_import::einrichten);
     r.module.push_back(geburtstage::einrichten);
     r.module.push_back(zaehler::einrichten);
     r.module.push_back(kaution::einrichten);
-    r.module.push_back(sicherung_einstecken);
     r.module.push_back(sicherung::einrichten);
     r.module.push_back(buchungen::einrichten);
     r.module.push_back(zahlungen::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
+    r.module.push_back(datenordner_seite::einrichten);
     // Until the start page lands, "/" shows the bare layout.
     r.module.push_back([](kern::Kern& A) {
         if (!A.app.is_bound("index"))
@@ -76,6 +91,13 @@ kern::Registrierungen registrierungen() {
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;
+}
+
+void prozess_anschliessen(kern::Kern& A) {
+    A.update_erkennen = update_erkennen;
+    A.app.set_error_logger([](const web::Request& r, std::string_view was) {
+        logging::error("Fehler bei " + r.method + " " + r.path, was);
+    });
 }
 
 }  // namespace starter

@@ -1,6 +1,7 @@
 #include "lib/web/app.hpp"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "lib/web/session.hpp"
 #include "lib/web/static_files.hpp"
@@ -124,14 +125,26 @@ void App::set_root(const std::filesystem::path& root, bool static_files) {
     }
 }
 
+void App::freeze() {
+    frozen_ = true;
+}
+
+void App::check_open(std::string_view what) const {
+    // Views and hooks are read by the server threads without a lock.
+    if (frozen_)
+        throw std::logic_error("app \"" + name_ + "\" is already serving: " + std::string(what));
+}
+
 const Rule& App::add_rule(std::string_view pattern, std::string endpoint,
                           std::vector<std::string> methods, View view) {
+    check_open("add_rule " + endpoint);
     const Rule& r = rules_.add(pattern, endpoint, std::move(methods));
     if (view) views_[endpoint] = std::move(view);
     return r;
 }
 
 void App::bind(const std::string& endpoint, View view) {
+    check_open("bind " + endpoint);
     if (!rules_.has_endpoint(endpoint))
         throw std::invalid_argument("no rule has the endpoint " + endpoint);
     views_[endpoint] = std::move(view);
@@ -149,10 +162,12 @@ Response App::call(const std::string& endpoint, Request& req) const {
 }
 
 void App::before_request(std::string name, BeforeHook hook) {
+    check_open("before_request " + name);
     before_.emplace_back(std::move(name), std::move(hook));
 }
 
 void App::after_request(std::string name, AfterHook hook) {
+    check_open("after_request " + name);
     after_.emplace_back(std::move(name), std::move(hook));
 }
 

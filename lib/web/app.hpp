@@ -64,12 +64,15 @@ class App {
     jinja::Environment& jinja() { return env_; }
     const jinja::Environment& jinja() const { return env_; }
     void add_filter(const std::string& name, jinja::FilterFn fn) {
+        check_open("add_filter " + name);
         env_.add_filter(name, std::move(fn));
     }
     void add_global(const std::string& name, jinja::Value v) {
+        check_open("add_global " + name);
         env_.add_global(name, std::move(v));
     }
     void add_context_processor(jinja::ContextProcessor fn) {
+        check_open("add_context_processor");
         env_.add_context_processor(std::move(fn));
     }
     std::string render_template(const std::string& name, const jinja::Context& ctx = {}) const;
@@ -83,9 +86,18 @@ class App {
     // Runs one request through match, hooks, view and session. Never throws.
     Response handle(Request& req) const;
 
-    void set_error_logger(ErrorLogger logger) { error_logger_ = std::move(logger); }
+    void set_error_logger(ErrorLogger logger) {
+        check_open("set_error_logger");
+        error_logger_ = std::move(logger);
+    }
+
+    // Once the servers run: adding a rule, view, hook, filter, global or context processor
+    // afterwards throws std::logic_error.
+    void freeze();
+    bool frozen() const { return frozen_; }
 
   private:
+    void check_open(std::string_view what) const;
     Response dispatch(Request& req, const MatchResult& m) const;
     void load_session(Request& req) const;
     void save_session(Request& req, Response& res) const;
@@ -100,6 +112,7 @@ class App {
     std::vector<std::pair<std::string, AfterHook>> after_;
     jinja::Environment env_;
     ErrorLogger error_logger_;
+    bool frozen_ = false;
 };
 
 // Renders with the app of the current request.

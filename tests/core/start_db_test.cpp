@@ -6,6 +6,7 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "core/start_db.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/text/date.hpp"
@@ -19,12 +20,12 @@ namespace {
 struct StartDb : ::testing::Test {
     testhilfe::TempDaten daten;
     void SetUp() override {
-        start_schritte() = {};
+        A.start_schritte = {};
         testhilfe::heute_setzen(2025, 3, 1);
     }
     void TearDown() override {
         platform::set_fixed_now(std::nullopt);
-        start_schritte() = {};
+        A.start_schritte = {};
     }
     static std::string wert(const char* key) {
         const auto r = q1("SELECT value FROM settings WHERE key=?", {key});
@@ -197,7 +198,7 @@ TEST_F(StartDb, KaputteDateiGibtDeutscheMeldungUndBleibtUnveraendert) {
 
 TEST_F(StartDb, GeschuetzteSchritteLaufenWeiterUndKautionsMarke) {
     std::vector<std::string> reihenfolge;
-    auto& s = start_schritte();
+    auto& s = A.start_schritte;
     s.texte_laden = [&] { reihenfolge.push_back("texte"); };
     s.kalender_dateien_schreiben = [&] {
         reihenfolge.push_back("kalender");

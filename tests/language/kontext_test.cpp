@@ -6,6 +6,7 @@
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
 #include "core/hausfarben.hpp"
+#include "core/kern.hpp"
 #include "core/pfade.hpp"
 #include "language/filter.hpp"
 #include "language/kontext.hpp"
@@ -24,7 +25,7 @@ class Seitenkontext : public ::testing::Test {
         kern::DB = ordner / "buchungen.db";
     }
     void TearDown() override {
-        i18n::erinnerungen_anzahl = nullptr;
+        kern::A.erinnerungen_anzahl = nullptr;
         kern::ALTER = 16;
         std::filesystem::remove_all(ordner);
     }
@@ -40,7 +41,7 @@ class Seitenkontext : public ::testing::Test {
 };
 
 TEST_F(Seitenkontext, OhneDatenbankTabellen) {
-    i18n::erinnerungen_anzahl = [] { return size_t{5}; };
+    kern::A.erinnerungen_anzahl = [] { return size_t{5}; };
     const auto k = i18n::seiten_kontext();
     EXPECT_EQ(k.HF, nlohmann::ordered_json::object());
     EXPECT_EQ(k.ALTER, 16);
@@ -81,7 +82,7 @@ TEST_F(Seitenkontext, HausfarbenAltersgrenzeUndErinnerungen) {
         {[]() -> size_t { throw 42; }, 0},
     };
     for (const auto& f : faelle) {
-        i18n::erinnerungen_anzahl = f.fn;
+        kern::A.erinnerungen_anzahl = f.fn;
         EXPECT_EQ(i18n::seiten_kontext().N_ERINNERUNGEN, f.anzahl);
     }
 }

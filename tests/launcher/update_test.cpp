@@ -30,15 +30,15 @@ struct Veraltet : testhilfe::TempOrdner {
             "#!/bin/sh\necho \"$TAVELUND_KEIN_FENSTER $PWD\" >> \"" + notiz.string() + "\"\n");
         fs::permissions(starter::PROGRAMMDATEI, fs::perms::owner_all);
         kern::STARTZEIT = kern::wanduhr() - 3600;
-        kern::_UPDATE.geprueft = 0.0;
-        kern::_UPDATE.veraltet = false;
-        kern::_UPDATE.gestartet = false;
+        kern::UPDATE.geprueft = 0.0;
+        kern::UPDATE.veraltet = false;
+        kern::UPDATE.gestartet = false;
     }
     ~Veraltet() {
         ::unsetenv("TAVELUND_AUTO_NEUSTART");
-        kern::_UPDATE.veraltet = false;
-        kern::_UPDATE.gestartet = false;
-        kern::_UPDATE.geprueft = 0.0;
+        kern::UPDATE.veraltet = false;
+        kern::UPDATE.gestartet = false;
+        kern::UPDATE.geprueft = 0.0;
     }
 };
 
@@ -57,7 +57,7 @@ TEST(Update, GleichzeitigeAnfragenStartenGenauEinenNeuenProzess) {
     for (int i = 0; i < 8; ++i) {
         faeden.emplace_back([&] {
             web::Request r = anfrage("GET", "/buchungen");
-            if (const auto a = starter::_update_erkennen(r); a && a->status == 503) ++wartend;
+            if (const auto a = starter::update_erkennen(r); a && a->status == 503) ++wartend;
         });
     }
     for (auto& f : faeden) f.join();
@@ -65,7 +65,7 @@ TEST(Update, GleichzeitigeAnfragenStartenGenauEinenNeuenProzess) {
     ASSERT_TRUE(testprogramm::warten_bis([&] { return fs::exists(v.notiz); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(lesen(v.notiz), "1 " + v.pfad.string() + "\n");
-    EXPECT_TRUE(kern::_UPDATE.gestartet);
+    EXPECT_TRUE(kern::UPDATE.gestartet);
 }
 
 TEST(Update, OhneNeustartOderProgrammdateiNurDieWarteseite) {
@@ -85,13 +85,13 @@ TEST(Update, OhneNeustartOderProgrammdateiNurDieWarteseite) {
         if (!f.programmdatei) fs::remove(starter::PROGRAMMDATEI);
         for (int i = 0; i < 2; ++i) {
             web::Request r = anfrage("POST", "/buchung/neu");
-            const auto a = starter::_update_erkennen(r);
+            const auto a = starter::update_erkennen(r);
             ASSERT_TRUE(a) << f.name;
             EXPECT_EQ(a->status, 503) << f.name;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(fs::exists(v.notiz)) << f.name;
-        EXPECT_FALSE(kern::_UPDATE.gestartet) << f.name;
+        EXPECT_FALSE(kern::UPDATE.gestartet) << f.name;
     }
 }
 
@@ -112,12 +112,12 @@ TEST(Update, EineSekundeSpielraumUndFreiePfade) {
     EXPECT_FALSE(starter::programm_veraltet());
     setzen(t + 1.25);
     EXPECT_FALSE(starter::programm_veraltet()) << "no second walk within 3 seconds";
-    kern::_UPDATE.geprueft = 0.0;
+    kern::UPDATE.geprueft = 0.0;
     for (const char* frei : {"/__lebt", "/static/haupt.css"}) {
         web::Request r = anfrage("GET", frei);
-        EXPECT_FALSE(starter::_update_erkennen(r)) << frei;
+        EXPECT_FALSE(starter::update_erkennen(r)) << frei;
     }
-    EXPECT_EQ(kern::_UPDATE.geprueft.load(), 0.0) << "free paths never walk";
+    EXPECT_EQ(kern::UPDATE.geprueft.load(), 0.0) << "free paths never walk";
     EXPECT_TRUE(starter::programm_veraltet());
     setzen(t - 50);
     EXPECT_TRUE(starter::programm_veraltet()) << "outdated stays outdated";

@@ -8,6 +8,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/kern.hpp"
 #include "core/start_db.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
@@ -63,7 +64,7 @@ inline void zuruecksetzen() {
 struct Datenbank {
     testhilfe::TempDaten daten;
     Datenbank() {
-        kern::start_schritte() = {};
+        kern::A.start_schritte = {};
         kern::init_db();
         leeren();
     }

@@ -6,6 +6,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/kern.hpp"
 #include "core/start_db.hpp"
 #include "lib/platform/clock.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -65,7 +66,7 @@ using Heute = testhilfe::Heute;
 struct Datenbank {
     testhilfe::TempDaten daten;
     Datenbank() {
-        kern::start_schritte() = {};
+        kern::A.start_schritte = {};
         kern::init_db();
     }
     void leeren() {

@@ -3,6 +3,7 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "core/start_db.hpp"
 #include "pricing/preise.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -15,7 +16,7 @@ struct BuildLines : ::testing::Test {
     testhilfe::TempDaten daten;
     long long haus = 0;
     void SetUp() override {
-        kern::start_schritte() = {};
+        kern::A.start_schritte = {};
         kern::init_db();
         haus = kern::ex("INSERT INTO houses(name, preis_nacht) VALUES('Haus Möwe', 90)");
         for (const auto& [name, von, bis, preis] :

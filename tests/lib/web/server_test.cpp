@@ -405,3 +405,25 @@ TEST(Server, BelegterPortMeldetFehler) {
 }
 
 }  // namespace
+
+TEST(App, EingefroreneAnwendungNimmtNichtsMehrAuf) {
+    web::App app("eingefroren");
+    app.add_rule("/a", "a");
+    app.bind("a", [](web::Request&) { return web::text("a"); });
+    app.freeze();
+    const std::function<void()> spaet[] = {
+        [&] { app.add_rule("/b", "b"); },
+        [&] { app.bind("a", [](web::Request&) { return web::text("neu"); }); },
+        [&] { app.before_request("h", [](web::Request&) { return std::nullopt; }); },
+        [&] { app.after_request("h", [](web::Request&, web::Response r) { return r; }); },
+        [&] { app.add_filter("f", {}); },
+        [&] { app.add_global("g", jinja::Value()); },
+        [&] { app.add_context_processor([] { return jinja::Context(); }); },
+        [&] { app.set_error_logger({}); },
+    };
+    for (const auto& f : spaet) EXPECT_THROW(f(), std::logic_error);
+    web::Request r;
+    r.method = "GET";
+    r.path = "/a";
+    EXPECT_EQ(app.handle(r).body, "a");
+}

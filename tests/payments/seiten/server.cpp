@@ -23,7 +23,7 @@ struct Umgebung : testhilfe::WebUmgebung {
     void SetUp() override {
         testhilfe::heute_setzen(2025, 6, 15);
         testhilfe::WebUmgebung::SetUp();
-        i18n::erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
+        kern::A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     }
     void TearDown() override {
         testhilfe::WebUmgebung::TearDown();
