@@ -4,6 +4,7 @@
 
 #include "bench/zehn_jahre.hpp"
 #include "core/datenbank.hpp"
+#include "core/kern.hpp"
 #include "payments/betraege.hpp"
 #include "tests/payments/hilfe.hpp"
 
@@ -167,7 +168,7 @@ TEST(Zahlungsliste, Posten) {
 // The bulk path gives every booking what the price of that booking alone gives.
 TEST(Zahlungsliste, MassenwegGleichEinzelberechnung) {
     testhilfe::TempDaten daten;
-    kern::start_schritte() = {};
+    kern::A.start_schritte = {};
     kern::init_db();
     bench_hilfe::zehn_jahre_fuellen(HEUTE, 300);
     const auto vergleichen = [](const char* wann) {
