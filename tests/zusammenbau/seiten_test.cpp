@@ -1,0 +1,106 @@
+// The real composition in-process: every page a GET can reach renders in German, English
+// and Dutch without a server error. The list of pages comes from the bound rules, so it
+// grows with each subsystem; route variables are filled from a small fixture database.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/datenbank.hpp"
+#include "core/kern.hpp"
+#include "launcher/zusammenbau.hpp"
+#include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/webserver.hpp"
+
+namespace {
+
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung() : testhilfe::WebUmgebung("zusammenbau", starter::registrierungen()) {}
+    void SetUp() override {
+        testhilfe::heute_setzen(2025, 6, 15);
+        testhilfe::WebUmgebung::SetUp();
+    }
+    void TearDown() override {
+        testhilfe::WebUmgebung::TearDown();
+        platform::set_fixed_now(std::nullopt);
+    }
+};
+Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+
+// One of each record a route can name; gives the value of every route variable.
+std::map<std::string, std::string> fixture() {
+    const int64_t hid = kern::q1("SELECT MIN(id) FROM houses")->operator[](0).as_int();
+    const int64_t gid = kern::ex(
+        "INSERT INTO guests(name, email, ort, sprache, geburtstag) "
+        "VALUES('Ada Probe', 'ada@example.org', 'Emden', 'nl', '1980-06-20')");
+    const int64_t bid = kern::ex(
+        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
+        "anzahlung, strom_start, strom_ende, strom_preis, notizen) "
+        "VALUES(?, ?, '2025-06-10', '2025-06-20', 'bestaetigt', 100, 200, 10, 60, 0.4, 'n')",
+        {hid, gid});
+    const int64_t tid = kern::ex(
+        "INSERT INTO teilzahlungen(booking_id, art, datum, betrag) "
+        "VALUES(?, 'anzahlung', '2025-05-01', 50)",
+        {bid});
+    const int64_t pid = kern::ex(
+        "INSERT INTO positionen(booking_id, typ, text, menge, preis) "
+        "VALUES(?, 'zuschlag', 'Hund', 1, 20)",
+        {bid});
+    const std::string token =
+        kern::q1("SELECT value FROM settings WHERE key='ical_token'")->operator[](0).str();
+    return {{"hid", std::to_string(hid)},
+            {"gid", std::to_string(gid)},
+            {"bid", std::to_string(bid)},
+            {"tid", std::to_string(tid)},
+            {"pid", std::to_string(pid)},
+            {"did", "1"},
+            {"token", token},
+            {"lang", "de"},
+            {"art", "rechnung"},
+            {"vorlage", "zahlungserinnerung"},
+            {"aktion", "test"},
+            {"filename", "style.css"}};
+}
+
+// The path of a rule with its variables filled in.
+std::string pfad(const web::Rule& r, const std::map<std::string, std::string>& werte,
+                 const std::string& sprache) {
+    std::string p;
+    for (const web::Segment& s : r.segments) {
+        p += '/';
+        for (const web::Piece& teil : s.pieces) {
+            if (!teil.variable) {
+                p += teil.text;
+            } else if (teil.text == "l") {
+                p += sprache;  // the language switch stays on the language under test
+            } else {
+                const auto it = werte.find(teil.text);
+                p += it == werte.end() ? "x" : it->second;
+            }
+        }
+    }
+    return p.empty() ? "/" : p;
+}
+
+}  // namespace
+
+TEST(Zusammenbau, JedeSeiteInJederSprache) {
+    const auto werte = fixture();
+    const kern::Kern& A = *umgebung->app_kern;
+    int geprueft = 0;
+    for (const char* sprache : {"de", "en", "nl"}) {
+        kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('ui_sprache', ?)", {sprache});
+        for (const web::Rule& r : A.app.rules().rules()) {
+            if (!r.allows("GET") || !A.app.is_bound(r.endpoint)) continue;
+            const std::string p = pfad(r, werte, sprache);
+            SCOPED_TRACE(std::string(sprache) + " " + r.endpoint + " " + p);
+            testhilfe::Browser b(umgebung->port());
+            const httplib::Response antwort = b.get(p);
+            EXPECT_GT(antwort.status, 0);
+            EXPECT_LT(antwort.status, 500) << antwort.body.substr(0, 400);
+            ++geprueft;
+        }
+    }
+    // the lifecycle, the guest pages, the meter page, the data-folder page and more
+    EXPECT_GT(geprueft, 3 * 10);
+}
