@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/datenbank.hpp"
+#include "core/kern.hpp"
 #include "core/pfade.hpp"
 #include "core/start_db.hpp"
 #include "lib/platform/clock.hpp"
@@ -25,14 +26,14 @@ struct Umgebung : ::testing::Test {
 
     void SetUp() override {
         kern::BASE = programm.pfad;
-        kern::start_schritte() = {};
+        kern::A.start_schritte = {};
         testhilfe::heute_setzen(2025, 3, 1);
         kern::init_db();
         kern::ex("DELETE FROM houses");
     }
     void TearDown() override {
         platform::set_fixed_now(std::nullopt);
-        kern::start_schritte() = {};
+        kern::A.start_schritte = {};
         kern::BASE = base_vorher;
     }
     void datei(const std::string& name, const std::string& inhalt) const {
