@@ -40,10 +40,10 @@ void startschritte_einstecken(kern::StartSchritte& s) {
     s.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
 }
 
-// Backups: one at start, the deferred run after changes, the final one at the end.
-void sicherung_einstecken(kern::Kern& A) {
-    A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
-    A.dienste.push_back({
+// Backups: one at start and the final one at the end; the deferred run after changes is
+// the handle's backup_planen.
+kern::Dienst sicherung_dienst() {
+    return {
         .startfehler = "Sicherung beim Start",
         .stoppfehler = "Sicherung beim Beenden",
         .starten =
@@ -56,13 +56,14 @@ void sicherung_einstecken(kern::Kern& A) {
             },
         .stoppen = [] { sicherung::ausstehende_sofort(sicherung::backup_erstellen); },
         .abwarten = sicherung::laufende_abwarten,
-    });
+    };
 }
 
 // Every slot of the handle; runs before anything else of the initialization.
 void steckplaetze_fuellen(kern::Kern& A) {
     startschritte_einstecken(A.start_schritte);
-    sicherung_einstecken(A);
+    A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
+    A.dienste = {sicherung_dienst()};
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
 }

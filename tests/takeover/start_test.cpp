@@ -11,7 +11,7 @@ using uebernahmetest::Umgebung;
 struct Start : Umgebung {
     void SetUp() override {
         Umgebung::SetUp();
-        starter::registrierungen();
+        starter::registrierungen().steckplaetze(kern::A);
         haus("Haus 1");
     }
     static std::string starten() {
