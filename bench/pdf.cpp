@@ -138,7 +138,7 @@ Letter letter() {
 }
 
 void BM_Letter(benchmark::State& state) {
-    buchungsblatt::_schriften();
+    layout::schriften();
     for (auto _ : state) {
         Letter l = letter();
         auto r = build(l.doc, l.story);
@@ -149,7 +149,7 @@ void BM_Letter(benchmark::State& state) {
 BENCHMARK(BM_Letter)->Unit(benchmark::kMillisecond);
 
 void BM_LetterMeasureOnly(benchmark::State& state) {
-    buchungsblatt::_schriften();
+    layout::schriften();
     for (auto _ : state) {
         Letter l = letter();
         benchmark::DoNotOptimize(measure(l.doc, l.story));

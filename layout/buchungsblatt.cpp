@@ -114,7 +114,7 @@ std::string erstellen(const json& x) {
     using pdf::Paragraph;
     using pdf::ParagraphStyle;
     using pdf::TableCmd;
-    const auto [normal, fett] = _schriften();
+    const auto [normal, fett] = layout::schriften();
     const double breite = pdf::A4_WIDTH - 30 * mm;
 
     auto st = [&](const std::string& name, double size = 9.5, double leading = 13,
@@ -221,7 +221,7 @@ std::string erstellen(const json& x) {
                                          });
 
         auto tag = [&](const char* key, const char* zeit_key, const char* vor, const char* wort) {
-            std::string s = "<b>" + _d(x.at(key), true) + "</b>";
+            std::string s = "<b>" + layout::d(x.at(key), true) + "</b>";
             if (wahr(x.at(zeit_key)))
                 s += std::string("<br/><font color='#6B7A80'>") + vor + esc(x.at(zeit_key)) + " " +
                      wort + "</font>";
@@ -236,7 +236,7 @@ std::string erstellen(const json& x) {
         const json& tage = x.at("tage");
         const json& erw = x.at("erwachsene");
         const json& kinder = x.at("kinder");
-        const std::string alter = std::to_string(_alter());
+        const std::string alter = std::to_string(layout::alter());
         const json summe = erw.is_number_integer() && kinder.is_number_integer()
                                ? json(erw.get<long long>() + kinder.get<long long>())
                                : json(erw.get<double>() + kinder.get<double>());
@@ -253,7 +253,7 @@ std::string erstellen(const json& x) {
                                         (ein_kind ? "Kind" : "Kinder") + " bis " + alter + " – " +
                                         zahl(summe) + " Gäste"},
                        {"Preisart", esc(x.at("preisart"))},
-                       {"Gebucht am", wahr(x.at("erstellt")) ? _d(x.at("erstellt")) : "–"},
+                       {"Gebucht am", wahr(x.at("erstellt")) ? layout::d(x.at("erstellt")) : "–"},
                    });
         auto t = std::make_shared<pdf::Table>(
             std::vector<pdf::Row>{
@@ -279,31 +279,31 @@ std::string erstellen(const json& x) {
                 const std::string einheit =
                     l.at("einheit").is_string() ? l.at("einheit").get<std::string>() : "";
                 const int nd = einheit == "kWh" || einheit == "m³" ? 2 : 0;
-                menge = _num(l.at("menge"), nd) + " " + esc(l.at("einheit"));
+                menge = layout::num(l.at("menge"), nd) + " " + esc(l.at("einheit"));
             }
             rows.push_back({para(esc(l.at("text")), P), para(menge, PR),
-                            para(_eur(l.at("preis")), PR), para(_eur(l.at("summe")), PR)});
+                            para(layout::eur(l.at("preis")), PR), para(layout::eur(l.at("summe")), PR)});
         }
         const int n = static_cast<int>(lines.size());
         const json& tot = x.at("tot");
         rows.push_back(
-            {para("<b>Miete gesamt</b>", P), leer, leer, para(_eur(tot.at("brutto")), PRB)});
+            {para("<b>Miete gesamt</b>", P), leer, leer, para(layout::eur(tot.at("brutto")), PRB)});
         for (const auto& v : feld(tot, "vat")) {
             if (!wahr(v.at("rate"))) continue;
-            rows.push_back({para("<font color='#6B7A80'>enthaltene MwSt. " + _num(v.at("rate"), 0) +
-                                     " % auf " + _eur(v.at("netto")) + "</font>",
+            rows.push_back({para("<font color='#6B7A80'>enthaltene MwSt. " + layout::num(v.at("rate"), 0) +
+                                     " % auf " + layout::eur(v.at("netto")) + "</font>",
                                  P),
                             leer, leer,
-                            para("<font color='#6B7A80'>" + _eur(v.at("steuer")) + "</font>", PR)});
+                            para("<font color='#6B7A80'>" + layout::eur(v.at("steuer")) + "</font>", PR)});
         }
         const json& voraus = x.at("vorauszahlung");
         if (wahr(voraus)) {
             rows.push_back(
                 {para("zzgl. Nebenkosten-Vorauszahlung (wird mit Strom/Wasser verrechnet)", P),
-                 leer, leer, para(_eur(voraus), PR)});
+                 leer, leer, para(layout::eur(voraus), PR)});
             rows.push_back(
                 {para("<b>Zu zahlen insgesamt</b>", P), leer, leer,
-                 para(_eur(tot.at("brutto").get<double>() + voraus.get<double>()), PRB)});
+                 para(layout::eur(tot.at("brutto").get<double>() + voraus.get<double>()), PRB)});
         }
         auto t = std::make_shared<pdf::Table>(std::move(rows),
                                               pdf::shares(breite, {0.55, 0.15, 0.15, 0.15}), 1);
@@ -323,17 +323,17 @@ std::string erstellen(const json& x) {
         std::vector<pdf::Row> rows{
             {para("Zahlung", PK), para("Betrag", Z1), para("Fällig am", PK), para("Status", PK)}};
         for (const auto& z : zahlungen) {
-            std::string frist = _d(z.at("frist"));
+            std::string frist = layout::d(z.at("frist"));
             if (wahr(z.at("auto"))) frist += " <font color='#6B7A80'>(auto)</font>";
             std::string status;
             if (wahr(z.at("bezahlt")))
                 status =
-                    "<font color='#2D7A4F'><b>bezahlt am " + _d(z.at("bezahlt")) + "</b></font>";
+                    "<font color='#2D7A4F'><b>bezahlt am " + layout::d(z.at("bezahlt")) + "</b></font>";
             else if (wahr(z.at("ueberfaellig")))
                 status = "<font color='#B3392F'><b>überfällig</b></font>";
             else
                 status = "offen";
-            rows.push_back({para(esc(z.at("label")), P), para(_eur(z.at("betrag")), PR),
+            rows.push_back({para(esc(z.at("label")), P), para(layout::eur(z.at("betrag")), PR),
                             para(frist, P), para(status, P)});
         }
         auto t = std::make_shared<pdf::Table>(std::move(rows),
@@ -355,26 +355,26 @@ std::string erstellen(const json& x) {
             const std::string einheit = m.at("einheit").get<std::string>();
             rows.push_back(
                 {para(esc(m.at("name")), P),
-                 para(_num(m.at("start"), 1) + " → " + _num(m.at("ende"), 1) + " " + einheit, P),
-                 para(_num(m.at("abrechenbar"), 2) + " " + einheit + " × " + _eur(m.at("preis")),
+                 para(layout::num(m.at("start"), 1) + " → " + layout::num(m.at("ende"), 1) + " " + einheit, P),
+                 para(layout::num(m.at("abrechenbar"), 2) + " " + einheit + " × " + layout::eur(m.at("preis")),
                       PR),
-                 para(_eur(m.at("kosten")), PR)});
+                 para(layout::eur(m.at("kosten")), PR)});
         }
         if (!nk.is_null()) {
             rows.push_back(
-                {para("<b>Nebenkosten gesamt</b>", P), leer, leer, para(_eur(nk.at("nk")), PRB)});
+                {para("<b>Nebenkosten gesamt</b>", P), leer, leer, para(layout::eur(nk.at("nk")), PRB)});
             if (wahr(nk.at("voraus"))) {
                 rows.push_back({para("Nebenkosten-Vorauszahlung", P), leer, leer,
-                                para(_eur(nk.at("voraus")), PR)});
+                                para(layout::eur(nk.at("voraus")), PR)});
                 const double saldo = nk.at("saldo").get<double>();
                 const std::string ergebnis = saldo > 0   ? "Rückzahlung an den Gast"
                                              : saldo < 0 ? "Nachzahlung vom Gast"
                                                          : "Ausgeglichen";
                 const std::string notiz = wahr(x.at("nk_erledigt"))
-                                              ? " – erledigt am " + _d(x.at("nk_erledigt"))
+                                              ? " – erledigt am " + layout::d(x.at("nk_erledigt"))
                                               : " – offen";
                 rows.push_back({para("<b>" + ergebnis + "</b>" + notiz, P), leer, leer,
-                                para(_eur(std::fabs(saldo)), PRB)});
+                                para(layout::eur(std::fabs(saldo)), PRB)});
             }
         }
         auto t = std::make_shared<pdf::Table>(std::move(rows),
@@ -395,7 +395,7 @@ std::string erstellen(const json& x) {
         std::string s;
         for (const auto& d : dokumente) {
             if (!s.empty()) s += " · ";
-            s += esc(d.at("art")) + " " + esc(d.at("nummer")) + " vom " + _d(d.at("datum"));
+            s += esc(d.at("art")) + " " + esc(d.at("nummer")) + " vom " + layout::d(d.at("datum"));
         }
         teile.push_back(para(s, P));
     }

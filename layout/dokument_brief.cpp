@@ -50,7 +50,7 @@ std::string sprache(const json& x) {
 
 Brief::Brief(const json& d_, const json& x_, const kern::Einstellungen& s_, double skala_)
     : d(d_), x(x_), s(s_), skala(skala_), L(sprache(x_)), breite(pdf::A4_WIDTH - 37 * pdf::mm) {
-    std::tie(normal, fett) = buchungsblatt::_schriften();
+    std::tie(normal, fett) = layout::schriften();
     P = st("p");
     PK = st("pk", {.size = 8.8, .leading = 11.5, .color = GRAU});
     PR = st("pr", {.align = pdf::Align::right});

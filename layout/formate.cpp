@@ -4,17 +4,17 @@
 #include "core/fehler.hpp"
 #include "language/format.hpp"
 
-namespace buchungsblatt {
+namespace layout {
 
 const std::vector<std::string> WT{"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
                                   "Freitag", "Samstag",  "Sonntag"};
 
-std::string _eur(const i18n::Wert& v) {
+std::string eur(const i18n::Wert& v) {
     if (v.leer_oder_leertext()) return "–";
     return i18n::fmt_num(v, 2, "de") + " €";
 }
 
-std::string _num(const i18n::Wert& v, int nd) {
+std::string num(const i18n::Wert& v, int nd) {
     if (v.leer_oder_leertext()) return "";
     std::string s = i18n::fmt_num(v, nd, "de");
     if (nd > 0 && s.size() > static_cast<size_t>(nd) &&
@@ -23,7 +23,7 @@ std::string _num(const i18n::Wert& v, int nd) {
     return s;
 }
 
-std::string _d(const i18n::Wert& v, bool lang) {
+std::string d(const i18n::Wert& v, bool lang) {
     using Art = i18n::Wert::Art;
     const bool leer = v.leer_oder_leertext() || (v.art() == Art::wahr && v.zahl() == 0) ||
                       (v.ist_zahl() && v.zahl() == 0);
@@ -43,8 +43,8 @@ std::string _d(const i18n::Wert& v, bool lang) {
     return lang ? WT[d.weekday()] + ", " + buf : std::string(buf);
 }
 
-int _alter() {
+int alter() {
     return kern::ALTER.load();
 }
 
-}  // namespace buchungsblatt
+}  // namespace layout

@@ -6,9 +6,9 @@
 
 #include "lib/pdf/fonts.hpp"
 
-namespace buchungsblatt {
+namespace layout {
 
-std::vector<Schriftpaar> _schrift_kandidaten() {
+std::vector<Schriftpaar> schrift_kandidaten() {
     const char* windir = std::getenv("WINDIR");
     const std::string fonts = std::string(windir ? windir : "C:\\Windows") + "/Fonts/";
     return {
@@ -22,7 +22,7 @@ std::vector<Schriftpaar> _schrift_kandidaten() {
     };
 }
 
-Schriftpaar _schriften_aus(const std::vector<Schriftpaar>& kandidaten) {
+Schriftpaar schriften_aus(const std::vector<Schriftpaar>& kandidaten) {
     for (const auto& [regular, bold] : kandidaten) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(regular, ec) ||
@@ -40,8 +40,8 @@ Schriftpaar _schriften_aus(const std::vector<Schriftpaar>& kandidaten) {
     return {"Helvetica", "Helvetica-Bold"};
 }
 
-Schriftpaar _schriften() {
-    return _schriften_aus(_schrift_kandidaten());
+Schriftpaar schriften() {
+    return schriften_aus(schrift_kandidaten());
 }
 
-}  // namespace buchungsblatt
+}  // namespace layout

@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-namespace buchungsblatt {
+namespace layout {
 
 using Schriftpaar = std::pair<std::string, std::string>;
 
 // Candidate files (regular, bold) in search order; the Windows folder comes from
 // WINDIR at the time of the call.
-std::vector<Schriftpaar> _schrift_kandidaten();
+std::vector<Schriftpaar> schrift_kandidaten();
 // Registers the first usable pair of `kandidaten` and returns ("TL", "TL-Bold"), or
 // ("Helvetica", "Helvetica-Bold") when none can be used.
-Schriftpaar _schriften_aus(const std::vector<Schriftpaar>& kandidaten);
-Schriftpaar _schriften();
+Schriftpaar schriften_aus(const std::vector<Schriftpaar>& kandidaten);
+Schriftpaar schriften();
 
-}  // namespace buchungsblatt
+}  // namespace layout

@@ -12,61 +12,61 @@
 
 namespace {
 
-using buchungsblatt::_d;
-using buchungsblatt::_eur;
-using buchungsblatt::_num;
+using layout::d;
+using layout::eur;
+using layout::num;
 using i18n::Wert;
 
 TEST(Formate, GermanTextsOfThePdfs) {
     const struct {
         std::string got, want;
     } cases[] = {
-        {_eur(nullptr), "–"},
-        {_eur(""), "–"},
-        {_eur(0), "0,00 €"},
-        {_eur(false), "0,00 €"},
-        {_eur(1234.5), "1.234,50 €"},
-        {_eur("1234.5"), "1.234,50 €"},
-        {_eur(" 1234.5 "), "1.234,50 €"},
-        {_eur(1234567.891), "1.234.567,89 €"},
-        {_eur(-1234.5), "-1.234,50 €"},
-        {_eur(2.675), "2,67 €"},
-        {_eur(0.125), "0,12 €"},
-        {_eur(0.375), "0,38 €"},
-        {_num(5.0), "5"},
-        {_num(1234.0), "1.234"},
-        {_num(0), "0"},
-        {_num(5.5), "5,50"},
-        {_num(1234.567), "1.234,57"},
-        {_num(nullptr), ""},
-        {_num(""), ""},
-        {_num(1234.567, 1), "1.234,6"},
-        {_num(1234.96, 1), "1.235"},
-        {_num(12.5, 0), "12"},
-        {_num(13.5, 0), "14"},
-        {_num(1234.4, 0), "1.234"},
-        {_d("2024-05-03"), "03.05.2024"},
-        {_d("2024-05-03", true), "Freitag, 03.05.2024"},
-        {_d("2024-12-30 08:15"), "30.12.2024"},
-        {_d("2024-05-03T14:00:00"), "03.05.2024"},
-        {_d(text::Date{2025, 1, 5}, true), "Sonntag, 05.01.2025"},
-        {_d(nullptr), "–"},
-        {_d(""), "–"},
-        {_d(false), "–"},
-        {_d(0), "–"},
+        {eur(nullptr), "–"},
+        {eur(""), "–"},
+        {eur(0), "0,00 €"},
+        {eur(false), "0,00 €"},
+        {eur(1234.5), "1.234,50 €"},
+        {eur("1234.5"), "1.234,50 €"},
+        {eur(" 1234.5 "), "1.234,50 €"},
+        {eur(1234567.891), "1.234.567,89 €"},
+        {eur(-1234.5), "-1.234,50 €"},
+        {eur(2.675), "2,67 €"},
+        {eur(0.125), "0,12 €"},
+        {eur(0.375), "0,38 €"},
+        {num(5.0), "5"},
+        {num(1234.0), "1.234"},
+        {num(0), "0"},
+        {num(5.5), "5,50"},
+        {num(1234.567), "1.234,57"},
+        {num(nullptr), ""},
+        {num(""), ""},
+        {num(1234.567, 1), "1.234,6"},
+        {num(1234.96, 1), "1.235"},
+        {num(12.5, 0), "12"},
+        {num(13.5, 0), "14"},
+        {num(1234.4, 0), "1.234"},
+        {d("2024-05-03"), "03.05.2024"},
+        {d("2024-05-03", true), "Freitag, 03.05.2024"},
+        {d("2024-12-30 08:15"), "30.12.2024"},
+        {d("2024-05-03T14:00:00"), "03.05.2024"},
+        {d(text::Date{2025, 1, 5}, true), "Sonntag, 05.01.2025"},
+        {d(nullptr), "–"},
+        {d(""), "–"},
+        {d(false), "–"},
+        {d(0), "–"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
-    EXPECT_THROW(_eur("12,50"), Fehler);
-    EXPECT_THROW(_num("zwölf"), Fehler);
-    EXPECT_THROW(_d("03.05.2024"), Fehler);
-    EXPECT_THROW(_d(42), Fehler);
+    EXPECT_THROW(eur("12,50"), Fehler);
+    EXPECT_THROW(num("zwölf"), Fehler);
+    EXPECT_THROW(d("03.05.2024"), Fehler);
+    EXPECT_THROW(d(42), Fehler);
 }
 
 TEST(Formate, AgeLimitFollowsTheSettings) {
     kern::ALTER = 14;
-    EXPECT_EQ(buchungsblatt::_alter(), 14);
+    EXPECT_EQ(layout::alter(), 14);
     kern::ALTER = 16;
-    EXPECT_EQ(buchungsblatt::_alter(), 16);
+    EXPECT_EQ(layout::alter(), 16);
 }
 
 namespace fs = std::filesystem;
@@ -117,16 +117,16 @@ TEST(Schriften, FirstUsablePairInCandidateOrder) {
             setenv("WINDIR", moved.c_str(), 1);
         else
             unsetenv("WINDIR");
-        EXPECT_EQ(buchungsblatt::_schriften(), buchungsblatt::Schriftpaar("TL", "TL-Bold"));
+        EXPECT_EQ(layout::schriften(), layout::Schriftpaar("TL", "TL-Bold"));
         EXPECT_EQ(pdf::font_face("TL").family, c.family);
         EXPECT_EQ(pdf::font_face("TL").weight, 400);
         EXPECT_EQ(pdf::font_face("TL-Bold").weight, 700);
         fs::remove_all(moved);
     }
     unsetenv("WINDIR");
-    EXPECT_EQ(buchungsblatt::_schriften_aus({{"/nirgends/a.ttf", "/nirgends/b.ttf"}}),
-              buchungsblatt::Schriftpaar("Helvetica", "Helvetica-Bold"));
-    buchungsblatt::_schriften();
+    EXPECT_EQ(layout::schriften_aus({{"/nirgends/a.ttf", "/nirgends/b.ttf"}}),
+              layout::Schriftpaar("Helvetica", "Helvetica-Bold"));
+    layout::schriften();
     EXPECT_EQ(pdf::font_face("TL").family, "DejaVu Sans");
 }
 
