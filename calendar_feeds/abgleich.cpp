@@ -20,7 +20,6 @@ SyncErgebnis sync_house(const sql::Row& h) {
     platform::FetchOptions o;
     o.user_agent = "Tavelund-Buchung/1.0";
     o.timeout_s = 25;
-    if (const char* ca = ::getenv("TAVELUND_CA_DATEI")) o.ca_file = ca;
     const platform::FetchResult antwort = platform::fetch(link, o);
     if (!antwort.body) return {std::nullopt, "Abruf fehlgeschlagen: " + antwort.error};
     if (antwort.body->find("BEGIN:VCALENDAR") == std::string::npos)

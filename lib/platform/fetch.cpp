@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "lib/platform/tls_trust.hpp"
+
 namespace platform {
 
 namespace {
@@ -45,6 +47,7 @@ FetchResult fetch(const std::string& url, const FetchOptions& o) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, o.timeout_s);
     if (!o.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.user_agent.c_str());
     if (!o.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, o.ca_file.c_str());
+    platform::curl_trust_extra_ca(h);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, anhaengen);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fehler);
