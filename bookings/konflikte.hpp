@@ -10,6 +10,10 @@
 
 namespace buchungen {
 
+// The text of one conflicting stay (a row with `gast`) and of one blocked period.
+std::string konflikt_text_buchung(const sql::Row& b);
+std::string konflikt_text_sperrzeit(const sql::Row& s);
+
 // Dates are ISO texts; the departure day is free. `ignore_booking` (not 0) is left out.
 std::vector<std::string> find_conflicts(long long house_id, std::string_view anreise,
                                         std::string_view abreise,

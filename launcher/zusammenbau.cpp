@@ -5,6 +5,7 @@
 #include "bookings/einrichten.hpp"
 #include "calendar_feeds/einrichten.hpp"
 #include "calendar_feeds/kalender_dateien.hpp"
+#include "calendar_view/einrichten.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
@@ -84,11 +85,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(zahlungen::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
     r.module.push_back(datenordner_seite::einrichten);
-    // Until the start page lands, "/" shows the bare layout.
-    r.module.push_back([](kern::Kern& A) {
-        if (!A.app.is_bound("index"))
-            A.app.bind("index", [&A](web::Request&) { return A.app.render("base.html"); });
-    });
+    r.module.push_back(kalender::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

@@ -1,0 +1,9 @@
+#pragma once
+#include "core/kern.hpp"
+
+namespace kalender {
+
+// Binds the start page and the calendar page.
+void einrichten(kern::Kern& A);
+
+}  // namespace kalender

@@ -1,0 +1,184 @@
+#include "calendar_view/jahresplan.hpp"
+
+#include <cmath>
+
+#include "core/konstanten.hpp"
+#include "language/format.hpp"
+
+namespace kalender {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A kind the table does not know (a status stored as sent) ranks and counts as an offer.
+int rang(const std::string& kind) {
+    const auto it = kern::RANG.find(kind);
+    return it == kern::RANG.end() ? 2 : it->second;
+}
+
+std::optional<Zustand> zustand(const Belegung* b) {
+    if (!b) return std::nullopt;
+    return Zustand{b->kind, b->id, b->text};
+}
+
+json to_json(const std::optional<Zustand>& z) {
+    if (!z) return nullptr;
+    return {{"kind", z->kind}, {"id", z->id ? json(*z->id) : json(nullptr)}, {"text", z->text}};
+}
+
+json to_json(const Zaehlung& z) {
+    return {{"bestaetigt", z.bestaetigt},
+            {"angebot", z.angebot},
+            {"block", z.block},
+            {"frei", z.frei},
+            {"tage", z.tage},
+            {"quote", z.quote}};
+}
+
+int quote(int bestaetigt, int tage) {
+    return static_cast<int>(std::lround(100.0 * bestaetigt / tage));
+}
+
+std::string titel(const text::Date& d, const Belegung* vm, const Belegung* nm) {
+    std::vector<std::string> teile;
+    if (vm && nm && vm != nm) {
+        teile = {"Abreise " + vm->text, "Anreise " + nm->text};
+    } else if (nm && nm != vm) {
+        teile = {"Anreise " + nm->text};
+    } else if (vm && !nm) {
+        teile = {"Abreise " + vm->text, "danach frei"};
+    } else if (nm) {
+        teile = {nm->text};
+    } else {
+        teile = {"frei"};
+    }
+    if ((nm && nm->kind == "b-angebot") || (!nm && vm && vm->kind == "b-angebot"))
+        teile.push_back("(Angebot)");
+    std::string t = std::string(kern::WT_KURZ[d.weekday()]) + " " + i18n::de(i18n::Wert(d)) + ": ";
+    for (size_t i = 0; i < teile.size(); ++i) t += (i ? " · " : "") + teile[i];
+    return t;
+}
+
+}  // namespace
+
+json to_json(const Jahresplan& p) {
+    json monate = json::array();
+    for (const Monatsplan& m : p.monate) {
+        json zellen = json::array();
+        for (const auto& z : m.zellen) {
+            if (!z) {
+                zellen.push_back(nullptr);
+                continue;
+            }
+            zellen.push_back({{"d", z->d.iso()},
+                              {"vm", to_json(z->vm)},
+                              {"nm", to_json(z->nm)},
+                              {"we", z->we},
+                              {"vergangen", z->vergangen},
+                              {"heute", z->heute},
+                              {"ziel", z->ziel ? json(*z->ziel) : json(nullptr)},
+                              {"frei", z->frei},
+                              {"titel", z->titel}});
+        }
+        monate.push_back({{"monat", m.monat},
+                          {"name", m.name},
+                          {"zellen", std::move(zellen)},
+                          {"st", to_json(m.st)}});
+    }
+    json luecken = json::array();
+    for (const Luecke& l : p.luecken)
+        luecken.push_back({{"von", l.von.iso()}, {"bis", l.bis.iso()}, {"naechte", l.naechte}});
+    return {{"haus", p.haus.to_json()},
+            {"monate", std::move(monate)},
+            {"summe", to_json(p.summe)},
+            {"luecken", std::move(luecken)}};
+}
+
+Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute) {
+    const text::Date ys{y, 1, 1}, ye{y + 1, 1, 1};
+    return jahresplan(h, y, heute, belegungen(ys.plus_days(-1), ye.plus_days(1)));
+}
+
+Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute, const Belegungen& b) {
+    const text::Date ys{y, 1, 1}, ye{y + 1, 1, 1};
+    // The nights from 31 December of y - 1 up to 1 January of y + 1, by item identity.
+    const long erste = ys.days() - 1, letzte = ye.days();
+    std::vector<const Belegung*> nacht(static_cast<size_t>(letzte - erste + 1), nullptr);
+    for (const Belegung& it : von_haus(b, h["id"].as_int())) {
+        const long bis = std::min(it.abreise.days(), letzte + 1);
+        for (long d = std::max(it.anreise.days(), erste); d < bis; ++d) {
+            const Belegung*& halter = nacht[static_cast<size_t>(d - erste)];
+            if (!halter || rang(it.kind) > rang(halter->kind)) halter = &it;
+        }
+    }
+    const auto halter = [&](long d) { return nacht[static_cast<size_t>(d - erste)]; };
+
+    Jahresplan p;
+    p.haus = h;
+    const long heute_t = heute.days();
+    for (int m = 1; m <= 12; ++m) {
+        Monatsplan mp;
+        mp.monat = m;
+        mp.name = kern::MONATE[static_cast<size_t>(m)];
+        const int n = text::days_in_month(y, m);
+        mp.zellen.reserve(31);
+        for (int t = 1; t <= 31; ++t) {
+            if (t > n) {
+                mp.zellen.emplace_back();
+                continue;
+            }
+            const text::Date d{y, m, t};
+            const long dt = d.days();
+            const Belegung* vm = halter(dt - 1);
+            const Belegung* nm = halter(dt);
+            if (!nm)
+                ++mp.st.frei;
+            else if (nm->kind == "b-bestaetigt")
+                ++mp.st.bestaetigt;
+            else if (nm->kind == "block")
+                ++mp.st.block;
+            else
+                ++mp.st.angebot;
+            std::optional<long long> ziel;
+            if (nm && nm->id)
+                ziel = nm->id;
+            else if (vm && vm->id)
+                ziel = vm->id;
+            mp.zellen.push_back(Zelle{.d = d,
+                                      .vm = zustand(vm),
+                                      .nm = zustand(nm),
+                                      .we = d.weekday() >= 5,
+                                      .vergangen = dt < heute_t,
+                                      .heute = dt == heute_t,
+                                      .ziel = ziel,
+                                      .frei = !nm,
+                                      .titel = titel(d, vm, nm)});
+        }
+        mp.st.tage = n;
+        mp.st.quote = quote(mp.st.bestaetigt, n);
+        p.summe.bestaetigt += mp.st.bestaetigt;
+        p.summe.angebot += mp.st.angebot;
+        p.summe.block += mp.st.block;
+        p.summe.frei += mp.st.frei;
+        p.summe.tage += n;
+        p.monate.push_back(std::move(mp));
+    }
+    p.summe.quote = quote(p.summe.bestaetigt, p.summe.tage);
+
+    long d = heute < ye ? std::max(ys, heute).days() : ye.days();
+    while (d < ye.days()) {
+        if (halter(d)) {
+            ++d;
+            continue;
+        }
+        const long von = d;
+        while (d < ye.days() && !halter(d)) ++d;
+        p.luecken.push_back({.von = text::Date::from_days(von),
+                             .bis = text::Date::from_days(d),
+                             .naechte = d - von});
+    }
+    return p;
+}
+
+}  // namespace kalender
