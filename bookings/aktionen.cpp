@@ -70,7 +70,13 @@ web::Response verbrauch(web::Request& r) {
         const std::string_view key(k);
         const bool stand = key.ends_with("_start") || key.ends_with("_ende");
         const auto x = i18n::fnum(r.form.get(k));
-        werte.push_back(x ? sql::Value(*x) : stand ? sql::Value() : sql::Value(0.0));
+        // an absent reading stays NULL, an absent price or allowance is 0
+        if (x)
+            werte.emplace_back(*x);
+        else if (stand)
+            werte.emplace_back();
+        else
+            werte.emplace_back(0.0);
     }
     werte.emplace_back(bid);
     kern::ex(

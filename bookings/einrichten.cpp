@@ -2,6 +2,7 @@
 
 #include "bookings/aktionen.hpp"
 #include "bookings/buchungsblatt_daten.hpp"
+#include "bookings/export.hpp"
 #include "bookings/formular.hpp"
 #include "bookings/liste.hpp"
 #include "bookings/seite.hpp"
@@ -13,6 +14,7 @@ void einrichten(kern::Kern& A) {
     A.app.bind("buchung_neu", buchung_neu);
     A.app.bind("buchung", buchung);
     A.app.bind("buchungen", buchungen);
+    A.app.bind("buchungen_export", buchungen_export);
     A.app.bind("buchung_pdf", buchung_pdf);
     A.app.bind("verbrauch", verbrauch);
     A.app.bind("buchung_loeschen", buchung_loeschen);

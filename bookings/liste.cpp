@@ -11,6 +11,7 @@
 #include "guests/suche.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
+#include "lib/text/digits.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -23,11 +24,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const std::array<const char*, 5> SCHLUESSEL = {"haus", "jahr", "quelle", "q", "ordner"};
-
-bool nur_ziffern(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::string text_von(const json* r, const char* k) {
     return r && r->is_object() && r->contains(k) && (*r)[k].is_string() ? (*r)[k].get<std::string>()
@@ -90,7 +86,7 @@ web::Response buchungen(web::Request& r) {
         "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
     std::vector<std::string> bedingungen;
     sql::Params p;
-    if (nur_ziffern(jahr)) {
+    if (text::all_digits(jahr)) {
         bedingungen.push_back("substr(b.anreise,1,4)=?");
         p.emplace_back(jahr);
     }
@@ -104,7 +100,7 @@ web::Response buchungen(web::Request& r) {
     // 4. House, 5. search.
     std::vector<const sql::Row*> rows;
     for (const auto& b : alle)
-        if (!nur_ziffern(haus) || std::to_string(b["house_id"].as_int()) == haus)
+        if (!text::all_digits(haus) || std::to_string(b["house_id"].as_int()) == haus)
             rows.push_back(&b);
     if (!such.empty()) {
         static const text::Regex nummer("#?\\s*(\\d{1,6})");

@@ -271,13 +271,18 @@ TEST(BuchungAktionen, Gaeste) {
     for (const auto& f : faelle) {
         const std::string m =
             senden(b, pfad(s.b, "gaeste"), {{"erwachsene", f.erw}, {"kinder", f.kin}});
-        if (!f.meldung.empty()) EXPECT_EQ(m, f.meldung) << f.erw << "/" << f.kin;
+        if (!f.meldung.empty()) {
+            EXPECT_EQ(m, f.meldung) << f.erw << "/" << f.kin;
+        }
         const sql::Row z = zeile(s.b);
         EXPECT_EQ(z["erwachsene"].as_int(), f.e) << f.erw << "/" << f.kin;
         EXPECT_EQ(z["kinder"].as_int(), f.k) << f.erw << "/" << f.kin;
-        if (f.erw == "0")
+        if (f.erw == "0") {
             EXPECT_EQ(m.rfind("ok: Gäste geändert: 0 über 16, 2 Kinder.", 0), 0u) << m;
-        if (f.erw == "1") EXPECT_EQ(m.rfind("ok: Gäste geändert: 1 über 16, 1 Kind.", 0), 0u) << m;
+        }
+        if (f.erw == "1") {
+            EXPECT_EQ(m.rfind("ok: Gäste geändert: 1 über 16, 1 Kind.", 0), 0u) << m;
+        }
     }
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+// Workbook writer over libxlsxwriter: named sheets, cells with styles, column widths, row
+// heights, frozen panes, auto-filter, print settings; the finished file as bytes.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lib/xlsx/value.hpp"
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace xlsx {
+
+struct WriteError : std::runtime_error {
+    explicit WriteError(const std::string& what) : std::runtime_error(what) {}
+};
+
+enum class Line { none, thin, medium };
+
+struct Edge {
+    Line line = Line::none;
+    std::uint32_t color = 0;  // 0xRRGGBB
+    bool operator==(const Edge&) const = default;
+};
+
+struct Style {
+    bool bold = false;
+    double font_size = 0;                     // 0: the default size
+    std::optional<std::uint32_t> font_color;  // 0xRRGGBB
+    std::optional<std::uint32_t> fill;        // solid fill, 0xRRGGBB
+    Edge top;
+    Edge bottom;
+    bool wrap = false;
+    bool vertical_center = false;
+    std::string number_format;  // empty: General
+    bool operator==(const Style&) const = default;
+};
+
+// "A", "B", … "Z", "AA", … for columns counted from 0.
+std::string column_name(int col);
+// "1F6F5C" or "#1f6f5c" as 0xRRGGBB; nothing for anything else.
+std::optional<std::uint32_t> parse_rgb(std::string_view hex);
+
+// A style registered with the writer; cheap to copy. The default one is no style.
+class Format {
+  public:
+    Format() = default;
+    bool operator==(const Format&) const = default;
+
+  private:
+    friend class Writer;
+    friend class Sheet;
+    explicit Format(lxw_format* f) : f_(f) {}
+    lxw_format* f_ = nullptr;
+};
+
+class Sheet {
+  public:
+    // Rows and columns count from 0. A text is always a text cell (also "=1+1"); a cell
+    // without value is written only when it has a style. Dates go in as serials of the
+    // 1900 system and need a date number format to show as dates.
+    void write(int row, int col, const Value& v, Format f = {});
+    // A formula with the result stored beside it for readers that do not calculate.
+    void write_formula(int row, int col, const std::string& formula, double result, Format f = {});
+    // The width as the file stores it, in characters of the default font.
+    void set_column_width(int first_col, int last_col, double width);
+    void set_row_height(int row, double points);
+    // Rows above `row` and columns left of `col` stay in place.
+    void freeze_panes(int row, int col);
+    void autofilter(int first_row, int first_col, int last_row, int last_col);
+    // Print settings.
+    void repeat_rows(int first_row, int last_row);
+    void set_landscape();
+    void set_paper(int code);               // 9 = A4
+    void fit_to_pages(int wide, int tall);  // 0: as many as needed
+
+  private:
+    friend class Writer;
+    explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
+    lxw_worksheet* ws_;
+};
+
+// The library writes to a file only: the workbook goes into a private temporary folder that
+// is removed again whatever happens.
+class Writer {
+  public:
+    Writer();
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Sheets in tab order; the first one is shown on opening.
+    Sheet add_sheet(const std::string& name);
+    // The same format for the same style.
+    Format format(const Style& s);
+    // The complete file; the writer cannot be used afterwards.
+    std::string finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,170 @@
+// The writer's files read back by openpyxl and by our own reader; its temporary folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "lib/xlsx/reader.hpp"
+#include "lib/xlsx/writer.hpp"
+#include "tests/hilfe/openpyxl.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+xlsx::DateTime tag(int y, int m, int d) {
+    return {{y, m, d}, {}};
+}
+
+std::string beispiel() {
+    xlsx::Writer w;
+    xlsx::Sheet a = w.add_sheet("Erstes Blatt");
+    xlsx::Sheet b = w.add_sheet("Zweites");
+    xlsx::Style stark;
+    stark.bold = true;
+    stark.font_size = 14;
+    stark.font_color = 0x000000;
+    stark.fill = 0x1F6F5C;
+    stark.bottom = {xlsx::Line::thin, 0xDDD6C8};
+    stark.wrap = true;
+    stark.vertical_center = true;
+    const xlsx::Format rot = w.format(stark);
+    xlsx::Style tag_stil;
+    tag_stil.top = {xlsx::Line::medium, 0x123456};
+    tag_stil.number_format = "DD.MM.YYYY";
+    const xlsx::Format datum = w.format(tag_stil);
+    EXPECT_EQ(w.format(stark), rot) << "one format per style";
+    a.write(0, 0, std::string("=1+1"));
+    a.write(0, 1,
+            std::string("a\x01"
+                        "b\x1f"
+                        "c\td\ne"),
+            rot);
+    a.write(1, 0, std::int64_t{42});
+    a.write(1, 1, -15.5);
+    a.write(1, 2, true);
+    a.write(1, 3, tag(2024, 2, 29), datum);
+    a.write(2, 0, xlsx::Value(), rot);  // styled: stays
+    a.write(2, 1, xlsx::Value());       // unstyled: nothing
+    a.write_formula(3, 0, "=SUM(A2:A2)", 42);
+    a.set_column_width(0, 0, 7);
+    a.set_column_width(1, 3, 26);
+    a.set_row_height(0, 32);
+    a.freeze_panes(1, 2);
+    a.autofilter(0, 0, 2, 3);
+    a.repeat_rows(0, 0);
+    a.set_landscape();
+    a.set_paper(9);
+    a.fit_to_pages(1, 0);
+    b.write(0, 0, std::string("zwei"));
+    return w.finish();
+}
+
+}  // namespace
+
+TEST(XlsxWriter, ColumnNames) {
+    const std::pair<int, const char*> faelle[] = {{0, "A"},   {25, "Z"},   {26, "AA"},
+                                                  {29, "AD"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto& [n, name] : faelle) EXPECT_EQ(xlsx::column_name(n), name) << n;
+}
+
+TEST(XlsxWriter, ParseRgb) {
+    EXPECT_EQ(xlsx::parse_rgb("1F6F5C"), 0x1F6F5Cu);
+    EXPECT_EQ(xlsx::parse_rgb("#ffffff"), 0xFFFFFFu);
+    for (const char* falsch : {"", "#", "12345", "1234567", "12345g", "##123456"})
+        EXPECT_FALSE(xlsx::parse_rgb(falsch)) << falsch;
+}
+
+TEST(XlsxWriter, OpenpyxlReadsCellsStylesAndSheetSettings) {
+    json m = testhilfe::openpyxl_auslesen(beispiel());
+    ASSERT_TRUE(m.is_object());
+    EXPECT_EQ(m["active"], "Erstes Blatt");
+    ASSERT_EQ(m["sheets"].size(), 2u);
+    EXPECT_EQ(m["sheets"][1]["title"], "Zweites");
+    json s = m["sheets"][0];  // a missing key reads as null
+    json& c = s["cells"];
+
+    EXPECT_EQ(c["A1"]["value"], "=1+1");
+    EXPECT_EQ(c["A1"]["type"], "s") << "a text never becomes a formula";
+    EXPECT_EQ(c["A4"]["value"], "=SUM(A2:A2)");
+    EXPECT_EQ(c["A2"]["value"], 42);
+    EXPECT_EQ(c["B2"]["value"], -15.5);
+    EXPECT_EQ(c["C2"]["value"], true);
+    EXPECT_EQ(c["D2"]["value"], "2024-02-29T00:00:00");
+    EXPECT_EQ(c["D2"]["format"], "DD.MM.YYYY");
+    EXPECT_EQ(c["D2"]["top"], (json{{"style", "medium"}, {"color", "FF123456"}}));
+    EXPECT_TRUE(c.contains("A3")) << "styled blank";
+    EXPECT_FALSE(c.contains("B3")) << "unstyled blank";
+    EXPECT_EQ(c["A3"]["value"], nullptr);
+
+    const json& r = c["B1"];
+    EXPECT_TRUE(r["bold"]);
+    EXPECT_EQ(r["size"], 14);
+    EXPECT_EQ(r["color"], "FF000000") << "black is a colour, not 'unset'";
+    EXPECT_EQ(r["pattern"], "solid");
+    EXPECT_EQ(r["fg"], "FF1F6F5C");
+    EXPECT_EQ(r["bottom"], (json{{"style", "thin"}, {"color", "FFDDD6C8"}}));
+    EXPECT_EQ(r["top"]["style"], nullptr);
+    EXPECT_TRUE(r["wrap"]);
+    EXPECT_EQ(r["vertical"], "center");
+    // control characters are written escaped (_x0001_), tab and line break as they are
+    EXPECT_TRUE(r["value"].get<std::string>().starts_with("a_x0001_b")) << r["value"];
+    EXPECT_TRUE(r["value"].get<std::string>().ends_with("c\td\ne")) << r["value"];
+
+    EXPECT_EQ(s["widths"], (json{{"A", 7.0}, {"B", 26.0}, {"C", 26.0}, {"D", 26.0}}));
+    EXPECT_EQ(s["heights"]["1"], 32);
+    EXPECT_EQ(s["freeze"], "C2");
+    EXPECT_EQ(s["filter"], "A1:D3");
+    EXPECT_EQ(s["print_rows"], "$1:$1");
+    EXPECT_EQ(s["orientation"], "landscape");
+    EXPECT_EQ(s["paper"], 9);
+    EXPECT_TRUE(s["fit"]);
+    EXPECT_TRUE(s["fit_width"] == 1 || s["fit_width"] == nullptr) << "1 is the default";
+    EXPECT_EQ(s["fit_height"], 0);
+}
+
+TEST(XlsxWriter, OwnReaderReadsTheValues) {
+    const auto wb = xlsx::Workbook::from_memory(beispiel());
+    ASSERT_EQ(wb.worksheets().size(), 2u);
+    const auto rows = wb.worksheets()[0].rows();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(std::get<std::string>(rows[0][0]), "=1+1");
+    EXPECT_EQ(std::get<std::int64_t>(rows[1][0]), 42);
+    EXPECT_EQ(std::get<double>(rows[1][1]), -15.5);
+    EXPECT_EQ(std::get<bool>(rows[1][2]), true);
+    EXPECT_EQ(std::get<xlsx::DateTime>(rows[1][3]), tag(2024, 2, 29));
+    EXPECT_EQ(std::get<std::int64_t>(rows[3][0]), 42) << "the stored result of the formula";
+}
+
+TEST(XlsxWriter, TemporaryFolderGoesOnEveryPath) {
+    const platform::TempDir tmp;
+    const char* vorher = ::getenv("TMPDIR");
+    const std::string alt = vorher ? vorher : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const auto leer = [&] { return fs::is_empty(tmp.path()); };
+    {
+        xlsx::Writer w;
+        w.add_sheet("A").write(0, 0, std::string("x"));
+        ASSERT_FALSE(leer());
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            EXPECT_EQ(e.status().permissions() & fs::perms::all, fs::perms::owner_all) << e.path();
+        EXPECT_FALSE(w.finish().empty());
+    }
+    EXPECT_TRUE(leer()) << "finished";
+    {
+        xlsx::Writer w;
+        w.add_sheet("A").write(0, 0, std::string("x"));
+    }
+    EXPECT_TRUE(leer()) << "never finished";
+    {
+        xlsx::Writer w;
+        EXPECT_THROW(w.add_sheet("a/b?"), xlsx::WriteError);
+        EXPECT_THROW(w.add_sheet("A").write(0, 0, xlsx::CellError{"#N/A"}), xlsx::WriteError);
+    }
+    EXPECT_TRUE(leer()) << "failed";
+    if (vorher)
+        ::setenv("TMPDIR", alt.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
