@@ -47,7 +47,7 @@ xlsx::Value zahl_oder_nichts(const std::optional<preise::Zaehlerwerte>& z, bool 
     return kosten ? z->kosten.wert : z->abrechenbar.wert;
 }
 
-std::string status_text(const sql::Row& b, const std::optional<preise::NkAbrechnung>& nk) {
+std::string status_text(const sql::Row& b, const std::optional<preise::NkSummen>& nk) {
     std::string t;
     if (!nk)
         t = "Zählerstände fehlen";
@@ -105,7 +105,7 @@ std::vector<Exportzeile> export_zeilen(std::string_view jahr, std::string_view h
         const sql::Row& h = haeuser.at(b["house_id"].as_int());
         const preise::Preiszeilen lines = preise::build_lines(b, h, s, "angebot", "de", vorrat);
         const preise::Summen t = preise::totals(lines, 0);
-        const auto nk = preise::nk_abrechnung(b, s);
+        const auto nk = preise::nk_summen(b, s);
         const preise::Nebenkosten zaehler = preise::utility_calc(b);
         double mwst = 0;
         for (const auto& v : t.vat) mwst += v.steuer.wert;

@@ -79,9 +79,14 @@ web::Response buchungen(web::Request& r) {
         ordner != "alle")
         ordner = "aktuell";
 
-    // 3. One query for the year and source.
+    // 3. One query for the year and source, with the columns that the page, the search and the
+    // utility marks read: the whole row would be sorted and copied for nothing.
     std::string sql =
-        "SELECT b.*, CAST(julianday(b.abreise)-julianday(b.anreise) AS INTEGER) AS naechte, "
+        "SELECT b.id, b.house_id, b.guest_id, b.anreise, b.abreise, b.status, b.notizen, "
+        "b.quelle, b.micazu_uid, b.nk_erledigt, b.flug_an, b.flug_ab, b.anzahlung, "
+        "b.strom_start, b.strom_ende, b.strom_preis, b.strom_frei, "
+        "b.wasser_start, b.wasser_ende, b.wasser_preis, b.wasser_frei, "
+        "CAST(julianday(b.abreise)-julianday(b.anreise) AS INTEGER) AS naechte, "
         "g.name AS gast, g.sprache AS sprache, g.email, g.telefon, h.name AS haus "
         "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
     std::vector<std::string> bedingungen;
@@ -168,7 +173,7 @@ web::Response buchungen(web::Request& r) {
         json zeile = zeile_json(*b);
         if ((*b)["status"].str() != "storniert") {
             json mark = nullptr;
-            if (const auto nk = preise::nk_abrechnung(*b, s)) {
+            if (const auto nk = preise::nk_summen(*b, s)) {
                 mark = {{"art", "abgerechnet"},
                         {"nk", nk->nk.wert},
                         {"saldo", nk->saldo.wert},
@@ -194,17 +199,20 @@ web::Response buchungen(web::Request& r) {
     for (int j : i18n::buchungsjahre()) jahre.push_back(j);
     json houses = json::array();
     for (const auto& h : kern::q("SELECT * FROM houses ORDER BY id")) houses.push_back(h.to_json());
-    return web::render_template("buchungen.html", {{"rows", std::move(zeilen)},
-                                                   {"jahr", jahr},
-                                                   {"quelle", quelle},
-                                                   {"such", such},
-                                                   {"excel_nr", std::move(excel_nr)},
-                                                   {"nk_info", std::move(nk_info)},
-                                                   {"ordner", ordner},
-                                                   {"anzahl", std::move(anzahl)},
-                                                   {"jahre", std::move(jahre)},
-                                                   {"haus", haus},
-                                                   {"houses", std::move(houses)}});
+    // filled in place: a braced list would copy the thousands of rows once more
+    jinja::Context c;
+    c.emplace("rows", std::move(zeilen));
+    c.emplace("jahr", jahr);
+    c.emplace("quelle", quelle);
+    c.emplace("such", such);
+    c.emplace("excel_nr", std::move(excel_nr));
+    c.emplace("nk_info", std::move(nk_info));
+    c.emplace("ordner", ordner);
+    c.emplace("anzahl", std::move(anzahl));
+    c.emplace("jahre", std::move(jahre));
+    c.emplace("haus", haus);
+    c.emplace("houses", std::move(houses));
+    return web::render_template("buchungen.html", c);
 }
 
 }  // namespace buchungen

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/datenbank.hpp"
 #include "core/fehler.hpp"
-#include "core/pfade.hpp"
 #include "language/format.hpp"
 #include "lib/text/unicode.hpp"
 
@@ -157,9 +157,8 @@ nlohmann::ordered_json fromjson(const Wert& v) {
 }
 
 std::vector<int> buchungsjahre() {
-    auto con = sql::Connection::open(kern::DB);
-    const auto r = con.query_one(
-        "SELECT MIN(substr(anreise,1,4)) a, MAX(substr(abreise,1,4)) b FROM bookings");
+    const auto r =
+        kern::q1("SELECT MIN(substr(anreise,1,4)) a, MAX(substr(abreise,1,4)) b FROM bookings");
     const int jetzt = text::today().y;
     auto jahr = [](const sql::Value& v) {
         const std::string s = v.str();

@@ -109,6 +109,28 @@ Preiszeilen utility_lines(const sql::Row& b, const kern::Einstellungen& s, std::
     return utility_lines(zaehler_aus(b, "strom"), zaehler_aus(b, "wasser"), s, lang);
 }
 
+namespace {
+
+// A meter has a line when something is billable; the line's sum is the meter's cost.
+NkSummen summen(const Nebenkosten& werte, const sql::Row& b, const kern::Einstellungen& s) {
+    Zahl nk(0);
+    for (const auto* w : {&werte.strom, &werte.wasser})
+        if (*w && (*w)->abrechenbar.wert > 0.0) nk = plus(nk, (*w)->kosten);
+    NkSummen r;
+    r.nk = runden(nk);
+    r.voraus = nk_modus(s) ? runden(zahl_oder_0(b["anzahlung"])) : Zahl(0.0);
+    r.saldo = runden(minus(r.voraus, r.nk));
+    return r;
+}
+
+}  // namespace
+
+std::optional<NkSummen> nk_summen(const sql::Row& b, const kern::Einstellungen& s) {
+    const Nebenkosten werte = utility_calc(b);
+    if (!werte.strom && !werte.wasser) return std::nullopt;
+    return summen(werte, b, s);
+}
+
 std::optional<NkAbrechnung> nk_abrechnung(const sql::Row& b, const kern::Einstellungen& s,
                                           std::string_view lang) {
     const Zaehler strom = zaehler_aus(b, "strom"), wasser = zaehler_aus(b, "wasser");
@@ -117,12 +139,11 @@ std::optional<NkAbrechnung> nk_abrechnung(const sql::Row& b, const kern::Einstel
     NkAbrechnung a;
     a.lines = utility_lines(strom, wasser, s, lang);
     summen_setzen(a.lines);
-    Zahl nk(0);
-    for (const auto& l : a.lines) nk = plus(nk, *l.summe);
-    a.nk = runden(nk);
-    a.voraus = nk_modus(s) ? runden(zahl_oder_0(b["anzahlung"])) : Zahl(0.0);
+    const NkSummen x = summen(werte, b, s);
+    a.nk = x.nk;
+    a.voraus = x.voraus;
+    a.saldo = x.saldo;
     a.vat = totals(a.lines, Zahl(0)).vat;
-    a.saldo = runden(minus(a.voraus, a.nk));
     a.strom = std::move(werte.strom);
     a.wasser = std::move(werte.wasser);
     return a;

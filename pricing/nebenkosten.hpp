@@ -59,6 +59,14 @@ Preiszeilen utility_lines(const Zaehler& strom, const Zaehler& wasser, const ker
 Preiszeilen utility_lines(const sql::Row& b, const kern::Einstellungen& s,
                           std::string_view lang = "de");
 
+// The statement's total, advance and balance without its lines, for lists of many stays.
+struct NkSummen {
+    Zahl nk;
+    Zahl voraus;
+    Zahl saldo;
+};
+std::optional<NkSummen> nk_summen(const sql::Row& b, const kern::Einstellungen& s);
+
 // Nothing when neither meter is complete.
 std::optional<NkAbrechnung> nk_abrechnung(const sql::Row& b, const kern::Einstellungen& s,
                                           std::string_view lang = "de");

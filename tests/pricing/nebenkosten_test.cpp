@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/fehler.hpp"
 #include "pricing/nebenkosten.hpp"
 #include "tests/pricing/hilfe.hpp"
@@ -160,15 +162,22 @@ TEST(Nebenkosten, Abrechnung) {
         {{{"strom_start", 50.0}, {"strom_ende", 40.0}, {"strom_preis", 0.5}}, "", true, 0, 0, 0, 0},
     };
     for (const auto& f : faelle) {
-        const auto a =
-            nk_abrechnung(buchung(f.spalten), einstellungen({{"anzahlung_modus", f.modus}}));
+        const auto s = einstellungen({{"anzahlung_modus", f.modus}});
+        const auto a = nk_abrechnung(buchung(f.spalten), s);
+        // the figures without the lines, as lists of many stays take them
+        const auto k = nk_summen(buchung(f.spalten), s);
         ASSERT_EQ(a.has_value(), f.vorhanden);
+        ASSERT_EQ(k.has_value(), f.vorhanden);
         if (!a) continue;
         ASSERT_EQ(a->lines.size(), f.zeilen);
         for (const auto& l : a->lines) EXPECT_TRUE(l.summe.has_value());
-        EXPECT_DOUBLE_EQ(a->nk, f.nk);
-        EXPECT_DOUBLE_EQ(a->voraus, f.voraus);
-        EXPECT_DOUBLE_EQ(a->saldo, f.saldo);
+        EXPECT_DOUBLE_EQ(a->nk, totals(a->lines).brutto);
+        for (const auto& [nk, voraus, saldo] :
+             {std::tuple(a->nk, a->voraus, a->saldo), std::tuple(k->nk, k->voraus, k->saldo)}) {
+            EXPECT_DOUBLE_EQ(nk, f.nk);
+            EXPECT_DOUBLE_EQ(voraus, f.voraus);
+            EXPECT_DOUBLE_EQ(saldo, f.saldo);
+        }
         EXPECT_EQ(a->vat.size(), f.zeilen ? 1u : 0u);
     }
     const auto neg =
