@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Load figures of the web server: wrk with 8 keep-alive connections on "/__lebt" and on
-# the layout page "/", then a fixed-rate run and the resident memory of the program.
+# Load figures of the web server: wrk with 8 keep-alive connections on "/__lebt", on a
+# light page of the layout (the guest list of the empty database) and on the start page "/",
+# then a fixed-rate run on the light page and the resident memory of the program.
 # Usage: bench/web.sh [build-dir] [seconds of the fixed-rate run, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,13 +23,14 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 
-for pfad in /__lebt /; do
+LEICHT=/gaeste
+for pfad in /__lebt $LEICHT /; do
   echo "-- wrk, 8 connections, 10 s: $pfad"
   wrk -t2 -c8 -d10s --latency "http://127.0.0.1:$PORT$pfad" | grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors|requests in"
 done
 
-echo "-- fixed rate: 1000 requests/s for $DAUER s on /, 8 connections"
-/usr/bin/python3 bench/web_rate.py "127.0.0.1" "$PORT" / 1000 "$DAUER" 8
+echo "-- fixed rate: 1000 requests/s for $DAUER s on $LEICHT, 8 connections"
+/usr/bin/python3 bench/web_rate.py "127.0.0.1" "$PORT" $LEICHT 1000 "$DAUER" 8
 
 echo "-- memory of the program"
 grep -E "VmRSS|VmHWM" "/proc/$PID/status"

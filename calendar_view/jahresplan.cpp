@@ -22,9 +22,25 @@ std::optional<Zustand> zustand(const Belegung* b) {
     return Zustand{b->kind, b->id, b->text};
 }
 
-json to_json(const std::optional<Zustand>& z) {
+// Objects built key by key: an initializer list would copy every value once more, and a
+// year view holds thousands of them.
+json objekt(size_t n) {
+    json j(json::value_t::object);
+    j.get_ref<json::object_t&>().reserve(n);
+    return j;
+}
+
+void setzen(json& j, const char* k, json v) {
+    j.get_ref<json::object_t&>().emplace_back(k, std::move(v));
+}
+
+json to_json(std::optional<Zustand>&& z) {
     if (!z) return nullptr;
-    return {{"kind", z->kind}, {"id", z->id ? json(*z->id) : json(nullptr)}, {"text", z->text}};
+    json j = objekt(3);
+    setzen(j, "kind", std::move(z->kind));
+    setzen(j, "id", z->id ? json(*z->id) : json(nullptr));
+    setzen(j, "text", std::move(z->text));
+    return j;
 }
 
 json to_json(const Zaehlung& z) {
@@ -62,37 +78,44 @@ std::string titel(const text::Date& d, const Belegung* vm, const Belegung* nm) {
 
 }  // namespace
 
-json to_json(const Jahresplan& p) {
+json to_json(Jahresplan p) {
     json monate = json::array();
-    for (const Monatsplan& m : p.monate) {
+    for (Monatsplan& m : p.monate) {
         json zellen = json::array();
-        for (const auto& z : m.zellen) {
+        zellen.get_ref<json::array_t&>().reserve(m.zellen.size());
+        for (auto& z : m.zellen) {
             if (!z) {
                 zellen.push_back(nullptr);
                 continue;
             }
-            zellen.push_back({{"d", z->d.iso()},
-                              {"vm", to_json(z->vm)},
-                              {"nm", to_json(z->nm)},
-                              {"we", z->we},
-                              {"vergangen", z->vergangen},
-                              {"heute", z->heute},
-                              {"ziel", z->ziel ? json(*z->ziel) : json(nullptr)},
-                              {"frei", z->frei},
-                              {"titel", z->titel}});
+            json c = objekt(9);
+            setzen(c, "d", z->d.iso());
+            setzen(c, "vm", to_json(std::move(z->vm)));
+            setzen(c, "nm", to_json(std::move(z->nm)));
+            setzen(c, "we", z->we);
+            setzen(c, "vergangen", z->vergangen);
+            setzen(c, "heute", z->heute);
+            setzen(c, "ziel", z->ziel ? json(*z->ziel) : json(nullptr));
+            setzen(c, "frei", z->frei);
+            setzen(c, "titel", std::move(z->titel));
+            zellen.push_back(std::move(c));
         }
-        monate.push_back({{"monat", m.monat},
-                          {"name", m.name},
-                          {"zellen", std::move(zellen)},
-                          {"st", to_json(m.st)}});
+        json mj = objekt(4);
+        setzen(mj, "monat", m.monat);
+        setzen(mj, "name", std::move(m.name));
+        setzen(mj, "zellen", std::move(zellen));
+        setzen(mj, "st", to_json(m.st));
+        monate.push_back(std::move(mj));
     }
     json luecken = json::array();
     for (const Luecke& l : p.luecken)
         luecken.push_back({{"von", l.von.iso()}, {"bis", l.bis.iso()}, {"naechte", l.naechte}});
-    return {{"haus", p.haus.to_json()},
-            {"monate", std::move(monate)},
-            {"summe", to_json(p.summe)},
-            {"luecken", std::move(luecken)}};
+    json j = objekt(4);
+    setzen(j, "haus", p.haus.to_json());
+    setzen(j, "monate", std::move(monate));
+    setzen(j, "summe", to_json(p.summe));
+    setzen(j, "luecken", std::move(luecken));
+    return j;
 }
 
 Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute) {

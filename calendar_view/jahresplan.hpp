@@ -52,7 +52,7 @@ struct Jahresplan {
     Zaehlung summe;
     std::vector<Luecke> luecken;
 };
-nlohmann::ordered_json to_json(const Jahresplan& p);
+nlohmann::ordered_json to_json(Jahresplan p);
 
 // The plan of house `h` for year `y`, `heute` taken as today.
 Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute);
