@@ -4,6 +4,7 @@
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
 #include "language/filter.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace buchungstest {
 
@@ -39,14 +40,11 @@ int64_t gast(const std::string& name) {
 
 int64_t buchung(int64_t hid, int64_t gid, const std::string& an, const std::string& ab,
                 const std::string& status) {
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status) VALUES(?,?,?,?,?)",
-        {hid, gid, an, ab, status});
+    return testhilfe::buchung_anlegen(hid, gid, an, ab, status);
 }
 
 int64_t sperre(int64_t hid, const std::string& an, const std::string& ab, const sql::Value& titel) {
-    return kern::ex("INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?,?,?,?,?)",
-                    {hid, "uid-" + an, an, ab, titel});
+    return testhilfe::sperre_anlegen(hid, an, ab, titel);
 }
 
 std::string meldungen(const std::string& seite) {

@@ -1,6 +1,7 @@
 #include "tests/calendar_view/umgebung.hpp"
 
 #include "launcher/zusammenbau.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace kalendertest {
 
@@ -31,14 +32,11 @@ int64_t gast(const std::string& name, const sql::Value& telefon, const std::stri
 
 int64_t buchung(int64_t hid, int64_t gid, const std::string& an, const std::string& ab,
                 const std::string& status) {
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status) VALUES(?,?,?,?,?)",
-        {hid, gid, an, ab, status});
+    return testhilfe::buchung_anlegen(hid, gid, an, ab, status);
 }
 
 int64_t sperre(int64_t hid, const std::string& an, const std::string& ab, const sql::Value& titel) {
-    return kern::ex("INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?,?,?,?,?)",
-                    {hid, "uid-" + an, an, ab, titel});
+    return testhilfe::sperre_anlegen(hid, an, ab, titel);
 }
 
 std::string zwischen(const std::string& s, const std::string& vor, const std::string& nach) {
