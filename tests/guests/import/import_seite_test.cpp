@@ -52,6 +52,9 @@ struct Browser {
         if (!dateiname.empty() || !inhalt.empty())
             teile.push_back({"datei", inhalt, dateiname, "application/octet-stream"});
         teile.push_back({"x", "1", "", ""});
+        // a 50 MB upload on a loaded machine takes longer than the client's 5 s default
+        c.set_write_timeout(60);
+        c.set_read_timeout(60);
         return merken(c.Post("/gaeste/import", kopf(), teile));
     }
     httplib::Result uebernehmen(const httplib::Params& felder) {
