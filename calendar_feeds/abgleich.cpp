@@ -1,13 +1,11 @@
 #include "calendar_feeds/abgleich.hpp"
 
-#include <stdlib.h>
-
 #include <exception>
 
+#include "calendar_feeds/abruf.hpp"
 #include "calendar_feeds/ical_lesen.hpp"
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
-#include "lib/platform/fetch.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
 
@@ -17,10 +15,7 @@ SyncErgebnis sync_house(const sql::Row& h) {
     std::string link(text::strip(h["ical_import_url"].str()));
     if (link.empty()) return {std::nullopt, "kein Micazu-iCal-Link hinterlegt"};
     if (link.starts_with("webcal://")) link = "https://" + link.substr(9);
-    platform::FetchOptions o;
-    o.user_agent = "Tavelund-Buchung/1.0";
-    o.timeout_s = 25;
-    const platform::FetchResult antwort = platform::fetch(link, o);
+    const platform::FetchResult antwort = ical::abrufen(link, "Tavelund-Buchung/1.0", 25);
     if (!antwort.body) return {std::nullopt, "Abruf fehlgeschlagen: " + antwort.error};
     if (antwort.body->find("BEGIN:VCALENDAR") == std::string::npos)
         return {std::nullopt, "Antwort ist kein iCal-Kalender"};

@@ -1,6 +1,7 @@
 #pragma once
 // Where the calendar files go: the data folder, a cloud file-sync folder on this PC, or a
-// folder of the landlord's choice; and what the settings page tells about the choice.
+// folder of the landlord's choice; what the settings page tells about the choice; and the
+// share links that a channel manager reads the files from.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ std::optional<std::string> programm_liegt_in(const std::string& base,
 std::pair<std::string, std::string> ziel(const kern::Einstellungen& s, const std::string& base);
 // How to get a public link of a calendar file in that place; "" for an unknown key.
 std::string anleitung(std::string_view dienst);
+
+// A share link of Dropbox, Google Drive or OneDrive as the link that delivers the file
+// itself; any other link trimmed; "" for an empty one. Converting again changes nothing.
+std::string direktlink(std::optional<std::string_view> link);
+// Fetches the link once: (true, "Kalender erreichbar – n Belegungen gefunden.") or
+// (false, the German reason). Never throws for a failed fetch.
+std::pair<bool, std::string> link_testen(std::optional<std::string_view> url);
 
 // The clients' folders one by one.
 std::optional<std::string> _dropbox();

@@ -5,6 +5,8 @@
 #include "bookings/einrichten.hpp"
 #include "calendar_feeds/einrichten.hpp"
 #include "calendar_feeds/kalender_dateien.hpp"
+#include "calendar_feeds/oeffentlich.hpp"
+#include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
@@ -12,6 +14,7 @@
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
 #include "launcher/datenordner_seite.hpp"
+#include "launcher/starter.hpp"
 #include "launcher/update.hpp"
 #include "lib/platform/log.hpp"
 #include "payments/erinnerungen.hpp"
@@ -60,11 +63,29 @@ kern::Dienst sicherung_dienst() {
     };
 }
 
+// The tunnel: started in the background when switched on, stopped at the end.
+kern::Dienst tunnel_dienst() {
+    return {
+        .startfehler = "Tunnel-Start fehlgeschlagen",
+        .stoppfehler = "Tunnel-Stopp fehlgeschlagen",
+        .starten =
+            [] {
+                if (const auto r = kalender_feeds::tunnel_starten_falls_aktiv())
+                    logging::info("Tunnel: " + r->second);
+            },
+        .stoppen = tunnel::stop,
+        .abwarten = {},
+    };
+}
+
 // Every slot of the handle; runs before anything else of the initialization.
 void steckplaetze_fuellen(kern::Kern& A) {
     startschritte_einstecken(A.start_schritte);
     A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
-    A.dienste = {sicherung_dienst()};
+    // the port the calendar server serves
+    tunnel::ICAL_PORT = ICAL_PORT;
+    // stopped in reverse order: the pending backup first, then the tunnel
+    A.dienste = {tunnel_dienst(), sicherung_dienst()};
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
 }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -15,9 +16,25 @@ struct CurlFrei {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-size_t anhaengen(char* data, size_t size, size_t n, void* ziel) {
-    static_cast<std::string*>(ziel)->append(data, size * n);
-    return size * n;
+struct Ziel {
+    std::string body;
+    size_t max_bytes = 0;
+    bool voll = false;
+};
+
+size_t anhaengen(char* data, size_t size, size_t n, void* z) {
+    Ziel& ziel = *static_cast<Ziel*>(z);
+    const size_t len = size * n;
+    if (ziel.max_bytes == 0) {
+        ziel.body.append(data, len);
+        return len;
+    }
+    const size_t rest = ziel.max_bytes - ziel.body.size();
+    ziel.body.append(data, std::min(len, rest));
+    if (len < rest) return len;
+    // enough: a short count makes libcurl stop the transfer
+    ziel.voll = true;
+    return len == rest ? len : 0;
 }
 
 }  // namespace
@@ -31,7 +48,8 @@ FetchResult fetch(const std::string& url, const FetchOptions& o) {
         r.error = "libcurl nicht verfügbar";
         return r;
     }
-    std::string body;
+    Ziel ziel;
+    ziel.max_bytes = o.max_bytes;
     char fehler[CURL_ERROR_SIZE] = {};
     CURL* h = c.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -49,14 +67,14 @@ FetchResult fetch(const std::string& url, const FetchOptions& o) {
     if (!o.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, o.ca_file.c_str());
     platform::curl_trust_extra_ca(h);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, anhaengen);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ziel);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fehler);
     const CURLcode rc = curl_easy_perform(h);
-    if (rc != CURLE_OK) {
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && ziel.voll)) {
         r.error = fehler[0] ? std::string(fehler) : std::string(curl_easy_strerror(rc));
         return r;
     }
-    r.body = std::move(body);
+    r.body = std::move(ziel.body);
     return r;
 }
 

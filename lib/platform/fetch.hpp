@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP(S) GET of a whole resource from the network (feeds, share links), on libcurl.
 // Only http and https are spoken, on redirects too.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,9 @@ struct FetchOptions {
     long timeout_s = 25;
     // Certificate authorities to trust instead of the system's; empty keeps the system's.
     std::string ca_file;
+    // Reading stops after this many bytes of the body, which then counts as received; 0 reads
+    // it whole.
+    size_t max_bytes = 0;
 };
 
 struct FetchResult {

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -41,6 +43,16 @@ int Child::wait() {
     }
     if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
     return WEXITSTATUS(status_);
+}
+
+bool Child::wait_for(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // no blocking wait with a limit exists for a child; a short poll keeps the end prompt
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 namespace {
@@ -93,7 +105,12 @@ Child spawn(const std::vector<std::string>& argv_in, const SpawnOptions& o) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr.a, &none);
     posix_spawnattr_setsigdefault(&attr.a, &all);
-    if (o.null_stdio) {
+    if (!o.output_file.empty()) {
+        posix_spawn_file_actions_addopen(&act.f, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&act.f, 1, o.output_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&act.f, 1, 2);
+    } else if (o.null_stdio) {
         posix_spawn_file_actions_addopen(&act.f, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&act.f, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&act.f, 2, "/dev/null", O_WRONLY, 0);

@@ -22,6 +22,9 @@ struct SpawnOptions {
     bool detach = false;
     // Standard input, output and error on /dev/null (else inherited).
     bool null_stdio = false;
+    // Standard output and error into this file, created or emptied; standard input from
+    // /dev/null. Takes precedence over null_stdio.
+    std::filesystem::path output_file;
 };
 
 // A started child. Not copyable; the process is not ended when the handle goes.
@@ -39,6 +42,8 @@ class Child {
     bool running();
     // Waits for the end; the exit status, or 128 + signal.
     int wait();
+    // Waits at most `seconds` for the end; true when the child has ended.
+    bool wait_for(double seconds);
 
   private:
     pid_t pid_;

@@ -179,6 +179,21 @@ int utf8_sequence(std::string_view s, size_t i) {
 
 }  // namespace
 
+std::string_view first_code_points(std::string_view s, size_t n) {
+    size_t i = 0;
+    for (; i < s.size() && n > 0; --n) next_code_point(s, i);
+    return s.substr(0, i);
+}
+
+std::string_view last_code_points(std::string_view s, size_t n) {
+    size_t i = s.size();
+    for (; i > 0 && n > 0; --n) {
+        --i;
+        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    }
+    return s.substr(i);
+}
+
 std::string valid_utf8(std::string_view s) {
     if (is_valid_utf8(s)) return std::string(s);
     std::string out;

@@ -46,6 +46,10 @@ char32_t next_code_point(std::string_view s, size_t& i);
 // subsequence becomes one U+FFFD. Valid text comes back unchanged.
 std::string valid_utf8(std::string_view s);
 
+// The first and the last `n` code points of valid UTF-8 text (all of it when shorter).
+std::string_view first_code_points(std::string_view s, size_t n);
+std::string_view last_code_points(std::string_view s, size_t n);
+
 // Text with every decimal digit of any script replaced by its ASCII digit.
 std::string ascii_digits(std::string_view s);
 

@@ -15,6 +15,7 @@
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/variablen.hpp"
 
 namespace fs = std::filesystem;
 using kalender_test::buchung;
@@ -28,27 +29,7 @@ sql::Row haus_zeile(int64_t id, const std::string& name) {
         {id, name});
 }
 
-// Environment variables set for one test, restored afterwards.
-struct Umgebung {
-    std::map<std::string, std::optional<std::string>> alt;
-    void setzen(const std::string& k, const std::optional<std::string>& v) {
-        if (!alt.count(k)) {
-            const char* a = ::getenv(k.c_str());
-            alt[k] = a ? std::optional<std::string>(a) : std::nullopt;
-        }
-        if (v)
-            ::setenv(k.c_str(), v->c_str(), 1);
-        else
-            ::unsetenv(k.c_str());
-    }
-    ~Umgebung() {
-        for (const auto& [k, v] : alt)
-            if (v)
-                ::setenv(k.c_str(), v->c_str(), 1);
-            else
-                ::unsetenv(k.c_str());
-    }
-};
+using Umgebung = testhilfe::Variablen;
 
 void schreiben(const fs::path& p, const std::string& s) {
     fs::create_directories(p.parent_path());

@@ -19,23 +19,14 @@
 
 #include "lib/platform/process.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/port.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
 namespace testprogramm {
 
 namespace fs = std::filesystem;
 
-inline int freier_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+using testhilfe::freier_port;
 
 using testhilfe::lesen;
 

@@ -246,6 +246,30 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
              "Nebenkosten von Buchung #7 wieder als offen markiert.",
              "Anzahlung von Buchung #999 als bezahlt am 01.02.2024 vermerkt.",
              "Restzahlung von Buchung #1 gelöscht – wieder offen. 2 Teilzahlung(en) entfernt.",
+             "Tunnel läuft: https://haus.ngrok.app – Domain wurde automatisch eingetragen.",
+             "Tunnel läuft: https://haus.ngrok.app",
+             "Tunnel gestartet: https://haus.ngrok.app – Domain wurde automatisch eingetragen.",
+             "Tunnel gestartet: https://haus.ngrok.app",
+             "Tunnel gestartet",
+             "Tunnel gestartet – Domain wurde automatisch eingetragen.",
+             "Kein ngrok-Authtoken eingetragen.",
+             "ngrok.exe nicht gefunden – bitte in den Programmordner legen (siehe Anleitung).",
+             "ngrok wurde unerwartet beendet.",
+             "Es ist kein Authtoken eingetragen. (ERR_NGROK_4018)",
+             "Diese Domain gehört nicht zu Ihrem Konto. Bitte das Feld „ngrok-Domain“ leeren – "
+             "das Programm trägt die richtige Domain automatisch ein. (ERR_NGROK_15002)",
+             "Der Kalender ist aus dem Internet erreichbar – Micazu kann ihn abrufen.",
+             "Antwort ist kein Kalender (evtl. Hinweisseite von ngrok).",
+             "Nicht erreichbar (Could not resolve host: haus.ngrok.app).",
+             "Haus Sonne – Link für den Channelmanager: Kalender erreichbar – 1 Belegung gefunden.",
+             "Haus Sonne – iCal-Link vom Channelmanager: Kalender erreichbar – 0 Belegungen "
+             "gefunden.",
+             "Haus Sonne – iCal-Link vom Channelmanager: Kein Link eingetragen.",
+             "Haus Sonne – Link für den Channelmanager: Nicht erreichbar (The requested URL "
+             "returned error: 404).",
+             "Haus Sonne – Link für den Channelmanager: Der Link liefert keinen Kalender, sondern "
+             "eine Webseite. Ist die Datei für „jeden mit dem Link“ freigegeben? (Antwort beginnt "
+             "mit: „ <html> <body>…“)",
          })
         meldungen.emplace_back("(zusammengesetzt)", m);
     std::string fehlt;
