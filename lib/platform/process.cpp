@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
+
+#include "lib/platform/read_file.hpp"
 
 extern char** environ;
 
@@ -161,8 +161,8 @@ std::set<pid_t> pids_with_cmdline_containing(const std::string& needle) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
         if (pid == self) continue;
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // a process may end while it is read: its file then reads as empty
+        std::string cmd = read_file(e.path() / "cmdline").value_or("");
         for (char& c : cmd) {
             if (c == '\0') c = ' ';
         }
