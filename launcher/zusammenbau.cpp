@@ -23,6 +23,7 @@
 #include "pricing/kaution.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
+#include "statistics/nk_statistik.hpp"
 #include "takeover/buchungen.hpp"
 #include "takeover/mail_einrichtung.hpp"
 #include "takeover/nebenkosten.hpp"
@@ -107,6 +108,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(kalender_feeds::einrichten);
     r.module.push_back(datenordner_seite::einrichten);
     r.module.push_back(kalender::einrichten);
+    r.module.push_back(nk_statistik::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

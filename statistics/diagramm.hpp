@@ -1,0 +1,17 @@
+#pragma once
+// The two charts of the statistics page as inline SVG, drawn from the evaluation: per
+// arrival month a bar per house in its colour, a value axis and a legend. No script.
+#include <string>
+
+#include "statistics/auswertung.hpp"
+
+namespace nk_statistik {
+
+enum class Groesse { kwh_nacht, liter_tag };
+
+// One <figure> with heading and SVG; nothing when there are no houses.
+std::string diagramm_svg(const Auswertung& st, Groesse was);
+// Both charts, electricity first.
+std::string diagramme_svg(const Auswertung& st);
+
+}  // namespace nk_statistik

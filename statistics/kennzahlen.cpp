@@ -1,0 +1,157 @@
+#include "statistics/kennzahlen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lib/text/round.hpp"
+
+namespace nk_statistik {
+
+const std::array<const char*, 12> MONATE = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
+                                            "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+
+namespace {
+
+double r(double x, int stellen) {
+    return text::round_half_even(x, stellen);
+}
+
+int64_t ganz(double x) {
+    return ganz_gekappt(text::round_half_even(x, 0));
+}
+
+}  // namespace
+
+int64_t ganz_gekappt(double x) {
+    // 2^63 is the first double outside the range; NaN counts as 0.
+    constexpr double grenze = 9223372036854775808.0;
+    if (std::isnan(x)) return 0;
+    if (x >= grenze) return std::numeric_limits<int64_t>::max();
+    if (x <= -grenze) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(x));
+}
+
+double _sum(const std::vector<const Zeile*>& zs, double Zeile::*k) {
+    double s = 0;
+    for (const Zeile* z : zs) s += z->*k;
+    return r(s, 3);
+}
+
+double _sum(const std::vector<const Zeile*>& zs, long Zeile::*k) {
+    long long s = 0;
+    for (const Zeile* z : zs) s += z->*k;
+    return static_cast<double>(s);
+}
+
+size_t p90_position(size_t m) {
+    const double pos = r(static_cast<double>(m - 1) * 0.9, 0);
+    return std::min(m - 1, static_cast<size_t>(pos));
+}
+
+Kennzahlen _kennzahlen(const Zeilen& zs, double voraus_std) {
+    std::vector<const Zeile*> z;
+    z.reserve(zs.size());
+    for (const Zeile& x : zs) z.push_back(&x);
+    return _kennzahlen(z, voraus_std);
+}
+
+Kennzahlen _kennzahlen(const std::vector<const Zeile*>& zs, double voraus_std) {
+    const double A = static_cast<double>(zs.size());
+    const double N = _sum(zs, &Zeile::naechte);
+    double P = 0, G = 0, rueck = 0, nach = 0;
+    int64_t nach_anzahl = 0;
+    std::vector<double> je_nacht;
+    je_nacht.reserve(zs.size());
+    for (const Zeile* z : zs) {
+        const double pers = static_cast<double>(std::max(z->personen, 1L));
+        P += static_cast<double>(z->naechte) * pers;
+        G += pers;
+        if (z->saldo > 0) rueck += z->saldo;
+        if (z->saldo < 0) {
+            nach += z->saldo;
+            ++nach_anzahl;
+        }
+        if (z->naechte != 0) je_nacht.push_back(z->kosten / static_cast<double>(z->naechte));
+    }
+    std::sort(je_nacht.begin(), je_nacht.end());
+    const double p90 = je_nacht.empty() ? 0.0 : je_nacht[p90_position(je_nacht.size())];
+
+    const double K = _sum(zs, &Zeile::kosten), E = _sum(zs, &Zeile::kwh);
+    const double L = _sum(zs, &Zeile::m3), S = _sum(zs, &Zeile::strom);
+    const double W = _sum(zs, &Zeile::wasser), V = _sum(zs, &Zeile::voraus);
+
+    Kennzahlen k;
+    k.anzahl = static_cast<int64_t>(zs.size());
+    k.naechte = ganz_gekappt(N);
+    k.kwh = E;
+    k.m3 = L;
+    k.strom = S;
+    k.wasser = W;
+    k.kosten = K;
+    k.voraus = V;
+    k.rueck = r(rueck, 2);
+    k.nachzahl = r(-nach, 2) + 0.0;  // no "-0"
+    k.nach_anzahl = nach_anzahl;
+    if (N != 0) {
+        k.je_nacht = r(K / N, 2);
+        k.kwh_nacht = r(E / N, 2);
+        k.m3_nacht = r(L / N, 3);
+        k.liter_tag = ganz(L * 1000 / N);
+        k.wasser_tag = r(W / N, 2);
+        if (K != 0) k.reicht_naechte = ganz_gekappt(voraus_std / (K / N));
+    }
+    if (P != 0) {
+        k.je_person_nacht = r(K / P, 2);
+        k.liter_gast_tag = ganz(L * 1000 / P);
+        k.kwh_gast_tag = r(E / P, 2);
+        k.strom_gast_tag = r(S / P, 2);
+        k.wasser_gast_tag = r(W / P, 2);
+    }
+    k.p90_nacht = r(p90, 2);
+    k.gaeste = ganz_gekappt(G);
+    if (A != 0) {
+        k.je_aufenthalt = r(K / A, 2);
+        k.gaeste_schnitt = r(G / A, 1);
+        k.tage_schnitt = r(N / A, 1);
+        k.je_gast_aufenthalt = r(K / G, 2);
+        k.kwh_gast_aufenthalt = ganz(E / G);
+        k.liter_gast_aufenthalt = ganz(L * 1000 / G);
+    }
+    return k;
+}
+
+json to_json(const Kennzahlen& k) {
+    return json{{"anzahl", k.anzahl},
+                {"naechte", k.naechte},
+                {"kwh", k.kwh},
+                {"m3", k.m3},
+                {"strom", k.strom},
+                {"wasser", k.wasser},
+                {"kosten", k.kosten},
+                {"voraus", k.voraus},
+                {"rueck", k.rueck},
+                {"nachzahl", k.nachzahl},
+                {"nach_anzahl", k.nach_anzahl},
+                {"je_nacht", k.je_nacht},
+                {"kwh_nacht", k.kwh_nacht},
+                {"m3_nacht", k.m3_nacht},
+                {"je_person_nacht", k.je_person_nacht},
+                {"je_aufenthalt", k.je_aufenthalt},
+                {"p90_nacht", k.p90_nacht},
+                {"reicht_naechte", k.reicht_naechte},
+                {"liter_tag", k.liter_tag},
+                {"liter_gast_tag", k.liter_gast_tag},
+                {"kwh_gast_tag", k.kwh_gast_tag},
+                {"wasser_tag", k.wasser_tag},
+                {"gaeste", k.gaeste},
+                {"gaeste_schnitt", k.gaeste_schnitt},
+                {"tage_schnitt", k.tage_schnitt},
+                {"strom_gast_tag", k.strom_gast_tag},
+                {"wasser_gast_tag", k.wasser_gast_tag},
+                {"je_gast_aufenthalt", k.je_gast_aufenthalt},
+                {"kwh_gast_aufenthalt", k.kwh_gast_aufenthalt},
+                {"liter_gast_aufenthalt", k.liter_gast_aufenthalt}};
+}
+
+}  // namespace nk_statistik
