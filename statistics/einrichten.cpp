@@ -5,6 +5,7 @@ namespace nk_statistik {
 
 void einrichten(kern::Kern& A) {
     A.app.bind("nk_statistik_seite", nk_statistik_seite);
+    A.app.bind("nk_statistik_pdf", nk_statistik_pdf);
 }
 
 }  // namespace nk_statistik
