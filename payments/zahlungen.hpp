@@ -7,7 +7,7 @@ struct Kern;
 namespace zahlungen {
 
 // Routes `zahlungen`, `teilzahlung_neu`, `teilzahlung_loeschen`, `zahlung_bezahlt` and
-// `nk_erledigt`.
+// `nk_erledigt`, `mail_aktion`.
 void einrichten(kern::Kern& A);
 
 }  // namespace zahlungen

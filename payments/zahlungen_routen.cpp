@@ -25,6 +25,7 @@ namespace zahlungen {
 
 web::Response zahlungen_seite(web::Request& r);
 web::Response nk_erledigt(web::Request& r);
+web::Response mail_aktion(web::Request& r);
 
 namespace {
 
@@ -208,6 +209,7 @@ void einrichten(kern::Kern& A) {
     A.app.bind("teilzahlung_loeschen", teilzahlung_loeschen);
     A.app.bind("zahlung_bezahlt", zahlung_bezahlt);
     A.app.bind("nk_erledigt", nk_erledigt);
+    A.app.bind("mail_aktion", mail_aktion);
 }
 
 }  // namespace zahlungen
