@@ -16,8 +16,10 @@
 #include "launcher/datenordner_seite.hpp"
 #include "launcher/starter.hpp"
 #include "launcher/update.hpp"
+#include "lib/mailer/message.hpp"
 #include "lib/platform/log.hpp"
 #include "payments/erinnerungen.hpp"
+#include "payments/erinnerungsdienst.hpp"
 #include "payments/geburtstage.hpp"
 #include "payments/zahlungen.hpp"
 #include "pricing/kaution.hpp"
@@ -81,12 +83,14 @@ kern::Dienst tunnel_dienst() {
 
 // Every slot of the handle; runs before anything else of the initialization.
 void steckplaetze_fuellen(kern::Kern& A) {
+    // before any request thread builds a message
+    mailer::init();
     startschritte_einstecken(A.start_schritte);
     A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
     // the port the calendar server serves
     tunnel::ICAL_PORT = ICAL_PORT;
-    // stopped in reverse order: the pending backup first, then the tunnel
-    A.dienste = {tunnel_dienst(), sicherung_dienst()};
+    // stopped in reverse order: the reminder mail, the pending backup, then the tunnel
+    A.dienste = {tunnel_dienst(), sicherung_dienst(), erinnerung_mail::erinnerungsdienst()};
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
 }

@@ -1,0 +1,128 @@
+// The reminder service with a short interval against a real SMTP server: at most one mail a
+// day, none when off or when nothing is due, failures logged and retried, and the end event
+// ends it at once.
+#include <gtest/gtest.h>
+
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "core/kern.hpp"
+#include "payments/erinnerungsdienst.hpp"
+#include "tests/payments/mail/umgebung.hpp"
+
+using erinnerung_mail::Dienst;
+using mailtest::einstellung;
+using mailtest::warten_bis;
+using testhilfe::SmtpServer;
+
+namespace {
+
+// Lets `n` more passes of `d` finish.
+void durchlaeufe_abwarten(const Dienst& d, size_t n) {
+    const size_t bis = d.durchlaeufe() + n;
+    warten_bis([&] { return d.durchlaeufe() >= bis; });
+}
+
+}  // namespace
+
+TEST(Erinnerungsdienst, EineMailAmTagUndNurWennEingeschaltetUndEtwasFaellig) {
+    SmtpServer server(mailtest::ca(), "starttls");
+    mailtest::leeren(server);
+    testing::internal::CaptureStderr();
+    kern::Ereignis ende;
+    Dienst d(ende, 0.01, 10);
+    d.starten();
+    // off, though something is due
+    const long long bid = mailtest::faellige_buchung();
+    for (const char* aus : {"", "ja", "1 "}) {
+        kern::einstellung_setzen("mail_aktiv", aus);
+        durchlaeufe_abwarten(d, 3);
+    }
+    // on, nothing due
+    kern::ex("UPDATE bookings SET rest_bezahlt='2025-06-10' WHERE id=?", {bid});
+    kern::einstellung_setzen("mail_aktiv", "1");
+    durchlaeufe_abwarten(d, 3);
+    EXPECT_TRUE(server.nachrichten().empty());
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "");
+    // due again: one mail, then nothing more that day
+    kern::ex("UPDATE bookings SET rest_bezahlt='' WHERE id=?", {bid});
+    warten_bis([&] { return !server.nachrichten().empty(); });
+    durchlaeufe_abwarten(d, 3);
+    EXPECT_EQ(server.nachrichten().size(), 1u);
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "2025-06-15");
+    // the next day
+    testhilfe::heute_setzen(2025, 6, 16);
+    warten_bis([&] { return server.nachrichten().size() == 2; });
+    durchlaeufe_abwarten(d, 3);
+    EXPECT_EQ(server.nachrichten().size(), 2u);
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "2025-06-16");
+    ende.set();
+    d.abwarten();
+    testhilfe::heute_setzen(2025, 6, 15);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string zeile =
+        "INFO Erinnerungs-Mail: E-Mail an chef@example.org gesendet (1 Erinnerungen).\n";
+    EXPECT_NE(log.find(zeile), std::string::npos) << log;
+    EXPECT_NE(log.find(zeile, log.find(zeile) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("geheim"), std::string::npos);
+    const auto post = mailtest::post(server);
+    EXPECT_TRUE(post[1].starts_with("Tavelund: 1 Erinnerung – 16.06.2025\n")) << post[1];
+}
+
+TEST(Erinnerungsdienst, FehlschlaegeWerdenGeloggtUndWiederholt) {
+    SmtpServer server(mailtest::ca(), "starttls", {{"refuse_login", true}});
+    mailtest::leeren(server);
+    mailtest::faellige_buchung();
+    kern::einstellung_setzen("mail_aktiv", "1");
+    testing::internal::CaptureStderr();
+    kern::Ereignis ende;
+    Dienst d(ende, 0.01, 10);
+    d.starten();
+    warten_bis([&] { return server.anmeldungen().size() >= 2; });
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "");
+    // a list that cannot be computed: logged, and the service goes on
+    kern::ex("INSERT INTO guests(name, geburtstag) VALUES('X', 'kaputt')");
+    durchlaeufe_abwarten(d, 2);
+    kern::ex("DELETE FROM guests WHERE name='X'");
+    const size_t vorher = server.anmeldungen().size();
+    warten_bis([&] { return server.anmeldungen().size() > vorher; });
+    d.anhalten();
+    d.abwarten();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("INFO Erinnerungs-Mail: Anmeldung beim Mail-Server abgelehnt. Bei Gmail"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR Erinnerungs-Mail fehlgeschlagen\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("geheim"), std::string::npos);
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "");
+}
+
+TEST(Erinnerungsdienst, EndeBeendetDasWartenSofort) {
+    SmtpServer server(mailtest::ca(), "starttls");
+    mailtest::leeren(server);
+    {
+        kern::Ereignis ende;
+        Dienst d(ende, 3600);
+        d.starten();
+        warten_bis([&] { return d.durchlaeufe() == 1; });
+        ende.set();
+        d.abwarten();  // returns long before the hour is over
+        EXPECT_EQ(d.durchlaeufe(), 1u);
+    }
+    {
+        kern::Ereignis ende;
+        Dienst d(ende, 3600);
+        d.starten();
+        warten_bis([&] { return d.durchlaeufe() == 1; });
+        d.anhalten();
+        d.abwarten();
+        EXPECT_EQ(d.durchlaeufe(), 1u);
+    }
+    {
+        kern::Ereignis ende;
+        ende.set();
+        Dienst d(ende, 3600);
+        d.starten();
+        d.abwarten();
+        EXPECT_EQ(d.durchlaeufe(), 0u) << "no pass once the program ends";
+    }
+}
