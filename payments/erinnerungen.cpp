@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
-#include "core/pfade.hpp"
 #include "language/parse.hpp"
 #include "payments/fristen.hpp"
 #include "payments/geburtstage.hpp"
@@ -137,14 +137,11 @@ std::vector<Erinnerung> erinnerungen(std::optional<text::Date> heute_opt) {
 
 namespace {
 
-// The list of one day and one state of the database. `PRAGMA data_version` of a connection
-// that never writes changes whenever any other connection has committed.
+// The list of one day and one state of the database.
 struct Vorrat {
     std::mutex m;
-    std::optional<sql::Connection> waechter;
-    std::filesystem::path datei;
+    uint64_t stand = 0;
     std::optional<text::Date> tag;
-    long long version = -1;
     std::shared_ptr<const std::vector<Erinnerung>> liste;
 };
 
@@ -156,21 +153,18 @@ Vorrat& vorrat() {
 }  // namespace
 
 std::shared_ptr<const std::vector<Erinnerung>> erinnerungen_aktuell() {
-    Vorrat& v = vorrat();
-    std::lock_guard lock(v.m);
-    if (!v.waechter || v.datei != kern::DB) {
-        v.waechter.reset();
-        v.liste.reset();
-        v.waechter = sql::Connection::open(kern::DB.string(), {.read_only = true});
-        v.datei = kern::DB;
-    }
-    const long long version = (*v.waechter->query_one("PRAGMA data_version"))[0].as_int();
     const text::Date heute = text::today();
-    if (!v.liste || v.tag != heute || v.version != version) {
+    if (kern::gebunden())
+        return std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
+    const uint64_t stand = kern::datenstand();
+    Vorrat& v = vorrat();
+    // held while computing: after a write the pages waiting here share one computation
+    std::lock_guard lock(v.m);
+    if (!v.liste || v.stand != stand || v.tag != heute) {
         v.liste.reset();  // a failing computation leaves no stale list behind
         v.liste = std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
+        v.stand = stand;
         v.tag = heute;
-        v.version = version;
     }
     return v.liste;
 }
