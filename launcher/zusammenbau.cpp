@@ -8,6 +8,7 @@
 #include "calendar_feeds/oeffentlich.hpp"
 #include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
+#include "cashbook/kassenbuch.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
@@ -101,6 +102,7 @@ kern::Registrierungen registrierungen() {
     kern::Registrierungen r;
     r.steckplaetze = steckplaetze_fuellen;
     r.filter = i18n::einrichten_filter;
+    r.module.push_back(kassenbuch::einrichten);
     r.module.push_back(gaeste::einrichten);
     r.module.push_back(gaeste_import::einrichten);
     r.module.push_back(geburtstage::einrichten);

@@ -51,4 +51,10 @@ SollBetraege soll_betraege(const sql::Row& b, const sql::Row* h, const kern::Ein
             offene_zahlungen(b, *haus, einst).second};
 }
 
+SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                           const preise::Preisvorrat& vorrat) {
+    return {text::round_half_even(b["anzahlung"].as_double(), 2),
+            offene_zahlungen(b, h, s, vorrat).second};
+}
+
 }  // namespace zahlungen

@@ -30,5 +30,8 @@ struct SollBetraege {
 // empty row) the booking's house is read.
 SollBetraege soll_betraege(const sql::Row& b, const sql::Row* h = nullptr,
                            const kern::Einstellungen* s = nullptr);
+// The same with positions and seasons from a store read once for many bookings.
+SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                           const preise::Preisvorrat& vorrat);
 
 }  // namespace zahlungen

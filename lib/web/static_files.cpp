@@ -39,6 +39,8 @@ std::string_view mime_type_for(const fs::path& file) {
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
     if (ext == ".gif") return "image/gif";
     if (ext == ".webp") return "image/webp";
+    if (ext == ".heic") return "image/heic";
+    if (ext == ".tif" || ext == ".tiff") return "image/tiff";
     if (ext == ".ico") return "image/vnd.microsoft.icon";
     if (ext == ".woff2") return "font/woff2";
     if (ext == ".woff") return "font/woff";

@@ -214,6 +214,14 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
     EXPECT_GT(meldungen.size(), 10u);
     // messages put together before the call, as the code builds them
     for (const char* m : {
+             "Einnahme gespeichert.",
+             "Einnahme gespeichert (mit Beleg).",
+             "Ausgabe gespeichert.",
+             "Ausgabe gespeichert (mit Beleg).",
+             "Kredit gespeichert – wird ab jetzt jeden Monat am 31. automatisch eingetragen.",
+             "Eintrag gespeichert – wird ab jetzt jeden Monat am 5. automatisch eingetragen.",
+             "Beleg „Brief.docx“ nicht gespeichert – erlaubt sind PDF und Bilder.",
+             "Beleg an „Strom“ vom 05.03.2024 angehängt.",
              "Sprache auf 🇳🇱 Nederlands umgestellt.",
              "Sprache auf 🇬🇧 English (US) umgestellt – 2 Dokumente in der neuen Sprache neu "
              "erstellt (Nummern unverändert).",

@@ -1,0 +1,188 @@
+// The money the bookings record, as cash-book lines derived afresh on every view.
+#include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "cashbook/kassenbuch.hpp"
+#include "core/datenbank.hpp"
+#include "language/parse.hpp"
+#include "lib/text/round.hpp"
+#include "lib/text/unicode.hpp"
+#include "payments/betraege.hpp"
+#include "pricing/nebenkosten.hpp"
+#include "pricing/preise.hpp"
+#include "pricing/preiszeile.hpp"
+
+namespace kassenbuch {
+
+namespace {
+
+struct Teilzahlung {
+    std::string datum;
+    double betrag;
+};
+using Teilzahlungen = std::map<std::pair<long long, std::string>, std::vector<Teilzahlung>>;
+
+std::string zehn(const sql::Value& v) {
+    return std::string(text::first_code_points(v.str(), 10));
+}
+
+bool im_zeitraum(const std::string& d, const std::string& von, const std::string& bis) {
+    return !d.empty() && von <= d && d <= bis;
+}
+
+// Only bookings with a date in the period can have a line there: a superset of what the
+// candidate dates keep (a moved payment lands on the arrival, a moved settlement on the
+// departure day).
+const char* const BUCHUNGEN =
+    "SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b"
+    " JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id"
+    " WHERE b.status!='angebot' AND ("
+    "substr(b.anzahlung_bezahlt,1,10) BETWEEN ?1 AND ?2"
+    " OR substr(b.rest_bezahlt,1,10) BETWEEN ?1 AND ?2"
+    " OR substr(b.nk_erledigt,1,10) BETWEEN ?1 AND ?2"
+    " OR b.anreise BETWEEN ?1 AND ?2 OR b.abreise BETWEEN ?1 AND ?2"
+    " OR b.id IN (SELECT booking_id FROM teilzahlungen WHERE substr(datum,1,10) BETWEEN ?1 AND "
+    "?2))";
+
+// The utility total of a settled stay; nothing when its lines cannot be computed.
+std::optional<double> nk_summe(const sql::Row& b, const kern::Einstellungen& s) {
+    try {
+        double summe = 0.0;
+        for (const preise::Preiszeile& z : preise::utility_lines(b, s, "de")) summe += z.betrag();
+        return text::round_half_even(summe, 2);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
+                                        std::optional<long long> haus) {
+    const Einst e = einst();
+    const kern::Einstellungen& s = e.s;
+    std::vector<Eintrag> out;
+
+    std::string sql = BUCHUNGEN;
+    sql::Params p = {von, bis};
+    if (haus && *haus != 0) {
+        sql += " AND b.house_id=?3";
+        p.emplace_back(*haus);
+    }
+    sql += " ORDER BY b.id";
+    const kern::Rows buchungen = kern::q(sql, p);
+    if (buchungen.empty()) return out;
+
+    Teilzahlungen tz_alle;
+    for (const sql::Row& t : kern::q("SELECT booking_id, art, datum, betrag FROM teilzahlungen "
+                                     "ORDER BY datum"))
+        tz_alle[{t["booking_id"].as_int(), t["art"].str()}].push_back(
+            {t["datum"].str(), t["betrag"].as_double()});
+    const bool nk = preise::nk_modus(s);
+
+    // loaded once, for the first booking that has money in the period
+    std::optional<preise::Preisvorrat> vorrat;
+    std::unordered_map<long long, sql::Row> haeuser;
+
+    static const std::vector<Teilzahlung> KEINE;
+    for (const sql::Row& b : buchungen) {
+        const long long bid = b["id"].as_int();
+        const std::string anreise = b["anreise"].str();
+        const std::string abreise = b["abreise"].str();
+        const auto wann = [&](const std::string& dt) -> std::pair<std::string, bool> {
+            const std::string t(text::first_code_points(dt, 10));
+            if (!t.empty() && t > abreise) return {anreise, true};
+            return {t, false};
+        };
+        const auto teile = [&](const char* art) -> const std::vector<Teilzahlung>& {
+            const auto it = tz_alle.find({bid, art});
+            return it == tz_alle.end() ? KEINE : it->second;
+        };
+
+        std::string nk_dt = zehn(b["nk_erledigt"]);
+        bool nk_nach = false;
+        if (!nk_dt.empty() && nk_dt > i18n::pdate(abreise).plus_days(60).iso()) {
+            nk_dt = abreise;
+            nk_nach = true;
+        }
+
+        bool drin = im_zeitraum(wann(b["anzahlung_bezahlt"].str()).first, von, bis) ||
+                    im_zeitraum(wann(b["rest_bezahlt"].str()).first, von, bis) ||
+                    im_zeitraum(nk_dt, von, bis);
+        for (const char* art : {"anzahlung", "rest"})
+            for (const Teilzahlung& t : teile(art))
+                drin = drin || im_zeitraum(wann(t.datum).first, von, bis);
+        if (!drin) continue;
+
+        if (!vorrat) {
+            vorrat = preise::preisvorrat_laden();
+            for (sql::Row& h : kern::q("SELECT * FROM houses")) {
+                const long long id = h["id"].as_int();
+                haeuser.emplace(id, std::move(h));
+            }
+        }
+        const auto h = haeuser.find(b["house_id"].as_int());
+        const zahlungen::SollBetraege soll =
+            zahlungen::soll_betraege(b, h == haeuser.end() ? sql::Row() : h->second, s, *vorrat);
+
+        const std::string gast = b["gast"].str();
+        const auto hinweis = [&](bool n) {
+            return n ? gast + " · Zahldatum nachgetragen, dem Anreisetag zugeordnet" : gast;
+        };
+        const auto zeile = [&](std::string datum, std::string typ, std::string kategorie,
+                               double betrag, std::string text) {
+            Eintrag z;
+            z.datum = std::move(datum);
+            z.typ = std::move(typ);
+            z.kategorie = std::move(kategorie);
+            z.betrag = betrag;
+            z.house_id = b["house_id"].as_int();
+            z.haus = b["haus"].str();
+            z.text = std::move(text);
+            z.zahlweg = e.zw_buchung;
+            z.bid = bid;
+            z.automatisch = true;
+            out.push_back(std::move(z));
+        };
+
+        for (const char* art : {"anzahlung", "rest"}) {
+            const bool anz = std::string_view(art) == "anzahlung";
+            const std::string name = anz ? (nk ? "Nebenkosten-Vorauszahlung" : "Anzahlung")
+                                         : (nk ? "Miete" : "Restzahlung");
+            const std::vector<Teilzahlung>& tl = teile(art);
+            if (!tl.empty()) {
+                for (const Teilzahlung& t : tl) {
+                    const auto [d, verschoben] = wann(t.datum);
+                    if (im_zeitraum(d, von, bis))
+                        zeile(d, "einnahme", name, text::round_half_even(t.betrag, 2),
+                              hinweis(verschoben) + " · Teilzahlung");
+                }
+                continue;
+            }
+            const std::string bezahlt = b[anz ? "anzahlung_bezahlt" : "rest_bezahlt"].str();
+            const double ziel = soll[art];
+            if (bezahlt.empty() || !(ziel > 0)) continue;
+            const auto [d, verschoben] = wann(bezahlt);
+            if (im_zeitraum(d, von, bis))
+                zeile(d, "einnahme", name, text::round_half_even(ziel, 2), hinweis(verschoben));
+        }
+
+        if (im_zeitraum(nk_dt, von, bis) && !b["strom_ende"].is_null()) {
+            const std::optional<double> summe = nk_summe(b, s);
+            if (!summe) continue;
+            const double voraus = nk ? b["anzahlung"].as_double() : 0.0;
+            const double diff = text::round_half_even(*summe - voraus, 2);
+            if (std::abs(diff) >= 0.005) {
+                const bool nach = diff > 0;
+                zeile(nk_dt, nach ? "einnahme" : "ausgabe",
+                      nach ? "Nachzahlung Nebenkosten" : "Erstattung Nebenkosten", std::abs(diff),
+                      nk_nach ? gast + " · nachgetragen, dem Abreisetag zugeordnet" : gast);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace kassenbuch

@@ -1,0 +1,127 @@
+// Every figure of a period: stored rows and booking lines merged, totalled and grouped.
+#include <algorithm>
+#include <cstdio>
+
+#include "cashbook/kassenbuch.hpp"
+#include "core/datenbank.hpp"
+#include "lib/text/round.hpp"
+
+namespace kassenbuch {
+
+namespace {
+
+const std::string STRICH = "–";
+
+const std::string& label(const std::string& s) {
+    return s.empty() ? STRICH : s;
+}
+
+Eintrag gespeichert(const sql::Row& r) {
+    Eintrag e;
+    e.id = r["id"].as_int();
+    e.datum = r["datum"].str();
+    e.typ = r["typ"].str();
+    e.kategorie = r["kategorie"].str();
+    e.betrag = r["betrag"].as_double();
+    if (!r["house_id"].is_null()) e.house_id = r["house_id"].as_int();
+    if (!r["haus"].is_null()) e.haus = r["haus"].str();
+    e.zahlweg = r["zahlweg"].str();
+    e.text = r["text"].str();
+    e.beleg = r["beleg"].str();
+    if (!r["dauer_id"].is_null()) e.dauer_id = r["dauer_id"].as_int();
+    e.erstellt = r["erstellt"].str();
+    return e;
+}
+
+// Stored rows, then booking lines, in one stable date order.
+std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
+                              std::optional<long long> haus) {
+    std::string sql =
+        "SELECT k.*, h.name AS haus FROM kasse k LEFT JOIN houses h ON h.id=k.house_id"
+        " WHERE k.datum BETWEEN ? AND ?";
+    sql::Params p = {von, bis};
+    if (haus && *haus != 0) {
+        sql += " AND k.house_id=?";
+        p.emplace_back(*haus);
+    }
+    sql += " ORDER BY k.datum, k.id";
+    std::vector<Eintrag> alle;
+    for (const sql::Row& r : kern::q(sql, p)) alle.push_back(gespeichert(r));
+    for (Eintrag& z : buchungs_zahlungen(von, bis, haus)) alle.push_back(std::move(z));
+    std::stable_sort(alle.begin(), alle.end(), [](const Eintrag& a, const Eintrag& b) {
+        return std::tie(a.datum, a.typ) < std::tie(b.datum, b.typ);
+    });
+    return alle;
+}
+
+Periode auswerten(std::vector<Eintrag> alle) {
+    Periode d;
+    struct Saldo {
+        std::string name;
+        double ein = 0.0, aus = 0.0;
+    };
+    std::vector<Saldo> salden;
+    double se = 0.0, sa = 0.0;
+    for (const Eintrag& e : alle) {
+        const bool ein = e.typ == "einnahme";
+        const std::string& l = label(e.zahlweg);
+        auto it =
+            std::find_if(salden.begin(), salden.end(), [&](const Saldo& s) { return s.name == l; });
+        if (it == salden.end()) it = salden.insert(salden.end(), Saldo{l});
+        (ein ? it->ein : it->aus) += e.betrag;
+        (ein ? se : sa) += e.betrag;
+    }
+    for (Eintrag& e : alle) (e.typ == "einnahme" ? d.ein : d.aus).push_back(std::move(e));
+    d.summe_ein = text::round_half_even(se, 2);
+    d.summe_aus = text::round_half_even(sa, 2);
+    d.ergebnis = text::round_half_even(d.summe_ein - d.summe_aus, 2);
+    d.kat_ein = gruppiert(d.ein);
+    d.kat_aus = gruppiert(d.aus);
+    for (const Saldo& s : salden)
+        d.zahlweg.push_back(
+            {s.name, text::round_half_even(s.ein, 2), text::round_half_even(s.aus, 2)});
+    std::stable_sort(
+        d.zahlweg.begin(), d.zahlweg.end(),
+        [](const Zahlwegsaldo& a, const Zahlwegsaldo& b) { return a.ein + a.aus > b.ein + b.aus; });
+    return d;
+}
+
+}  // namespace
+
+std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
+    std::vector<Gruppe> g;
+    for (const Eintrag& e : l) {
+        const std::string& k = label(e.kategorie);
+        auto it = std::find_if(g.begin(), g.end(), [&](const Gruppe& x) { return x.first == k; });
+        if (it == g.end()) it = g.insert(g.end(), Gruppe{k, 0.0});
+        it->second = text::round_half_even(it->second + e.betrag, 2);
+    }
+    std::stable_sort(g.begin(), g.end(),
+                     [](const Gruppe& a, const Gruppe& b) { return a.second > b.second; });
+    return g;
+}
+
+Periode eintraege(const std::string& von, const std::string& bis, std::optional<long long> haus) {
+    return auswerten(gemischt(von, bis, haus));
+}
+
+Jahr jahr_eintraege(int jahr, std::optional<long long> haus) {
+    char j[16];
+    std::snprintf(j, sizeof j, "%04d", jahr);
+    const std::vector<Eintrag> alle =
+        gemischt(std::string(j) + "-01-01", std::string(j) + "-12-31", haus);
+    Jahr out;
+    for (int m = 1; m <= 12; ++m) {
+        char mo[16];
+        std::snprintf(mo, sizeof mo, "%s-%02d", j, m);
+        const auto [von, bis] = monat_grenzen(mo);
+        std::vector<Eintrag> teil;
+        for (const Eintrag& e : alle)
+            if (von <= e.datum && e.datum <= bis) teil.push_back(e);
+        out.monate.push_back(auswerten(std::move(teil)));
+    }
+    out.ganz = auswerten(alle);
+    return out;
+}
+
+}  // namespace kassenbuch

@@ -1,0 +1,13 @@
+#pragma once
+// The cash book's records as the page templates read them.
+#include <nlohmann/json.hpp>
+
+#include "cashbook/kassenbuch.hpp"
+
+namespace kassenbuch {
+
+nlohmann::ordered_json eintrag_json(const Eintrag& e);
+nlohmann::ordered_json periode_json(const Periode& d);
+nlohmann::ordered_json einst_json(const Einst& e);
+
+}  // namespace kassenbuch
