@@ -189,7 +189,7 @@ void einrichten(kern::Kern& A) {
     app.add_rule("/kasse/dauer/<int:did>/speichern", "kasse_dauer_speichern", {"POST"},
                  kasse_dauer_speichern);
     app.add_rule("/kasse/jahr", "kasse_jahr", {"GET"}, kasse_jahr);
-    app.add_rule("/kasse/bericht.pdf", "kasse_pdf", {"GET"});
+    app.add_rule("/kasse/bericht.pdf", "kasse_pdf", {"GET"}, kasse_pdf);
     app.add_rule("/kasse/einstellungen", "kasse_einstellungen", {"POST"}, kasse_einstellungen);
     // the top bar shows its link only where the cash book is registered
     app.add_global("KASSENBUCH", nlohmann::ordered_json(true));

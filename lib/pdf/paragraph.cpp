@@ -37,7 +37,7 @@ void Paragraph::layout(double avail_w) {
         laid->layout = detail::make_layout(st, style_->font, style_->size);
         PangoLayout* l = laid->layout.get();
         pango_layout_set_width(l, static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE));
-        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(l, style_->break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         switch (style_->align) {
             case Align::left:
                 pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);

@@ -15,6 +15,8 @@ struct ParagraphStyle {
     Align align = Align::left;
     double space_before = 0;
     double space_after = 0;
+    // false: a word wider than the line stays whole and runs past it instead of breaking
+    bool break_words = true;
 };
 
 // Text in inline mark-up, broken into lines at the offered width. Lines sit a

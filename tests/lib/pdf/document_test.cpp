@@ -292,3 +292,20 @@ TEST(Chart, DrawsLabelsAndLegend) {
 }
 
 }  // namespace
+
+TEST(Paragraph, WordsKeptWholeWhenAsked) {
+    // a date wider than its column: broken inside by default, kept whole (overflowing) on request
+    ParagraphStyle ganz = body();
+    ganz.break_words = false;
+    const double breite = Canvas::string_width("16.01.2025", "TL", 10) - 4;
+    Paragraph brechen("16.01.2025", body());
+    Paragraph halten("16.01.2025", ganz);
+    brechen.wrap(breite, 1000);
+    halten.wrap(breite, 1000);
+    EXPECT_EQ(brechen.line_count(), 2);
+    EXPECT_EQ(halten.line_count(), 1);
+    // between words it still breaks
+    Paragraph zwei("16.01.2025 17.01.2025", ganz);
+    zwei.wrap(breite + 10, 1000);
+    EXPECT_EQ(zwei.line_count(), 2);
+}
