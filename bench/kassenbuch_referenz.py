@@ -103,7 +103,7 @@ def bauen(d):
             dt = e["datum"][:10]
             rows.append([Paragraph("%s.%s.%s" % (dt[8:10], dt[5:7], dt[0:4]), P), Paragraph(esc(e["kategorie"]), P),
                          Paragraph(text, P), Paragraph(esc(e["haus"]) if e["haus"] else "beide", P),
-                         Paragraph(esc(e["zahlweg"]), P), Paragraph("ja", P) if e["beleg"] else "",
+                         Paragraph(esc(e["zahlweg"]), P), Paragraph("ja", P) if e.get("beleg") else "",
                          Paragraph(eur(e["betrag"]), PR)])
         rows.append(["", "", Paragraph("<b>Summe</b>", P), "", "", "", Paragraph(eur(sum(e["betrag"] for e in liste)), PBR)])
         teile.append(tab(rows, spalten, True, True))
