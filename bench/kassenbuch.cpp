@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench/zehn_jahre.hpp"
+#include "cashbook/bericht.hpp"
 #include "cashbook/json.hpp"
 #include "cashbook/kassenbuch.hpp"
 #include "core/app.hpp"
@@ -172,5 +173,30 @@ void BM_bericht_jahr_reportlab(benchmark::State& state) {
     state.counters["reportlab_ms"] = ms;
 }
 BENCHMARK(BM_bericht_jahr_reportlab)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The parts of the year report: the figures, and the document from them.
+void BM_jahr_eintraege(benchmark::State& state) {
+    const int jahr = bestand().heute.y - 1;
+    for (auto _ : state) benchmark::DoNotOptimize(kassenbuch::jahr_eintraege(jahr, std::nullopt));
+}
+BENCHMARK(BM_jahr_eintraege)->Unit(benchmark::kMillisecond);
+
+void BM_bericht_pdf_allein(benchmark::State& state) {
+    const int jahr = bestand().heute.y - 1;
+    const auto j = kassenbuch::jahr_eintraege(jahr, std::nullopt);
+    std::vector<kassenbuch::Monatszeile> monate;
+    for (size_t i = 0; i < 12; ++i)
+        monate.push_back({kassenbuch::MONATE[i], j.monate[i].summe_ein, j.monate[i].summe_aus,
+                          j.monate[i].ergebnis});
+    const auto s = kern::get_settings();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            kassenbuch::bericht_pdf("Kassenbuch", "Alle Häuser", j.ganz, s, monate));
+}
+BENCHMARK(BM_bericht_pdf_allein)->Unit(benchmark::kMillisecond);
 
 }  // namespace
