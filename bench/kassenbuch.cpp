@@ -185,6 +185,13 @@ void BM_jahr_eintraege(benchmark::State& state) {
 }
 BENCHMARK(BM_jahr_eintraege)->Unit(benchmark::kMillisecond);
 
+void BM_buchungs_zahlungen_monat(benchmark::State& state) {
+    const auto [von, bis] = kassenbuch::monat_grenzen(voller_monat());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kassenbuch::buchungs_zahlungen(von, bis, std::nullopt));
+}
+BENCHMARK(BM_buchungs_zahlungen_monat)->Unit(benchmark::kMillisecond);
+
 void BM_bericht_pdf_allein(benchmark::State& state) {
     const int jahr = bestand().heute.y - 1;
     const auto j = kassenbuch::jahr_eintraege(jahr, std::nullopt);

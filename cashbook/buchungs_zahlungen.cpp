@@ -75,57 +75,72 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
     const kern::Rows buchungen = kern::q(sql, p);
     if (buchungen.empty()) return out;
 
+    // the part payments of these bookings, in one query
+    std::string ids;
+    for (const sql::Row& b : buchungen) ids += (ids.empty() ? "" : ",") + b["id"].str();
     Teilzahlungen tz_alle;
-    for (const sql::Row& t : kern::q("SELECT booking_id, art, datum, betrag FROM teilzahlungen "
-                                     "ORDER BY datum"))
-        tz_alle[{t["booking_id"].as_int(), t["art"].str()}].push_back(
-            {t["datum"].str(), t["betrag"].as_double()});
+    for (const sql::Row& t :
+         kern::q("SELECT booking_id, art, datum, betrag FROM teilzahlungen WHERE booking_id IN "
+                 "(SELECT value FROM json_each('[' || ? || ']')) ORDER BY datum",
+                 {ids}))
+        tz_alle[{t[size_t{0}].as_int(), t[1].str()}].push_back({t[2].str(), t[3].as_double()});
     const bool nk = preise::nk_modus(s);
 
-    // loaded once, for the first booking that has money in the period
-    std::optional<preise::Preisvorrat> vorrat;
-    std::unordered_map<long long, sql::Row> haeuser;
-
     static const std::vector<Teilzahlung> KEINE;
+    const auto teile = [&](long long bid, const char* art) -> const std::vector<Teilzahlung>& {
+        const auto it = tz_alle.find({bid, art});
+        return it == tz_alle.end() ? KEINE : it->second;
+    };
+    // A payment recorded after departure counts on the arrival day.
+    const auto wann = [](const sql::Row& b, const std::string& dt) -> std::pair<std::string, bool> {
+        const std::string t(text::first_code_points(dt, 10));
+        if (!t.empty() && t > b["abreise"].str()) return {b["anreise"].str(), true};
+        return {t, false};
+    };
+
+    // Only bookings with a date in the period are priced.
+    struct Kandidat {
+        const sql::Row* b;
+        std::string nk_dt;
+        bool nk_nach;
+    };
+    std::vector<Kandidat> kandidaten;
+    std::vector<long long> preis_ids;
     for (const sql::Row& b : buchungen) {
         const long long bid = b["id"].as_int();
-        const std::string anreise = b["anreise"].str();
         const std::string abreise = b["abreise"].str();
-        const auto wann = [&](const std::string& dt) -> std::pair<std::string, bool> {
-            const std::string t(text::first_code_points(dt, 10));
-            if (!t.empty() && t > abreise) return {anreise, true};
-            return {t, false};
-        };
-        const auto teile = [&](const char* art) -> const std::vector<Teilzahlung>& {
-            const auto it = tz_alle.find({bid, art});
-            return it == tz_alle.end() ? KEINE : it->second;
-        };
-
         std::string nk_dt = zehn(b["nk_erledigt"]);
         bool nk_nach = false;
         if (!nk_dt.empty() && nk_dt > i18n::pdate(abreise).plus_days(60).iso()) {
             nk_dt = abreise;
             nk_nach = true;
         }
-
-        bool drin = im_zeitraum(wann(b["anzahlung_bezahlt"].str()).first, von, bis) ||
-                    im_zeitraum(wann(b["rest_bezahlt"].str()).first, von, bis) ||
+        bool drin = im_zeitraum(wann(b, b["anzahlung_bezahlt"].str()).first, von, bis) ||
+                    im_zeitraum(wann(b, b["rest_bezahlt"].str()).first, von, bis) ||
                     im_zeitraum(nk_dt, von, bis);
         for (const char* art : {"anzahlung", "rest"})
-            for (const Teilzahlung& t : teile(art))
-                drin = drin || im_zeitraum(wann(t.datum).first, von, bis);
+            for (const Teilzahlung& t : teile(bid, art))
+                drin = drin || im_zeitraum(wann(b, t.datum).first, von, bis);
         if (!drin) continue;
+        kandidaten.push_back({&b, std::move(nk_dt), nk_nach});
+        preis_ids.push_back(bid);
+    }
+    if (kandidaten.empty()) return out;
 
-        if (!vorrat) {
-            vorrat = preise::preisvorrat_laden();
-            for (sql::Row& h : kern::q("SELECT * FROM houses")) {
-                const long long id = h["id"].as_int();
-                haeuser.emplace(id, std::move(h));
-            }
-        }
+    const preise::Preisvorrat vorrat = preise::preisvorrat_laden(preis_ids);
+    std::unordered_map<long long, sql::Row> haeuser;
+    for (sql::Row& h : kern::q("SELECT * FROM houses")) {
+        const long long id = h["id"].as_int();
+        haeuser.emplace(id, std::move(h));
+    }
+
+    for (const Kandidat& k : kandidaten) {
+        const sql::Row& b = *k.b;
+        const long long bid = b["id"].as_int();
+        const std::string& nk_dt = k.nk_dt;
         const auto h = haeuser.find(b["house_id"].as_int());
         const zahlungen::SollBetraege soll =
-            zahlungen::soll_betraege(b, h == haeuser.end() ? sql::Row() : h->second, s, *vorrat);
+            zahlungen::soll_betraege(b, h == haeuser.end() ? sql::Row() : h->second, s, vorrat);
 
         const std::string gast = b["gast"].str();
         const auto hinweis = [&](bool n) {
@@ -151,10 +166,10 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
             const bool anz = std::string_view(art) == "anzahlung";
             const std::string name = anz ? (nk ? "Nebenkosten-Vorauszahlung" : "Anzahlung")
                                          : (nk ? "Miete" : "Restzahlung");
-            const std::vector<Teilzahlung>& tl = teile(art);
+            const std::vector<Teilzahlung>& tl = teile(bid, art);
             if (!tl.empty()) {
                 for (const Teilzahlung& t : tl) {
-                    const auto [d, verschoben] = wann(t.datum);
+                    const auto [d, verschoben] = wann(b, t.datum);
                     if (im_zeitraum(d, von, bis))
                         zeile(d, "einnahme", name, text::round_half_even(t.betrag, 2),
                               hinweis(verschoben) + " · Teilzahlung");
@@ -164,7 +179,7 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
             const std::string bezahlt = b[anz ? "anzahlung_bezahlt" : "rest_bezahlt"].str();
             const double ziel = soll[art];
             if (bezahlt.empty() || !(ziel > 0)) continue;
-            const auto [d, verschoben] = wann(bezahlt);
+            const auto [d, verschoben] = wann(b, bezahlt);
             if (im_zeitraum(d, von, bis))
                 zeile(d, "einnahme", name, text::round_half_even(ziel, 2), hinweis(verschoben));
         }
@@ -178,7 +193,7 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
                 const bool nach = diff > 0;
                 zeile(nk_dt, nach ? "einnahme" : "ausgabe",
                       nach ? "Nachzahlung Nebenkosten" : "Erstattung Nebenkosten", std::abs(diff),
-                      nk_nach ? gast + " · nachgetragen, dem Abreisetag zugeordnet" : gast);
+                      k.nk_nach ? gast + " · nachgetragen, dem Abreisetag zugeordnet" : gast);
             }
         }
     }

@@ -426,9 +426,11 @@ Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einste
     return zeilen_berechnen(w, h["name"].str(), s, pos, sa, art, lang);
 }
 
-Preisvorrat preisvorrat_laden() {
+namespace {
+
+Preisvorrat vorrat_aus(const kern::Rows& positionen) {
     Preisvorrat v;
-    for (const auto& r : kern::q("SELECT * FROM positionen ORDER BY booking_id, sort, id"))
+    for (const auto& r : positionen)
         v.positionen[r["booking_id"].as_int()].push_back(position_aus(r));
     try {
         const auto rows = kern::q("SELECT * FROM saisonpreise ORDER BY house_id, von, id");
@@ -437,6 +439,21 @@ Preisvorrat preisvorrat_laden() {
         v.saisons.clear();  // as with one house: an unreadable season table prices without seasons
     }
     return v;
+}
+
+}  // namespace
+
+Preisvorrat preisvorrat_laden() {
+    return vorrat_aus(kern::q("SELECT * FROM positionen ORDER BY booking_id, sort, id"));
+}
+
+Preisvorrat preisvorrat_laden(const std::vector<long long>& ids) {
+    std::string liste;
+    for (const long long id : ids) liste += (liste.empty() ? "" : ",") + std::to_string(id);
+    return vorrat_aus(
+        kern::q("SELECT * FROM positionen WHERE booking_id IN (SELECT value FROM json_each('[' || "
+                "? || ']')) ORDER BY booking_id, sort, id",
+                {liste}));
 }
 
 Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,

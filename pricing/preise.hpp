@@ -55,6 +55,8 @@ struct Preisvorrat {
     std::unordered_map<long long, Saisons> saisons;                   // by house id
 };
 Preisvorrat preisvorrat_laden();
+// Only the positions of the bookings `ids` (and the seasons of every house).
+Preisvorrat preisvorrat_laden(const std::vector<long long>& ids);
 // build_lines with the positions and seasons taken from `vorrat`.
 Preiszeilen build_lines(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
                         std::string_view art, std::string_view lang, const Preisvorrat& vorrat);

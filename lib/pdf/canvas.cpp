@@ -103,6 +103,17 @@ void Canvas::line(double x1, double y1, double x2, double y2) {
     cairo_stroke(cr_);
 }
 
+void Canvas::lines(const std::vector<std::array<double, 4>>& segments) {
+    if (!cr_ || segments.empty()) return;
+    cairo_set_source_rgb(cr_, stroke_.r, stroke_.g, stroke_.b);
+    cairo_set_line_width(cr_, line_width_);
+    for (const auto& [x1, y1, x2, y2] : segments) {
+        cairo_move_to(cr_, dev_x(x1), dev_y(y1));
+        cairo_line_to(cr_, dev_x(x2), dev_y(y2));
+    }
+    cairo_stroke(cr_);
+}
+
 void Canvas::rect(double x, double y, double w, double h, bool stroke, bool fill) {
     if (!cr_) return;
     cairo_rectangle(cr_, dev_x(x), dev_y(y + h), w, h);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,8 @@ class Canvas {
     static double string_width(std::string_view text, const std::string& alias, double size);
 
     void line(double x1, double y1, double x2, double y2);
+    // Many segments (x1, y1, x2, y2) stroked as one path, in the current stroke colour.
+    void lines(const std::vector<std::array<double, 4>>& segments);
     void rect(double x, double y, double w, double h, bool stroke, bool fill);
     void clip_rect(double x, double y, double w, double h);
     void draw_jpeg(const JpegImage& img, double x, double y, double w, double h);

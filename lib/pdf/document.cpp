@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lib/pdf/paragraph.hpp"
+
 namespace pdf {
 
 PageSetup PageSetup::a4_portrait(double left, double right, double top, double bottom) {
@@ -33,6 +35,7 @@ struct Placed {
 using Pages = std::vector<std::vector<Placed>>;
 
 Pages lay_pages(const Document& doc, const std::vector<FlowablePtr>& story) {
+    const SharedLayoutScope geteilt;
     const PageSetup& p = doc.page;
     const double fx = p.left + p.frame_padding;
     const double fw = p.frame_width();

@@ -1,6 +1,10 @@
 #include "lib/pdf/paragraph.hpp"
 
 #include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include "lib/pdf/fonts.hpp"
 
 #include "lib/pdf/pango_detail.hpp"
 
@@ -17,6 +21,38 @@ struct Paragraph::Laid {
     std::vector<Line> lines;
 };
 
+namespace {
+
+// The layouts of the current scope by what decides them; empty outside a scope.
+thread_local std::optional<std::unordered_map<std::string, std::shared_ptr<void>>> geteilt;
+thread_local int geteilt_tiefe = 0;
+
+std::string schluessel(const std::string& markup, const ParagraphStyle& s, double w) {
+    std::string k;
+    k.reserve(markup.size() + s.font.size() + 40);
+    k += markup;
+    k += '\0';
+    k += s.font;
+    k += '\0';
+    const double zahlen[] = {s.size, w};
+    k.append(reinterpret_cast<const char*>(zahlen), sizeof zahlen);
+    k += static_cast<char>(s.align);
+    k += s.break_words ? 'b' : 'w';
+    const unsigned g = font_generation();
+    k.append(reinterpret_cast<const char*>(&g), sizeof g);
+    return k;
+}
+
+}  // namespace
+
+SharedLayoutScope::SharedLayoutScope() {
+    if (geteilt_tiefe++ == 0) geteilt.emplace();
+}
+
+SharedLayoutScope::~SharedLayoutScope() {
+    if (--geteilt_tiefe == 0) geteilt.reset();
+}
+
 Paragraph::Paragraph(std::string markup, ParagraphStyle style)
     : markup_(std::make_shared<const std::string>(std::move(markup))),
       style_(std::make_shared<const ParagraphStyle>(std::move(style))) {}
@@ -30,6 +66,14 @@ double Paragraph::space_after() const {
 
 void Paragraph::layout(double avail_w) {
     if (laid_ && (laid_->width == avail_w || first_ > 0 || last_ >= 0)) return;
+    std::string k;
+    if (geteilt) {
+        k = schluessel(*markup_, *style_, avail_w);
+        if (const auto it = geteilt->find(k); it != geteilt->end()) {
+            laid_ = std::static_pointer_cast<Laid>(it->second);
+            return;
+        }
+    }
     auto laid = std::make_shared<Laid>();
     laid->width = avail_w;
     StyledText st = parse_markup(*markup_);
@@ -64,6 +108,7 @@ void Paragraph::layout(double avail_w) {
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
     }
+    if (geteilt) geteilt->emplace(std::move(k), laid);
     laid_ = std::move(laid);
 }
 

@@ -19,6 +19,17 @@ struct ParagraphStyle {
     bool break_words = true;
 };
 
+// While one lives on a thread, paragraphs of equal mark-up, style and width laid out on that
+// thread share one layout (tables repeat the same words in many cells). One document's
+// layout pass holds one.
+class SharedLayoutScope {
+  public:
+    SharedLayoutScope();
+    ~SharedLayoutScope();
+    SharedLayoutScope(const SharedLayoutScope&) = delete;
+    SharedLayoutScope& operator=(const SharedLayoutScope&) = delete;
+};
+
 // Text in inline mark-up, broken into lines at the offered width. Lines sit a
 // fixed leading apart; the paragraph splits between lines across frames.
 class Paragraph : public Flowable {

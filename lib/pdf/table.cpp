@@ -1,6 +1,7 @@
 #include "lib/pdf/table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -437,10 +438,20 @@ void Table::draw(Canvas& canvas, double x, double y) {
         if (c2 < 0 || c2 >= nc || r2 < 0 || r2 >= d.nr) return false;
         return d.origin[d.idx(c1, r1)] == d.origin[d.idx(c2, r2)];
     };
+    // One stroke per command: a rule running on over neighbouring cells is one segment.
+    std::vector<std::array<double, 4>> strecken;
     auto hline = [&](int c, double yy) {
-        canvas.line(x + d.colx[c], yy, x + d.colx[c] + d.colw[c], yy);
+        const double x1 = x + d.colx[c], x2 = x1 + d.colw[c];
+        if (!strecken.empty()) {
+            auto& l = strecken.back();
+            if (l[1] == yy && l[3] == yy && std::fabs(l[2] - x1) < 1e-9) {
+                l[2] = x2;
+                return;
+            }
+        }
+        strecken.push_back({x1, yy, x2, yy});
     };
-    auto vline = [&](double xx, int r) { canvas.line(xx, bottom[r], xx, top[r]); };
+    auto vline = [&](double xx, int r) { strecken.push_back({xx, bottom[r], xx, top[r]}); };
     for (const auto& cmd : d.cmds) {
         const TableCmd k = cmd.cmd;
         const bool is_line = k == TableCmd::line_below || k == TableCmd::line_above ||
@@ -468,6 +479,8 @@ void Table::draw(Canvas& canvas, double x, double y) {
                 if (after && !same(c, r, c + 1, r)) vline(x + d.colx[c] + d.colw[c], r);
             }
         }
+        canvas.lines(strecken);
+        strecken.clear();
     }
     canvas.restore_state();
 }
