@@ -34,17 +34,16 @@ bool im_zeitraum(const std::string& d, const std::string& von, const std::string
 
 // Only bookings with a date in the period can have a line there: a superset of what the
 // candidate dates keep (a moved payment lands on the arrival, a moved settlement on the
-// departure day).
+// departure day). A stored date's first ten characters lie between ?1 and ?2 exactly when the
+// whole text lies between ?1 and ?3, ?2 followed by the highest character.
 const char* const BUCHUNGEN =
     "SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b"
     " JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id"
     " WHERE b.status!='angebot' AND ("
-    "substr(b.anzahlung_bezahlt,1,10) BETWEEN ?1 AND ?2"
-    " OR substr(b.rest_bezahlt,1,10) BETWEEN ?1 AND ?2"
-    " OR substr(b.nk_erledigt,1,10) BETWEEN ?1 AND ?2"
+    "b.anzahlung_bezahlt BETWEEN ?1 AND ?3 OR b.rest_bezahlt BETWEEN ?1 AND ?3"
+    " OR b.nk_erledigt BETWEEN ?1 AND ?3"
     " OR b.anreise BETWEEN ?1 AND ?2 OR b.abreise BETWEEN ?1 AND ?2"
-    " OR b.id IN (SELECT booking_id FROM teilzahlungen WHERE substr(datum,1,10) BETWEEN ?1 AND "
-    "?2))";
+    " OR b.id IN (SELECT booking_id FROM teilzahlungen WHERE datum BETWEEN ?1 AND ?3))";
 
 // The utility total of a settled stay; nothing when its lines cannot be computed.
 std::optional<double> nk_summe(const sql::Row& b, const kern::Einstellungen& s) {
@@ -66,9 +65,9 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
     std::vector<Eintrag> out;
 
     std::string sql = BUCHUNGEN;
-    sql::Params p = {von, bis};
+    sql::Params p = {von, bis, bis + "\U0010FFFF"};
     if (haus && *haus != 0) {
-        sql += " AND b.house_id=?3";
+        sql += " AND b.house_id=?4";
         p.emplace_back(*haus);
     }
     sql += " ORDER BY b.id";
