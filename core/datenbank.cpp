@@ -74,6 +74,12 @@ Rows q(std::string_view sql, const Params& args) {
     return con->query(sql, args);
 }
 
+void q_zeilenweise(std::string_view sql, const Params& args,
+                   const std::function<void(const sql::Cursor&)>& je_zeile) {
+    Leihe con;
+    con->each(sql, args, je_zeile);
+}
+
 std::optional<Row> q1(std::string_view sql, const Params& args) {
     auto rows = q(sql, args);
     if (rows.empty()) return std::nullopt;

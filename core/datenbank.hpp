@@ -1,6 +1,7 @@
 #pragma once
 // Data access of the whole program. Each call is complete on its own: q/q1/ex use an idle
 // connection of the calling thread (never one with open work), db() a new one.
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ sql::Connection db();
 Rows q(std::string_view sql, const Params& args = {});
 // First row, or nothing.
 std::optional<Row> q1(std::string_view sql, const Params& args = {});
+// Steps through the result on the same connection as q, without building rows.
+void q_zeilenweise(std::string_view sql, const Params& args,
+                   const std::function<void(const sql::Cursor&)>& je_zeile);
 // Runs one statement, commits, gives the id of the inserted row.
 int64_t ex(std::string_view sql, const Params& args = {});
 

@@ -22,13 +22,15 @@ web::Response nk_statistik_seite(web::Request& r) {
     for (auto it = a.zeilen.rbegin(); it != a.zeilen.rend(); ++it) zeilen.push_back(to_json(*it));
     json jahre = json::array();
     for (int j : a.jahre) jahre.push_back(j);
-    return web::render_template("nk_statistik.html",
-                                {{"st", to_json(a.st)},
-                                 {"zeilen", std::move(zeilen)},
-                                 {"jahr", jahr},
-                                 {"jahre", std::move(jahre)},
-                                 {"strom_farbe", strom_farbe()},
-                                 {"diagramme", jinja::Markup{diagramme_svg(a.st)}}});
+    // Emplaced, not listed: a listed context copies the thousands of rows once more.
+    jinja::Context c;
+    c.emplace("st", jinja::Value(to_json(a.st)));
+    c.emplace("zeilen", jinja::Value(std::move(zeilen)));
+    c.emplace("jahr", jinja::Value(jahr));
+    c.emplace("jahre", jinja::Value(std::move(jahre)));
+    c.emplace("strom_farbe", jinja::Value(strom_farbe()));
+    c.emplace("diagramme", jinja::Value(jinja::Markup{diagramme_svg(a.st)}));
+    return web::render_template("nk_statistik.html", c);
 }
 
 }  // namespace nk_statistik

@@ -1,5 +1,6 @@
 #include "statistics/zeilen.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -17,14 +18,22 @@ namespace nk_statistik {
 
 namespace {
 
-long jahr_von(const std::string& abreise) {
+long jahr_von(std::string_view abreise) {
     long j = 0;
     const char* a = abreise.data();
     const char* e = a + std::min<size_t>(4, abreise.size());
     const auto [p, ec] = std::from_chars(a, e, j);
     if (ec != std::errc() || p != e || a == e)
-        throw Fehler("Das Abreisedatum „" + abreise + "“ beginnt mit keiner Jahreszahl.");
+        throw Fehler("Das Abreisedatum „" + std::string(abreise) +
+                     "“ beginnt mit keiner Jahreszahl.");
     return j;
+}
+
+// A reading as the price engine takes it: nothing for NULL, whole numbers stay whole.
+std::optional<preise::Zahl> lesung(const sql::Value& v) {
+    if (v.is_null()) return std::nullopt;
+    if (v.is_int()) return preise::Zahl(static_cast<long long>(v.as_int()));
+    return preise::Zahl(v.as_double());
 }
 
 }  // namespace
@@ -43,44 +52,76 @@ Zeilen nk_statistik_daten(std::optional<long> von_jahr) {
     for (const auto& h : kern::q("SELECT * FROM houses"))
         farben.emplace(h["id"].as_int(), kern::hausfarbe(h));
 
-    const kern::Rows rows = kern::q(
+    // Stepped through by position: thousands of rows, read without building records.
+    enum Spalte {
+        ID,
+        AN,
+        AB,
+        ERW,
+        KIND,
+        ANZ,
+        NOTIZ,
+        NK,
+        SS,
+        SE,
+        SF,
+        SP,
+        WS,
+        WE,
+        WF,
+        WP,
+        GAST,
+        HAUS,
+        HID
+    };
+    Zeilen out;
+    kern::q_zeilenweise(
         "SELECT b.id, b.anreise, b.abreise, b.erwachsene, b.kinder, b.anzahlung, b.notizen, "
         "b.nk_erledigt, b.strom_start, b.strom_ende, b.strom_frei, b.strom_preis, "
-        "b.wasser_start, b.wasser_ende, b.wasser_frei, b.wasser_preis, g.name AS gast, "
-        "h.name AS haus, h.id AS hid FROM bookings b JOIN guests g ON g.id=b.guest_id "
-        "JOIN houses h ON h.id=b.house_id WHERE b.status != 'storniert' "
-        "AND (b.strom_ende IS NOT NULL OR b.wasser_ende IS NOT NULL) ORDER BY b.abreise");
-    Zeilen out;
-    out.reserve(rows.size());
-    for (const sql::Row& b : rows) {
-        if (von_jahr && *von_jahr != 0 && jahr_von(b["abreise"].str()) < *von_jahr) continue;
-        const preise::Nebenkosten nk = preise::utility_calc(b);
-        Zeile z;
-        z.id = b["id"].as_int();
-        z.haus = b["haus"].str();
-        z.hid = b["hid"].as_int();
-        const auto f = farben.find(z.hid);
-        z.farbe = f != farben.end() ? f->second : kern::hausfarbe(z.hid, "");
-        z.gast = dokumente::gast_anzeige(b["gast"].str());
-        z.anreise = i18n::pdate(b["anreise"]);
-        z.abreise = i18n::pdate(b["abreise"]);
-        z.naechte = z.abreise.days() - z.anreise.days();
-        z.personen = b["erwachsene"].as_int() + b["kinder"].as_int();
-        if (nk.strom) {
-            z.kwh = nk.strom->verbrauch;
-            z.strom = nk.strom->kosten;
-        }
-        if (nk.wasser) {
-            z.m3 = nk.wasser->verbrauch;
-            z.wasser = nk.wasser->kosten;
-        }
-        z.kosten = text::round_half_even(z.strom + z.wasser, 2);
-        z.voraus = modus ? text::round_half_even(preise::zahl_oder_0(b["anzahlung"]).wert, 2) : 0.0;
-        z.saldo = text::round_half_even(z.voraus - z.kosten, 2);
-        z.erledigt = !b["nk_erledigt"].str().empty();
-        z.quelle = quelle_aus(b["notizen"].str());
-        out.push_back(std::move(z));
-    }
+        "b.wasser_start, b.wasser_ende, b.wasser_frei, b.wasser_preis, g.name, h.name, h.id "
+        "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
+        "WHERE b.status != 'storniert' AND (b.strom_ende IS NOT NULL OR b.wasser_ende IS NOT "
+        "NULL)",
+        {}, [&](const sql::Cursor& c) {
+            const std::string_view abreise = c.text(AB);
+            if (von_jahr && *von_jahr != 0 && jahr_von(abreise) < *von_jahr) return;
+            const auto zaehler = [&](int start, int ende, int frei, int preis) {
+                return preise::Zaehler{lesung(c.value(start)), lesung(c.value(ende)),
+                                       preise::zahl_oder_0(c.value(preis)),
+                                       preise::zahl_oder_0(c.value(frei))};
+            };
+            const preise::Nebenkosten nk =
+                preise::utility_calc(zaehler(SS, SE, SF, SP), zaehler(WS, WE, WF, WP));
+            Zeile z;
+            z.id = c.integer(ID);
+            z.haus = c.text(HAUS);
+            z.hid = c.integer(HID);
+            const auto f = farben.find(z.hid);
+            z.farbe = f != farben.end() ? f->second : kern::hausfarbe(z.hid, "");
+            z.gast = dokumente::gast_anzeige(c.text(GAST));
+            z.anreise = i18n::pdate(c.text(AN));
+            z.abreise = i18n::pdate(abreise);
+            z.naechte = z.abreise.days() - z.anreise.days();
+            z.personen = c.value(ERW).as_int() + c.value(KIND).as_int();
+            if (nk.strom) {
+                z.kwh = nk.strom->verbrauch;
+                z.strom = nk.strom->kosten;
+            }
+            if (nk.wasser) {
+                z.m3 = nk.wasser->verbrauch;
+                z.wasser = nk.wasser->kosten;
+            }
+            z.kosten = text::round_half_even(z.strom + z.wasser, 2);
+            z.voraus =
+                modus ? text::round_half_even(preise::zahl_oder_0(c.value(ANZ)).wert, 2) : 0.0;
+            z.saldo = text::round_half_even(z.voraus - z.kosten, 2);
+            z.erledigt = !c.is_null(NK) && !c.text(NK).empty();
+            z.quelle = quelle_aus(c.text(NOTIZ));
+            out.push_back(std::move(z));
+        });
+    // By departure; sorting the finished rows costs less than SQLite's sorter.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Zeile& a, const Zeile& b) { return a.abreise < b.abreise; });
     return out;
 }
 
