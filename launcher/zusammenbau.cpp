@@ -11,6 +11,7 @@
 #include "cashbook/kassenbuch.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
+#include "housekeeping/einrichten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
@@ -115,6 +116,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(datenordner_seite::einrichten);
     r.module.push_back(kalender::einrichten);
     r.module.push_back(nk_statistik::einrichten);
+    r.module.push_back(housekeeping::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "lib/web/url.hpp"
+
 namespace web {
 
 namespace {
@@ -89,9 +91,7 @@ std::string referrer_or(const Request& req, std::string_view fallback) {
     std::string rest = ref.substr(origin.size());
     if (rest.empty()) return "/";
     // "//evil" would leave the origin again; only a plain path is kept
-    if (rest[0] != '/' || (rest.size() > 1 && (rest[1] == '/' || rest[1] == '\\')))
-        return std::string(fallback);
-    return rest;
+    return is_local_path(rest) ? rest : std::string(fallback);
 }
 
 Request* current_request() {

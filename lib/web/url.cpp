@@ -101,4 +101,11 @@ Pairs parse_query(std::string_view qs) {
     return out;
 }
 
+bool is_local_path(std::string_view p) {
+    if (p.empty() || p[0] != '/' || (p.size() > 1 && p[1] == '/')) return false;
+    for (const unsigned char c : p)
+        if (c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 }  // namespace web

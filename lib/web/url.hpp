@@ -18,5 +18,8 @@ std::string url_encode_query(const Pairs& pairs);
 // The pairs of a query string or urlencoded body, in order, repeats kept; bytes that are no
 // UTF-8 become U+FFFD, so no handler ever sees invalid text.
 Pairs parse_query(std::string_view qs);
+// A path on this server to send the browser back to: begins with "/", not with "//", and
+// holds no backslash ("/\x" means "//x" to browsers) and no control character.
+bool is_local_path(std::string_view p);
 
 }  // namespace web

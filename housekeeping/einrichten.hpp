@@ -1,0 +1,9 @@
+#pragma once
+#include "core/kern.hpp"
+
+namespace housekeeping {
+
+// Binds the routes of the housekeeping plan.
+void einrichten(kern::Kern& A);
+
+}  // namespace housekeeping

@@ -1,0 +1,80 @@
+#include "tests/housekeeping/umgebung.hpp"
+
+#include <algorithm>
+
+#include "core/app.hpp"
+#include "core/einstellungen.hpp"
+#include "housekeeping/einrichten.hpp"
+#include "language/filter.hpp"
+#include "lib/text/regex.hpp"
+#include "lib/text/unicode.hpp"
+#include "tests/lib/pdf/pdf_probe.hpp"
+
+namespace hktest {
+
+namespace {
+
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "housekeeping", kern::Registrierungen{i18n::einrichten_filter, {housekeeping::einrichten}},
+    2025, 3, 10);
+
+}  // namespace
+
+int port() {
+    return umgebung->port();
+}
+
+void leeren() {
+    auto con = kern::db();
+    con.script(
+        "BEGIN; DELETE FROM bookings; DELETE FROM guests; DELETE FROM houses;"
+        " DELETE FROM settings; DELETE FROM sqlite_sequence;");
+    kern::einstellungen_vorbelegen(con);
+    con.commit();
+}
+
+int64_t haus(const std::string& name, const std::string& farbe) {
+    return kern::ex("INSERT INTO houses(name, farbe) VALUES(?,?)", {name, farbe});
+}
+
+int64_t gast(const std::string& name, const std::string& telefon, const std::string& email,
+             const std::string& land) {
+    return kern::ex("INSERT INTO guests(name, telefon, email, land) VALUES(?,?,?,?)",
+                    {name, telefon, email, land});
+}
+
+int64_t buchung(int64_t hid, int64_t gid, const std::string& an, const std::string& ab,
+                const Spalten& weitere) {
+    Spalten w = {{"house_id", hid},        {"guest_id", gid}, {"anreise", an}, {"abreise", ab},
+                 {"status", "bestaetigt"}, {"erwachsene", 2}, {"kinder", 0}};
+    for (const auto& [k, v] : weitere) {
+        auto it = std::find_if(w.begin(), w.end(), [&](const auto& p) { return p.first == k; });
+        if (it != w.end())
+            it->second = v;
+        else
+            w.emplace_back(k, v);
+    }
+    std::string namen, fragen;
+    sql::Params werte;
+    for (const auto& [k, v] : w) {
+        namen += (namen.empty() ? "" : ", ") + k;  // column names come from the tests
+        fragen += fragen.empty() ? "?" : ",?";
+        werte.push_back(v);
+    }
+    return kern::ex("INSERT INTO bookings(" + namen + ") VALUES(" + fragen + ")", werte);
+}
+
+void einstellen(const std::string& key, const std::string& value) {
+    kern::einstellung_setzen(key, value);
+}
+
+std::string pdf_text(const std::string& pdf) {
+    static const text::Regex leer("\\s+");
+    return std::string(text::strip(leer.sub(probe::text(pdf), " ")));
+}
+
+int pdf_seiten(const std::string& pdf) {
+    return probe::pages(pdf);
+}
+
+}  // namespace hktest
