@@ -1,9 +1,13 @@
 #include "housekeeping/daten.hpp"
 
 #include <charconv>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
+#include "core/fehler.hpp"
 #include "core/hausfarben.hpp"
 #include "core/konstanten.hpp"
 #include "documents/gast_anzeige.hpp"
@@ -15,14 +19,29 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// A stay being worked on: the row's values with its date texts as stored.
+// A kept stay of a house with its date texts as stored and its dates read.
 struct Satz {
-    sql::Row row;
-    std::string gast, anreise, abreise;
+    int64_t id = 0;
+    std::string gast, anreise, abreise, land, telefon, email, status;
+    std::string flug_an, zeit_an, flug_ab, zeit_ab;
+    int64_t erw = 0, kinder = 0;
+    bool langzeit = false;
+    text::Date an, ab;
 };
 
-std::string text_von(const sql::Value& v) {
-    return v.is_null() ? std::string() : v.str();
+// A house with its whole history of kept stays, in order of arrival, blocks applied.
+struct Verlauf {
+    int64_t id = 0;
+    std::string name, farbe;
+    std::vector<Satz> alle;
+    std::set<std::string, std::less<>> abreisen;
+    std::optional<std::string> fehler;  // a stored date that is no date
+};
+
+using Bestand = std::vector<Verlauf>;
+
+std::string text_von(const sql::Cursor& c, int i) {
+    return std::string(c.text(i));
 }
 
 // Python truthiness of a stored value.
@@ -32,30 +51,91 @@ bool wahr(const sql::Value& v) {
     return !v.text().empty();
 }
 
-Aufenthalt aufenthalt(const Satz& s, const text::Date& an, const text::Date& ab) {
-    const sql::Row& r = s.row;
-    Aufenthalt a;
-    a.id = r["id"].as_int();
-    a.anreise = an;
-    a.abreise = ab;
-    a.tage = ab.days() - an.days();
-    a.gast = s.gast;
-    a.land = text_von(r["land"]);
-    a.erw = r["erwachsene"].as_int(0);
-    a.kinder = r["kinder"].as_int(0);
-    a.telefon = text_von(r["telefon"]);
-    a.email = text_von(r["email"]);
-    a.status = text_von(r["status"]);
-    a.langzeit = wahr(r["tagespauschale"]);
-    a.flug_an = text_von(r["flug_an"]);
-    a.zeit_an = text_von(r["zeit_an"]);
-    a.flug_ab = text_von(r["flug_ab"]);
-    a.zeit_ab = text_von(r["zeit_ab"]);
-    return a;
+// Every house with its stays of the status set. One pass over the bookings serves every
+// request until the database changes.
+Bestand laden(bool mit_angeboten) {
+    Bestand b;
+    std::map<int64_t, size_t> index;
+    for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
+        index[h["id"].as_int()] = b.size();
+        Verlauf v;
+        v.id = h["id"].as_int();
+        v.name = h["name"].str();
+        v.farbe = kern::hausfarbe(h);
+        b.push_back(std::move(v));
+    }
+    auto con = kern::db();
+    con.each(std::string("SELECT b.house_id, b.id, b.anreise, b.abreise, b.erwachsene, b.kinder, "
+                         "b.status, b.tagespauschale, b.flug_an, b.zeit_an, b.flug_ab, b.zeit_ab, "
+                         "g.name, g.telefon, g.email, g.land FROM bookings b "
+                         "JOIN guests g ON g.id = b.guest_id WHERE b.status IN ") +
+                 (mit_angeboten ? "('bestaetigt','angebot')" : "('bestaetigt')") +
+                 " ORDER BY b.house_id, b.anreise",
+             {}, [&](const sql::Cursor& c) {
+                 const auto it = index.find(c.integer(0));
+                 if (it == index.end()) return;
+                 std::vector<Satz>& alle = b[it->second].alle;
+                 std::string gast = dokumente::gast_anzeige(c.text(12));
+                 if (kern::BLOCKIERUNG.search(gast)) {
+                     // a block straight after a stay delays that stay's cleaning to its end
+                     if (!alle.empty() && alle.back().abreise == c.text(2))
+                         alle.back().abreise = std::max(alle.back().abreise, text_von(c, 3));
+                     return;
+                 }
+                 Satz s;
+                 s.id = c.integer(1);
+                 s.gast = std::move(gast);
+                 s.anreise = text_von(c, 2);
+                 s.abreise = text_von(c, 3);
+                 s.erw = c.value(4).as_int(0);
+                 s.kinder = c.value(5).as_int(0);
+                 s.status = text_von(c, 6);
+                 s.langzeit = wahr(c.value(7));
+                 s.flug_an = text_von(c, 8);
+                 s.zeit_an = text_von(c, 9);
+                 s.flug_ab = text_von(c, 10);
+                 s.zeit_ab = text_von(c, 11);
+                 s.telefon = text_von(c, 13);
+                 s.email = text_von(c, 14);
+                 s.land = text_von(c, 15);
+                 alle.push_back(std::move(s));
+             });
+    for (Verlauf& v : b) try {
+            for (Satz& s : v.alle) {
+                s.an = i18n::pdate(s.anreise);
+                s.ab = i18n::pdate(s.abreise);
+                v.abreisen.insert(s.abreise);
+            }
+        } catch (const Fehler& e) {
+            v.fehler = e.what();  // ends every plan that shows this house
+        }
+    return b;
 }
 
-int64_t personen(const sql::Row& r) {
-    return r["erwachsene"].as_int(0) + r["kinder"].as_int(0);
+std::shared_ptr<const Bestand> bestand(bool mit_angeboten) {
+    static kern::JeDatenstand<Bestand> mit, ohne;
+    return (mit_angeboten ? mit : ohne).holen([&] { return laden(mit_angeboten); });
+}
+
+Aufenthalt aufenthalt(const Satz& s) {
+    Aufenthalt a;
+    a.id = s.id;
+    a.anreise = s.an;
+    a.abreise = s.ab;
+    a.tage = s.ab.days() - s.an.days();
+    a.gast = s.gast;
+    a.land = s.land;
+    a.erw = s.erw;
+    a.kinder = s.kinder;
+    a.telefon = s.telefon;
+    a.email = s.email;
+    a.status = s.status;
+    a.langzeit = s.langzeit;
+    a.flug_an = s.flug_an;
+    a.zeit_an = s.zeit_an;
+    a.flug_ab = s.flug_ab;
+    a.zeit_ab = s.zeit_ab;
+    return a;
 }
 
 }  // namespace
@@ -72,81 +152,49 @@ Plan housekeeping_daten(const text::Date& von, const text::Date& bis, std::strin
         if (std::from_chars(haus.data(), haus.data() + haus.size(), id).ec != std::errc()) id = -1;
         nur_haus = id;
     }
-    const std::string sql =
-        std::string(
-            "SELECT b.id, b.anreise, b.abreise, b.erwachsene, b.kinder, b.status, "
-            "b.tagespauschale, b.flug_an, b.zeit_an, b.flug_ab, b.zeit_ab, g.name AS gast, "
-            "g.telefon, g.email, g.land FROM bookings b JOIN guests g ON g.id = b.guest_id "
-            "WHERE b.house_id = ? AND b.status IN ") +
-        (mit_angeboten ? "(?,?)" : "(?)") + " ORDER BY b.anreise";
-
+    const std::shared_ptr<const Bestand> b = bestand(mit_angeboten);
     Plan plan;
-    for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
-        const int64_t hid = h["id"].as_int();
-        if (nur_haus && *nur_haus != hid) continue;
-        sql::Params p{hid, "bestaetigt"};
-        if (mit_angeboten) p.emplace_back("angebot");
-
-        std::vector<Satz> alle;
-        for (sql::Row& r : kern::q(sql, p)) {
-            std::string gast = dokumente::gast_anzeige(r["gast"].str());
-            std::string an = text_von(r["anreise"]), ab = text_von(r["abreise"]);
-            if (kern::BLOCKIERUNG.search(gast)) {
-                // a block straight after a stay delays that stay's cleaning to its end
-                if (!alle.empty() && alle.back().abreise == an)
-                    alle.back().abreise = std::max(alle.back().abreise, ab);
-                continue;
-            }
-            alle.push_back({std::move(r), std::move(gast), std::move(an), std::move(ab)});
-        }
-
-        const std::set<std::string, std::less<>> abreisen = [&] {
-            std::set<std::string, std::less<>> s;
-            for (const Satz& x : alle) s.insert(x.abreise);
-            return s;
-        }();
-        std::vector<std::pair<text::Date, text::Date>> tage;
-        tage.reserve(alle.size());
+    for (const Verlauf& v : *b) {
+        if (nur_haus && *nur_haus != v.id) continue;
+        if (v.fehler) throw Fehler(*v.fehler);
+        const std::vector<Satz>& alle = v.alle;
         std::optional<size_t> naechster;
-        for (size_t i = 0; i < alle.size(); ++i) {
-            tage.emplace_back(i18n::pdate(alle[i].anreise), i18n::pdate(alle[i].abreise));
-            if (!naechster && tage[i].first > bis) naechster = i;
-        }
-        const text::Date grenze = naechster ? tage[*naechster].first : bis;
+        for (size_t i = 0; i < alle.size() && !naechster; ++i)
+            if (alle[i].an > bis) naechster = i;
+        const text::Date grenze = naechster ? alle[*naechster].an : bis;
 
         HausPlan hp;
-        hp.name = h["name"].str();
-        hp.farbe = kern::hausfarbe(h);
+        hp.name = v.name;
+        hp.farbe = v.farbe;
         for (size_t i = 0; i < alle.size(); ++i) {
             const Satz& s = alle[i];
-            const auto& [an, ab] = tage[i];
-            if ((an <= bis && ab >= von) || naechster == i) {
-                Aufenthalt a = aufenthalt(s, an, ab);
-                a.laufend = an < von;
-                a.wechsel_an = abreisen.count(s.anreise) > 0;
+            if ((s.an <= bis && s.ab >= von) || naechster == i) {
+                Aufenthalt a = aufenthalt(s);
+                a.laufend = s.an < von;
+                a.wechsel_an = v.abreisen.count(s.anreise) > 0;
                 a.naechster = naechster == i;
                 hp.aufenthalte.push_back(std::move(a));
             }
-            if (von <= ab && ab <= grenze) {
+            if (von <= s.ab && s.ab <= grenze) {
                 Reinigung r;
-                r.bid = s.row["id"].as_int();
-                r.datum = ab;
+                r.bid = s.id;
+                r.datum = s.ab;
                 r.haus = hp.name;
                 r.farbe = hp.farbe;
                 r.gast = s.gast;
-                r.gaeste = personen(s.row);
-                r.flug_ab = text_von(s.row["flug_ab"]);
-                r.zeit_ab = text_von(s.row["zeit_ab"]);
+                r.gaeste = s.erw + s.kinder;
+                r.flug_ab = s.flug_ab;
+                r.zeit_ab = s.zeit_ab;
                 // overlapping stays that arrive before this departure are passed over
                 for (size_t j = i + 1; j < alle.size(); ++j) {
                     const Satz& f = alle[j];
                     if (f.anreise < s.abreise) continue;
-                    r.naechste = tage[j].first;
-                    r.folge_id = f.row["id"].as_int();
+                    r.naechste = f.an;
+                    r.folge_id = f.id;
                     r.naechster_gast = f.gast;
-                    r.naechste_gaeste = personen(f.row);
-                    r.naechster_flug = text_von(f.row["flug_an"]);
-                    r.naechste_zeit = text_von(f.row["zeit_an"]);
+                    r.naechste_gaeste = f.erw + f.kinder;
+                    r.naechster_flug = f.flug_an;
+                    r.naechste_zeit = f.zeit_an;
                     break;
                 }
                 hp.reinigung.push_back(std::move(r));

@@ -242,7 +242,14 @@ TEST(Daten, WerteEinesAufenthalts) {
 TEST(Daten, UngueltigesDatumErreichtDenAufrufer) {
     leeren();
     buchung(haus("A"), gast("Anna"), "2025-02-30", "2025-03-05");
+    const int64_t b = haus("B");
+    buchung(b, gast("Ben"), "2025-03-01", "2025-03-05");
     EXPECT_THROW(housekeeping::housekeeping_daten(tag("03-01"), tag("03-31"), "", false), Fehler);
+    // a plan of another house is not concerned
+    EXPECT_EQ(housekeeping::housekeeping_daten(tag("03-01"), tag("03-31"), std::to_string(b), false)
+                  .at(0)
+                  .aufenthalte.size(),
+              1u);
 }
 
 }  // namespace

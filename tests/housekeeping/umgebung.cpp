@@ -14,9 +14,23 @@ namespace hktest {
 
 namespace {
 
-auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
-    "housekeeping", kern::Registrierungen{i18n::einrichten_filter, {housekeeping::einrichten}},
-    2025, 3, 10);
+// With the frame's Host/Origin guard, as the program serves its pages.
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung()
+        : testhilfe::WebUmgebung(
+              "housekeeping",
+              kern::Registrierungen{i18n::einrichten_filter, {housekeeping::einrichten}},
+              web::ServerOptions{.guard = true}) {}
+    void SetUp() override {
+        testhilfe::heute_setzen(2025, 3, 10);
+        testhilfe::WebUmgebung::SetUp();
+    }
+    void TearDown() override {
+        testhilfe::WebUmgebung::TearDown();
+        platform::set_fixed_now(std::nullopt);
+    }
+};
+Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
 
 }  // namespace
 
