@@ -23,41 +23,53 @@ int zahl(const std::string& s, size_t von, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// One run over every active standing order on `con` (the thread's own reading connection when
+// none); without `con` it only counts the missing months.
+int lauf_ueber(sql::Connection* con, const std::string& bis_monat) {
+    const auto abfrage = [&](std::string_view sql) { return con ? con->query(sql) : kern::q(sql); };
+    const auto dauer = abfrage("SELECT * FROM kasse_dauer WHERE aktiv=1");
+    if (dauer.empty()) return 0;
+    std::set<std::pair<long long, std::string>> belegt;
+    for (const sql::Row& r :
+         abfrage("SELECT dauer_id, substr(datum,1,7) FROM kasse WHERE dauer_id IS NOT NULL"))
+        belegt.emplace(r[size_t{0}].as_int(), r[1].str());
+    int n = 0;
+    for (const sql::Row& d : dauer) {
+        const long long did = d["id"].as_int();
+        const std::string ab = d["ab"].str();
+        if (!_monat_ok(ab)) continue;
+        const std::string bis = d["bis"].str();
+        const std::string ende = bis.empty() ? bis_monat : std::min(bis_monat, bis);
+        const long long tag = d["tag"].as_int();
+        for (std::string m = ab; m <= ende && m.size() == 7; m = _naechster(m)) {
+            if (belegt.count({did, m})) continue;
+            ++n;
+            if (!con) continue;
+            const int j = zahl(m, 0, 4), mo = zahl(m, 5, 2);
+            const long long t =
+                std::clamp<long long>(tag == 0 ? 1 : tag, 1, text::days_in_month(j, mo));
+            char datum[16];
+            std::snprintf(datum, sizeof datum, "%s-%02lld", m.c_str(), t);
+            con->execute(
+                "INSERT INTO kasse(datum,typ,kategorie,betrag,house_id,zahlweg,text,dauer_id)"
+                " VALUES(?,?,?,?,?,?,?,?)",
+                {datum, d["typ"], d["kategorie"], d["betrag"], d["house_id"], d["zahlweg"],
+                 d["text"], did});
+            belegt.emplace(did, m);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 int dauer_eintragen(const std::string& bis_monat) {
     const std::lock_guard<std::mutex> sperre(lauf);
-    return kern::transaktion([&](sql::Connection& con) {
-        const auto dauer = con.query("SELECT * FROM kasse_dauer WHERE aktiv=1");
-        if (dauer.empty()) return 0;
-        std::set<std::pair<long long, std::string>> belegt;
-        con.each(
-            "SELECT dauer_id, substr(datum,1,7) FROM kasse WHERE dauer_id IS NOT NULL", {},
-            [&](const sql::Cursor& c) { belegt.emplace(c.integer(0), std::string(c.text(1))); });
-        int n = 0;
-        for (const sql::Row& d : dauer) {
-            const long long did = d["id"].as_int();
-            const std::string ab = d["ab"].str();
-            if (!_monat_ok(ab)) continue;
-            const std::string bis = d["bis"].str();
-            const std::string ende = bis.empty() ? bis_monat : std::min(bis_monat, bis);
-            const long long tag = d["tag"].as_int();
-            for (std::string m = ab; m <= ende && m.size() == 7; m = _naechster(m)) {
-                if (belegt.count({did, m})) continue;
-                const int j = zahl(m, 0, 4), mo = zahl(m, 5, 2);
-                const long long t =
-                    std::clamp<long long>(tag == 0 ? 1 : tag, 1, text::days_in_month(j, mo));
-                char datum[16];
-                std::snprintf(datum, sizeof datum, "%s-%02lld", m.c_str(), t);
-                con.execute(
-                    "INSERT INTO kasse(datum,typ,kategorie,betrag,house_id,zahlweg,text,dauer_id)"
-                    " VALUES(?,?,?,?,?,?,?,?)",
-                    {datum, d["typ"], d["kategorie"], d["betrag"], d["house_id"], d["zahlweg"],
-                     d["text"], did});
-                belegt.emplace(did, m);
-                ++n;
-            }
-        }
-        return n;
-    });
+    // most views find every month filled: no write lock for them
+    if (lauf_ueber(nullptr, bis_monat) == 0) return 0;
+    return kern::transaktion([&](sql::Connection& con) { return lauf_ueber(&con, bis_monat); });
 }
 
 }  // namespace kassenbuch
