@@ -1,5 +1,5 @@
 // The cash book over the ten-year database (10 houses, about 4,000 stays with payments) plus
-// 3,600 cash-book rows and 6 standing orders since its first month, each page run through
+// 3,600 cash-book rows and 6 standing orders over the 120 months up to now, each page run through
 // the web application in full.
 #include <benchmark/benchmark.h>
 
@@ -27,8 +27,8 @@ struct Bestand {
         r.module.push_back(kassenbuch::einrichten);
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         bench_hilfe::zehn_jahre_fuellen(heute);
-        const text::Date start = heute.plus_days(-9 * 365 - 2);
-        erster_monat = start.iso().substr(0, 7);
+        // ten years of months up to the current one
+        erster_monat = kassenbuch::_naechster(heute.iso().substr(0, 7), -119);
         auto con = kern::db();
         static const char* const KAT[] = {"Strom",
                                           "Wasser",
