@@ -26,24 +26,38 @@ json gruppen(const std::vector<Gruppe>& g) {
 }  // namespace
 
 json eintrag_json(const Eintrag& e) {
-    if (e.automatisch)
-        return {{"datum", e.datum},
-                {"typ", e.typ},
-                {"kategorie", e.kategorie},
-                {"betrag", e.betrag},
-                {"house_id", oder_null(e.house_id)},
-                {"haus", oder_null(e.haus)},
-                {"text", e.text},
-                {"zahlweg", e.zahlweg},
-                {"bid", oder_null(e.bid)},
-                {"auto", true}};
-    return {{"id", oder_null(e.id)},  {"datum", e.datum},
-            {"typ", e.typ},           {"kategorie", e.kategorie},
-            {"betrag", e.betrag},     {"house_id", oder_null(e.house_id)},
-            {"zahlweg", e.zahlweg},   {"text", e.text},
-            {"beleg", e.beleg},       {"dauer_id", oder_null(e.dauer_id)},
-            {"erstellt", e.erstellt}, {"haus", oder_null(e.haus)},
-            {"auto", false}};
+    // built key by key: a page of a year holds some thousand of them
+    json j = json::object();
+    auto& o = j.get_ref<json::object_t&>();
+    o.reserve(13);
+    const auto feld = [&](const char* k, json v) { o.emplace_back(k, std::move(v)); };
+    if (e.automatisch) {
+        feld("datum", e.datum);
+        feld("typ", e.typ);
+        feld("kategorie", e.kategorie);
+        feld("betrag", e.betrag);
+        feld("house_id", oder_null(e.house_id));
+        feld("haus", oder_null(e.haus));
+        feld("text", e.text);
+        feld("zahlweg", e.zahlweg);
+        feld("bid", oder_null(e.bid));
+        feld("auto", true);
+        return j;
+    }
+    feld("id", oder_null(e.id));
+    feld("datum", e.datum);
+    feld("typ", e.typ);
+    feld("kategorie", e.kategorie);
+    feld("betrag", e.betrag);
+    feld("house_id", oder_null(e.house_id));
+    feld("zahlweg", e.zahlweg);
+    feld("text", e.text);
+    feld("beleg", e.beleg);
+    feld("dauer_id", oder_null(e.dauer_id));
+    feld("erstellt", e.erstellt);
+    feld("haus", oder_null(e.haus));
+    feld("auto", false);
+    return j;
 }
 
 json periode_json(const Periode& d) {
