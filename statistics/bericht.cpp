@@ -32,6 +32,8 @@ Stil Rahmen::st_(const std::string& name) const {
     x.s.font = normal;
     x.s.size = 8.5;
     x.s.leading = 11;
+    // as in the reference layout: a word wider than its cell runs on rather than breaking
+    x.s.break_words = false;
     return x;
 }
 

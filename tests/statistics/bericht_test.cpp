@@ -160,9 +160,10 @@ TEST_F(Bericht, LangeListeWiederholtIhrenKopf) {
     EXPECT_GE(seiten - erste, 2);
     for (int s = erste; s <= seiten; ++s) {
         const std::string t = text(pdf, s);
-        EXPECT_TRUE(enthaelt(
-            t, "Haus Gast Zeitraum Quelle Tage Pers. kWh m³ Strom Wasser Gesamt €/Tag €/Gast/Tag"))
-            << s;
+        for (const char* kopf :
+             {"Haus", "Gast", "Zeitraum", "Quelle", "Tage", "Pers.", "kWh", "m³", "Strom", "Wasser",
+              "Gesamt", "€/Tag", "€/Gast/Tag", "Vorauszahlung", "Saldo"})
+            EXPECT_TRUE(enthaelt(t, kopf)) << s << " " << kopf;
         EXPECT_TRUE(enthaelt(t, "Nebenkosten-Statistik · Seite " + std::to_string(s)));
     }
     EXPECT_TRUE(enthaelt(text(pdf, seiten), "Saldo: + = Rückzahlung"));
