@@ -1,5 +1,6 @@
 #include "launcher/zusammenbau.hpp"
 
+#include "annual/download.hpp"
 #include "backup/sicherung.hpp"
 #include "backup/zeitgeber.hpp"
 #include "bookings/einrichten.hpp"
@@ -117,6 +118,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(kalender::einrichten);
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
+    r.module.push_back(jahresuebersicht::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

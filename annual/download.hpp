@@ -1,0 +1,18 @@
+#pragma once
+// GET /jahresuebersicht.pdf: the annual overview of a year, all houses or one, shown or saved.
+#include "core/kern.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
+
+namespace jahresuebersicht {
+
+// `jahr` of digits with a value 2000..2100, else the current year.
+int jahr_aus(std::string_view jahr);
+// "Jahresuebersicht_<jahr>[_<house name>].pdf"; the name part only for an existing house.
+std::string dateiname(int jahr, std::string_view haus);
+
+web::Response jahresuebersicht_pdf(web::Request& r);
+
+void einrichten(kern::Kern& A);
+
+}  // namespace jahresuebersicht
