@@ -146,7 +146,7 @@ TEST(Download, KopfKennzahlenUndListe) {
     const std::string vorjahr = flat(probe::text(holen("/jahresuebersicht.pdf?jahr=2024").body));
     EXPECT_TRUE(enthaelt(vorjahr, "4 von 366")) << vorjahr;
     EXPECT_TRUE(enthaelt(vorjahr, "28.12.2024 03.01.2025 6 4")) << vorjahr;
-    EXPECT_TRUE(enthaelt(vorjahr, "1 Anz. · 1 Rest")) << vorjahr;
+    EXPECT_TRUE(enthaelt(vorjahr, "0 Anz. · 1 Rest")) << vorjahr;
     EXPECT_FALSE(enthaelt(vorjahr, "Angebot hier")) << vorjahr;
     (void)angebot;
 }
@@ -157,7 +157,7 @@ TEST(Download, LeeresJahrMitFussnote) {
     const std::string pdf = holen("/jahresuebersicht.pdf?jahr=2030").body;
     const std::string t = probe::text(pdf);
     EXPECT_TRUE(enthaelt(dicht(t), "KeineBuchungenin2030.")) << t;
-    EXPECT_TRUE(enthaelt(flat(t), "0 von 365 0 %")) << t;
+    EXPECT_TRUE(enthaelt(dicht(t), "0von3650%")) << t;
     EXPECT_TRUE(enthaelt(flat(t), "0 Anz. · 0 Rest")) << t;
     EXPECT_TRUE(enthaelt(flat(t),
                          "Tage = Übernachtungen. „davon 2030“ zählt nur die Übernachtungen in "

@@ -172,7 +172,8 @@ TEST(JahresDaten, DasVorjahrZaehltSeineNaechteUndDenGanzenPreis) {
     const int64_t wechsel = s.faelle.front().id;
     setzen(wechsel, "preis_nacht=80");
     auto finde = [&](int jahr) {
-        for (const auto& e : erstes(jahres_daten(jahr, "1")).buchungen)
+        const auto daten = jahres_daten(jahr, "1");
+        for (const auto& e : erstes(daten).buchungen)
             if (e.nr == wechsel) return e;
         throw std::runtime_error("fehlt");
     };
@@ -224,7 +225,8 @@ TEST(JahresDaten, BetragWieEinzelnBerechnet) {
     const int64_t g = gast("Pia");
     const int64_t a = buchung(h, g, "2025-06-25", "2025-07-05");
     const int64_t b = buchung(h, g, "2025-08-01", "2025-08-04");
-    setzen(b, "strom_start=100, strom_ende=160, kinder=1");
+    setzen(a, "preismodell=1, preis_nacht=100, endreinigung=40");
+    setzen(b, "preis_nacht=90, strom_start=100, strom_ende=160, kinder=1");
     kern::ex(
         "INSERT INTO positionen(booking_id, typ, text, menge, preis, sort) VALUES(?,?,?,?,?,0)",
         {a, "zuschlag", "Hund", 10, 7.5});

@@ -27,6 +27,7 @@ void leeren() {
     for (const char* t : {"documents", "teilzahlungen", "positionen", "blocks", "saisonpreise",
                           "bookings", "guests", "houses", "settings"})
         kern::ex(std::string("DELETE FROM ") + t);
+    kern::ex("DELETE FROM sqlite_sequence");  // ids from 1 again
     auto con = kern::db();
     kern::einstellungen_vorbelegen(con);
     con.commit();

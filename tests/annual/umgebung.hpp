@@ -9,7 +9,8 @@
 namespace jahrtest {
 
 int port();
-// Empties the tables the tests fill and restores the shipped settings.
+// Empties the tables the tests fill, so that ids start at 1, and restores the shipped
+// settings.
 void leeren();
 
 int64_t haus(const std::string& name, const std::string& farbe = "#2563a8");
