@@ -1,6 +1,7 @@
 #include "annual/jahres_daten.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
@@ -42,6 +43,23 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
         nur = text::digits_value(haus);
         if (!nur) return {};  // beyond any id
     }
+    // One query each for the stays and the blocks of all houses: a query per house would
+    // scan the whole table once per house.
+    const std::string filter = nur ? " AND house_id=?" : "";
+    sql::Params p{j1, j0};
+    if (nur) p.emplace_back(*nur);
+    std::map<int64_t, kern::Rows> stays, blocks;
+    for (sql::Row& b :
+         kern::q("SELECT b.*, g.name AS gast FROM bookings b "
+                 "JOIN guests g ON g.id=b.guest_id "
+                 "WHERE b.status!='storniert' AND b.anreise<? AND b.abreise>?" +
+                     (nur ? std::string(" AND b.house_id=?") : "") + " ORDER BY b.anreise",
+                 p))
+        stays[b["house_id"].as_int()].push_back(std::move(b));
+    for (sql::Row& r : kern::q(
+             "SELECT * FROM blocks WHERE anreise<? AND abreise>?" + filter + " ORDER BY anreise",
+             p))
+        blocks[r["house_id"].as_int()].push_back(std::move(r));
     // many stays to price: positions and seasons in two queries instead of one per stay
     std::optional<preise::Preisvorrat> vorrat;
 
@@ -52,12 +70,7 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
         Hausjahr hj;
         hj.name = h["name"].str();
         hj.farbe = kern::hausfarbe(h);
-        const kern::Rows rows = kern::q(
-            "SELECT b.*, g.name AS gast FROM bookings b JOIN guests g ON g.id=b.guest_id "
-            "WHERE b.house_id=? AND b.status!='storniert' AND b.anreise<? AND b.abreise>? "
-            "ORDER BY b.anreise",
-            {hid, j1, j0});
-        for (const sql::Row& b : rows) {
+        for (const sql::Row& b : stays[hid]) {
             const text::Date an = i18n::pdate(b["anreise"]), ab = i18n::pdate(b["abreise"]);
             std::string name = dokumente::gast_anzeige(b["gast"].str());
             if (kern::BLOCKIERUNG.search(name)) {
@@ -81,10 +94,7 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
             e.rest_bez = datum(b["rest_bezahlt"]);
             hj.buchungen.push_back(std::move(e));
         }
-        for (const sql::Row& r :
-             kern::q("SELECT * FROM blocks WHERE house_id=? AND anreise<? AND abreise>? "
-                     "ORDER BY anreise",
-                     {hid, j1, j0})) {
+        for (const sql::Row& r : blocks[hid]) {
             const text::Date an = i18n::pdate(r["anreise"]), ab = i18n::pdate(r["abreise"]);
             hj.sperren.push_back({an, ab, r["titel"].str(), im_jahr(an, ab, jahr)});
         }

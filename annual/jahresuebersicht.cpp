@@ -69,6 +69,13 @@ Stil::Stil(std::string normal_, std::string fett_, double breite_)
     H1 = st("h1", 17, 21, pdf::BLACK, pdf::Align::left, fett);
 }
 
+pdf::FlowablePtr Stil::text(const std::string& markup, const pdf::ParagraphStyle& stil,
+                            int ort) const {
+    auto& f = texte_[{ort, stil.name, markup}];
+    if (!f) f = std::make_shared<pdf::Paragraph>(markup, stil);
+    return f;
+}
+
 pdf::ParagraphStyle Stil::st(std::string name, double size, double leading, pdf::Color farbe,
                              pdf::Align ausrichtung, const std::string& font) const {
     pdf::ParagraphStyle p;

@@ -62,10 +62,11 @@ void kopf_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr,
     {
         const pdf::Color farbe = pdf::Color::from(h.farbe);
         const pdf::ParagraphStyle kv = s.st("kv", 11, 14);
-        pdf::Row labels, werte;
-        for (const auto& [label, wert] : kennzahl_texte(kennzahlen(h, jahr), jahr)) {
-            labels.push_back(para(label, s.PK));
-            werte.push_back(para("<b>" + esc(wert) + "</b>", kv));
+        pdf::Row labels(6), werte(6);
+        const auto texte = kennzahl_texte(kennzahlen(h, jahr), jahr);
+        for (size_t i = 0; i < texte.size(); ++i) {
+            labels[i] = para(texte[i].first, s.PK);
+            werte[i] = para("<b>" + esc(texte[i].second) + "</b>", kv);
         }
         auto t = std::make_shared<pdf::Table>(std::vector<pdf::Row>{labels, werte},
                                               std::vector<double>(6, s.breite / 6));

@@ -13,8 +13,6 @@ using pdf::TableCmd;
 
 namespace {
 
-const pdf::Color ROT = pdf::Color::from("#B3392F");
-
 // Paid mark: "✓ dd.mm.yy", or none for an open payment.
 std::optional<std::string> bez(const std::optional<text::Date>& d) {
     if (!d) return std::nullopt;
@@ -39,12 +37,11 @@ void liste_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
     for (const char* t : {"Reisepreis", "Anzahlung", "Restzahlung"}) kopf.push_back(para(t, s.PKR));
     liste.push_back(std::move(kopf));
 
-    // Texts that cannot wrap go in as plain text cells, set like P and PR below.
-    std::vector<std::pair<int, int>> offen;  // (column, row) shown in red
-    auto mark = [&](const std::optional<text::Date>& d, int spalte) -> std::string {
+    // Texts of one stay that cannot wrap are plain text cells, set like P and PR below;
+    // texts that recur share one paragraph per column.
+    auto mark = [&](const std::optional<text::Date>& d, int spalte) -> pdf::Cell {
         if (auto m = bez(d)) return *m;
-        offen.emplace_back(spalte, static_cast<int>(liste.size()));
-        return "offen";
+        return s.text("<font color='#B3392F'>offen</font>", s.PR, spalte);
     };
     for (const Jahresbuchung& b : h.buchungen) {
         pdf::Row r;
@@ -53,13 +50,13 @@ void liste_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
         r.push_back(para("<b>" + esc(b.gast) + "</b>", s.P));
         r.push_back(layout::d(b.anreise));
         r.push_back(layout::d(b.abreise));
-        r.push_back(std::to_string(b.abreise.days() - b.anreise.days()));
-        r.push_back(std::to_string(b.tage_jahr));
-        r.push_back(std::to_string(b.gaeste));
-        r.push_back(b.status == "angebot" ? "Angebot" : "bestätigt");
-        r.push_back(b.quelle);
-        r.push_back(b.betrag != 0 ? layout::eur(b.betrag) : "–");
-        r.push_back(b.mit_anzahlung ? mark(b.anz_bez, 10) : "–");
+        r.emplace_back(s.text(std::to_string(b.abreise.days() - b.anreise.days()), s.P, 4));
+        r.emplace_back(s.text(std::to_string(b.tage_jahr), s.P, 5));
+        r.emplace_back(s.text(std::to_string(b.gaeste), s.P, 6));
+        r.emplace_back(s.text(b.status == "angebot" ? "Angebot" : "bestätigt", s.P, 7));
+        r.emplace_back(s.text(b.quelle, s.P, 8));
+        r.push_back(b.betrag != 0 ? pdf::Cell(layout::eur(b.betrag)) : s.text("–", s.PR, 9));
+        r.push_back(b.mit_anzahlung ? mark(b.anz_bez, 10) : s.text("–", s.PR, 10));
         r.push_back(mark(b.rest_bez, 11));
         liste.push_back(std::move(r));
     }
@@ -83,7 +80,6 @@ void liste_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
     if (n > 0) {
         t->font({0, 1, -1, n}, s.normal, s.P.size, s.P.leading)
             .align({9, 1, 11, n}, pdf::Align::right);
-        for (const auto& [c, r] : offen) t->text_color({c, r, c, r}, ROT);
     }
     teile.push_back(t);
 

@@ -65,13 +65,15 @@ Tageszelle tageszelle(const std::vector<Nacht>& naechte, std::string_view hausfa
 void raster_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
     const std::vector<Nacht> naechte = belegung(h, jahr);
 
-    // Plain text cells: none of these texts can wrap, and they keep the grid cheap.
+    // Day numbers and month names are the same in every house: one paragraph each.
+    const pdf::ParagraphStyle tag = s.st("t", 6.5, 8, GRAU, pdf::Align::center);
+    const pdf::ParagraphStyle monat = s.st("m", 7.5, 9);
     std::vector<pdf::Row> zellen;
-    pdf::Row kopf{std::string()};
-    for (int t = 1; t <= 31; ++t) kopf.push_back(std::to_string(t));
+    pdf::Row kopf{s.text("", s.PK, 100)};
+    for (int t = 1; t <= 31; ++t) kopf.emplace_back(s.text(std::to_string(t), tag, 100 + t));
     zellen.push_back(std::move(kopf));
     for (int m = 1; m <= 12; ++m) {
-        pdf::Row zeile{std::string(MONATE[m - 1])};
+        pdf::Row zeile{s.text(MONATE[m - 1], monat, 100)};
         zeile.resize(32, std::string());
         zellen.push_back(std::move(zeile));
     }
@@ -82,11 +84,7 @@ void raster_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
     hoehen.resize(13, 11.5);
     raster->set_row_heights(std::move(hoehen))
         .padding(pdf::ALL, 1, 1, 0, 0)
-        .valign(pdf::ALL, pdf::VAlign::middle)
-        .font({1, 0, -1, 0}, s.normal, 6.5, 8)
-        .text_color({1, 0, -1, 0}, GRAU)
-        .align({1, 0, -1, 0}, pdf::Align::center)
-        .font({0, 1, 0, -1}, s.normal, 7.5, 9);
+        .valign(pdf::ALL, pdf::VAlign::middle);
 
     std::vector<std::pair<int, int>> striche;
     for (int m = 1; m <= 12; ++m)

@@ -1,6 +1,8 @@
 #pragma once
 // The pieces of one house section and what they share: fonts, styles, colours, width.
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "annual/jahres_daten.hpp"
@@ -18,10 +20,17 @@ struct Stil {
     pdf::ParagraphStyle P, PK, PR, PKR, H1;
 
     Stil(std::string normal_, std::string fett_, double breite_);
+    // One paragraph per mark-up, style and place (a column: one width), made once per
+    // document, so that the many cells of equal text share one layout.
+    pdf::FlowablePtr text(const std::string& markup, const pdf::ParagraphStyle& stil,
+                          int ort) const;
     // A style in the regular font unless `font` names another.
     pdf::ParagraphStyle st(std::string name, double size = 8.5, double leading = 11,
                            pdf::Color farbe = pdf::BLACK, pdf::Align ausrichtung = pdf::Align::left,
                            const std::string& font = "") const;
+
+  private:
+    mutable std::map<std::tuple<int, std::string, std::string>, pdf::FlowablePtr> texte_;
 };
 
 using Teile = std::vector<pdf::FlowablePtr>;

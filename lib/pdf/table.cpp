@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -364,16 +365,31 @@ void Table::draw(Canvas& canvas, double x, double y) {
         bh = top[orow] - bottom[r1];
     };
 
-    // Backgrounds.
-    for (int r : rows_)
+    // Backgrounds; neighbours of one colour in a row as one rectangle (fewer PDF operations).
+    for (int r : rows_) {
+        std::optional<Color> colour;
+        double rx = 0, ry = 0, rw = 0, rh = 0;
+        auto flush = [&] {
+            if (!colour) return;
+            canvas.set_fill_color(*colour);
+            canvas.rect(rx, ry, rw, rh, false, true);
+            colour.reset();
+        };
         for (int c = 0; c < nc; ++c) {
             int i = d.idx(c, r);
             if (d.origin[i] != i || !d.style[i].bg) continue;
             double bx, by, bw, bh;
             box(i, bx, by, bw, bh);
-            canvas.set_fill_color(*d.style[i].bg);
-            canvas.rect(bx, by, bw, bh, false, true);
+            if (colour && *colour == *d.style[i].bg && by == ry && bh == rh && bx == rx + rw) {
+                rw += bw;
+                continue;
+            }
+            flush();
+            colour = *d.style[i].bg;
+            rx = bx, ry = by, rw = bw, rh = bh;
         }
+        flush();
+    }
 
     // Contents.
     for (int r : rows_)
@@ -438,20 +454,34 @@ void Table::draw(Canvas& canvas, double x, double y) {
         if (c2 < 0 || c2 >= nc || r2 < 0 || r2 >= d.nr) return false;
         return d.origin[d.idx(c1, r1)] == d.origin[d.idx(c2, r2)];
     };
-    // One stroke per command: a rule running on over neighbouring cells is one segment.
-    std::vector<std::array<double, 4>> strecken;
+    // One stroke per command, its segments joined where they continue each other, so that
+    // a rule across a row is one segment rather than one per cell.
+    std::map<double, std::vector<std::pair<double, double>>> hsegs, vsegs;
     auto hline = [&](int c, double yy) {
-        const double x1 = x + d.colx[c], x2 = x1 + d.colw[c];
-        if (!strecken.empty()) {
-            auto& l = strecken.back();
-            if (l[1] == yy && l[3] == yy && std::fabs(l[2] - x1) < 1e-9) {
-                l[2] = x2;
-                return;
-            }
-        }
-        strecken.push_back({x1, yy, x2, yy});
+        hsegs[yy].emplace_back(x + d.colx[c], x + d.colx[c] + d.colw[c]);
     };
-    auto vline = [&](double xx, int r) { strecken.push_back({xx, bottom[r], xx, top[r]}); };
+    auto vline = [&](double xx, int r) { vsegs[xx].emplace_back(bottom[r], top[r]); };
+    std::vector<std::array<double, 4>> strecken;
+    auto stroke_all = [&] {
+        for (auto* segs : {&hsegs, &vsegs}) {
+            const bool horizontal = segs == &hsegs;
+            for (auto& [at, list] : *segs) {
+                std::sort(list.begin(), list.end());
+                for (size_t k = 0; k < list.size();) {
+                    double a = list[k].first, b = list[k].second;
+                    for (++k; k < list.size() && list[k].first <= b; ++k)
+                        b = std::max(b, list[k].second);
+                    if (horizontal)
+                        strecken.push_back({a, at, b, at});
+                    else
+                        strecken.push_back({at, a, at, b});
+                }
+            }
+            segs->clear();
+        }
+        canvas.lines(strecken);
+        strecken.clear();
+    };
     for (const auto& cmd : d.cmds) {
         const TableCmd k = cmd.cmd;
         const bool is_line = k == TableCmd::line_below || k == TableCmd::line_above ||
@@ -479,8 +509,7 @@ void Table::draw(Canvas& canvas, double x, double y) {
                 if (after && !same(c, r, c + 1, r)) vline(x + d.colx[c] + d.colw[c], r);
             }
         }
-        canvas.lines(strecken);
-        strecken.clear();
+        stroke_all();
     }
     canvas.restore_state();
 }
