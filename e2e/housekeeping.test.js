@@ -55,3 +55,36 @@ test('Ein eingetragener Flug steht in der Housekeeping-Liste', async () => {
     await programm.stoppen();
   }
 });
+
+test('Ein abgewählter Aufenthalt fehlt in der Vorschau der Mail-Liste', async () => {
+  const programm = await programmStarten({ TAVELUND_JETZT: '2025-06-15T12:00:00' });
+  const browser = await browserStarten();
+  try {
+    aufenthalteAnlegen(programm.daten);
+    const seite = await browser.newPage();
+    await seite.goto(programm.url + '/housekeeping?von=2025-07-01&bis=2025-07-31&sprache=de');
+    await Promise.all([seite.waitForNavigation(), seite.getByRole('link', { name: 'Per E-Mail senden' }).click()]);
+    assert.strictEqual(new URL(seite.url()).pathname, '/housekeeping/mail');
+
+    const greta = seite.locator('tr[data-buchung="1"]');
+    await greta.getByLabel('Auf der Liste').uncheck();
+    await seite.locator('tr[data-buchung="2"]').getByLabel('Notiz zum Aufenthalt').fill('Babybett aufbauen');
+    await seite.getByLabel('Notiz auf der Liste').fill('Schlüssel liegt im Kasten');
+
+    // the preview button posts the form into a new tab; its request sent as the browser builds it
+    const bytes = await seite.evaluate(async () => {
+      const knopf = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Vorschau');
+      const formular = knopf.form;
+      const antwort = await fetch(knopf.formAction, { method: 'POST', body: new FormData(formular) });
+      return Array.from(new Uint8Array(await antwort.arrayBuffer()));
+    });
+    const text = pdfText(Buffer.from(bytes));
+    assert.match(text, /Schlüssel liegt im Kasten/);
+    assert.match(text, /Babybett aufbauen/);
+    assert.match(text, /Piet Jansen/);
+    assert.doesNotMatch(text, /Greta Zwanenburg/);
+  } finally {
+    await browser.close();
+    await programm.stoppen();
+  }
+});

@@ -11,5 +11,11 @@ web::Response housekeeping_seite(web::Request& r);
 web::Response housekeeping_pdf(web::Request& r);
 // POST /housekeeping/flug
 web::Response housekeeping_flug(web::Request& r);
+// GET, POST /housekeeping/mail
+web::Response housekeeping_mail(web::Request& r);
+// POST /housekeeping/mail/vorschau
+web::Response housekeeping_mail_vorschau(web::Request& r);
+// POST /housekeeping/senden
+web::Response housekeeping_senden(web::Request& r);
 
 }  // namespace housekeeping

@@ -1,0 +1,41 @@
+// The quick send of the plan page: the list without edits to one address through the
+// landlord's own account.
+#include "core/fehler.hpp"
+#include "core/kern.hpp"
+#include "housekeeping/hk_pdf.hpp"
+#include "housekeeping/konten.hpp"
+#include "housekeeping/mail_entwurf.hpp"
+#include "housekeeping/parameter.hpp"
+#include "housekeeping/routen.hpp"
+#include "lib/text/unicode.hpp"
+#include "lib/web/app.hpp"
+#include "payments/erinnerung_mail.hpp"
+
+namespace housekeeping {
+
+web::Response housekeeping_senden(web::Request& r) {
+    const Parameter p = _hk_parameter(r.form);
+    const std::string an(text::strip(r.form.get("email")));
+    const std::string ziel = web::url_for("housekeeping_seite", plan_werte(p));
+    if (!eine_adresse_gueltig(an)) {
+        kern::A.flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
+        return web::redirect(ziel);
+    }
+    // remembered before sending: the pages then offer the address that was tried
+    empfaenger_merken(an, p.lang);
+    const kern::Einstellungen s = kern::get_settings();
+    const auto [betreff, text] = _hk_mail_entwurf(p.von, p.bis, p.lang);
+    try {
+        const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
+            text::strip(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
+            pdf_name(p, true));
+        erinnerung_mail::senden(s, m);
+    } catch (const Fehler& e) {
+        kern::A.flash(e.what(), "err");
+        return web::redirect(ziel);
+    }
+    kern::A.flash("Housekeeping-Liste an " + an + " gesendet.", "ok");
+    return web::redirect(ziel);
+}
+
+}  // namespace housekeeping
