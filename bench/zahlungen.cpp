@@ -110,7 +110,15 @@ void BM_lesen(benchmark::State& state) {
             case 5:
                 benchmark::DoNotOptimize(kern::get_settings());
                 break;
+            case 6:  // the reminders' payment items
+                benchmark::DoNotOptimize(zahlungen::faellige_zahlungen(text::today()));
+                break;
+            case 7:  // the reminders' birthdays
+                benchmark::DoNotOptimize(
+                    kern::q("SELECT id, name, geburtstag, gruss_jahr, sprache FROM guests "
+                            "WHERE geburtstag!='' AND geburtstag IS NOT NULL"));
+                break;
         }
     }
 }
-BENCHMARK(BM_lesen)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lesen)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);

@@ -38,10 +38,23 @@ void geschuetzt(const char* meldung, const std::function<void()>& schritt) {
     }
 }
 
+// Indexes of the reminders' and payments' reads, also over migrated columns, so after the
+// migration. A query uses a partial one only when its WHERE repeats the index's condition.
+constexpr const char* INDIZES = R"SQL(
+CREATE INDEX IF NOT EXISTS documents_art_buchung ON documents(art, booking_id, datum);
+CREATE INDEX IF NOT EXISTS bookings_unbezahlt ON bookings(abreise)
+    WHERE COALESCE(anzahlung_bezahlt,'')='' OR COALESCE(rest_bezahlt,'')='';
+CREATE INDEX IF NOT EXISTS bookings_nk_offen ON bookings(abreise)
+    WHERE COALESCE(nk_erledigt,'')='';
+CREATE INDEX IF NOT EXISTS guests_geburtstag ON guests(geburtstag, gruss_jahr, id, name, sprache)
+    WHERE geburtstag!='' AND geburtstag IS NOT NULL;
+)SQL";
+
 void schema_und_daten(sql::Connection& con) {
     const StartSchritte& s = A.start_schritte;
     con.script(SCHEMA);
     spalten_migrieren(con);
+    con.script(INDIZES);
     einstellungen_vorbelegen(con);
     const std::string heute = text::today().iso();
     con.execute("UPDATE settings SET value=? WHERE key='fristen_ab' AND value=''", {heute});

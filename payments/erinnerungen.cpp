@@ -25,8 +25,8 @@ std::string sprache_oder_de(const sql::Value& v) {
 }
 
 void geburtstage_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute, long g) {
-    for (const auto& r :
-         kern::q("SELECT * FROM guests WHERE geburtstag!='' AND geburtstag IS NOT NULL")) {
+    for (const auto& r : kern::q("SELECT id, name, geburtstag, gruss_jahr, sprache FROM guests "
+                                 "WHERE geburtstag!='' AND geburtstag IS NOT NULL")) {
         const auto n = geburtstage::naechster_geburtstag(r["geburtstag"].str(), heute);
         if (!n.datum) continue;
         const long tage = n.datum->days() - heute.days();
@@ -44,9 +44,9 @@ void geburtstage_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heu
 }
 
 void zahlungen_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute) {
-    for (const auto& z : zahlungsliste(heute))
+    for (const auto& z : faellige_zahlungen(heute))
         for (const auto* p : {&z.anzahlung, &z.rest}) {
-            if (!*p || ((*p)->status != "ueberfaellig" && (*p)->status != "bald")) continue;
+            if (!*p) continue;
             const Posten& q = **p;
             Erinnerung e;
             e.art = q.art;

@@ -13,11 +13,15 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-Dokumentdaten erste_daten(const char* art) {
+Dokumentdaten erste_daten(const char* art, const std::vector<long long>* buchungen = nullptr) {
+    std::string sql = "SELECT booking_id, MIN(datum) AS d FROM documents WHERE art=?";
+    sql::Params params = {art};
+    if (buchungen) {
+        sql += " AND booking_id IN (SELECT value FROM json_each(?))";
+        params.emplace_back(nlohmann::json(*buchungen).dump());
+    }
     Dokumentdaten m;
-    for (const auto& r : kern::q(
-             "SELECT booking_id, MIN(datum) AS d FROM documents WHERE art=? GROUP BY booking_id",
-             {art}))
+    for (const auto& r : kern::q(sql + " GROUP BY booking_id", params))
         if (!r["d"].str().empty()) m.emplace(r["booking_id"].as_int(), r["d"].str());
     return m;
 }
@@ -76,6 +80,14 @@ Dokumentdaten angebotsdaten() {
 
 Dokumentdaten rechnungsdaten() {
     return erste_daten("rechnung");
+}
+
+Dokumentdaten angebotsdaten(const std::vector<long long>& buchungen) {
+    return erste_daten("angebot", &buchungen);
+}
+
+Dokumentdaten rechnungsdaten(const std::vector<long long>& buchungen) {
+    return erste_daten("rechnung", &buchungen);
 }
 
 Termine fristen(const sql::Row& b, const kern::Einstellungen& s, const Dokumentdaten* angebote,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,9 @@ long tage_einstellung(const kern::Einstellungen& s, std::string_view key, long s
 Dokumentdaten angebotsdaten();
 // Earliest invoice date of every booking that has one (one query).
 Dokumentdaten rechnungsdaten();
+// The same for the given bookings only.
+Dokumentdaten angebotsdaten(const std::vector<long long>& buchungen);
+Dokumentdaten rechnungsdaten(const std::vector<long long>& buchungen);
 
 // Due dates. Without `angebote` the offer date of this booking is queried; without
 // `rechnungen` so is its invoice date (only in mode "ab_rechnung").

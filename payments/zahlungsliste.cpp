@@ -93,10 +93,11 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
     for (auto& [bid, arten] : teile)
         for (auto& [art, t] : arten) t.summe = text::round_half_even(t.summe, 2);
 
+    // equal arrivals by id, whichever way the database reads the table
     const std::string sql =
         "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
         "JOIN guests g ON g.id=b.guest_id" +
-        auswahl + " ORDER BY b.anreise";
+        auswahl + " ORDER BY b.anreise, b.id";
     static const sql::Row kein_haus;
 
     std::vector<Zahlungszeile> liste;
@@ -141,6 +142,74 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         zeile.b = std::move(b);
         liste.push_back(std::move(zeile));
     }
+    return liste;
+}
+
+std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
+    const kern::Einstellungen s = kern::get_settings();
+    const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
+    // The columns of the due dates and of a reminder; a paid item is never due.
+    kern::Rows zeilen = kern::q(
+        "SELECT b.id, b.guest_id, b.house_id, b.anreise, b.quelle, b.erstellt, b.anzahlung,"
+        " b.anzahlung_frist, b.anzahlung_bezahlt, b.rest_frist, b.rest_bezahlt,"
+        " g.name AS gast, g.sprache AS sprache FROM bookings b JOIN guests g ON g.id=b.guest_id"
+        " WHERE b.status!='storniert' AND b.abreise>=?"
+        " AND (COALESCE(b.anzahlung_bezahlt,'')='' OR COALESCE(b.rest_bezahlt,'')='')"
+        " ORDER BY b.anreise, b.id",
+        {heute.plus_days(-60).iso()});
+    std::vector<long long> ids;
+    ids.reserve(zeilen.size());
+    for (const auto& b : zeilen) ids.push_back(b["id"].as_int());
+    const Dokumentdaten angebote = angebotsdaten(ids);
+    const bool ab_rechnung = kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung";
+    const Dokumentdaten rechnungen = ab_rechnung ? rechnungsdaten(ids) : Dokumentdaten{};
+
+    std::vector<Zahlungszeile> liste;
+    std::vector<long long> rest_ids;
+    for (auto& b : zeilen) {
+        const Termine fr = fristen(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
+        Zahlungszeile zeile;
+        for (const char* art : {"anzahlung", "rest"}) {
+            Posten p;
+            p.art = art;
+            p.bezahlt = b[std::string(art) + "_bezahlt"].str();
+            p.frist = fr[art].first;
+            p.auto_ = fr[art].second;
+            p.status = status_von(p.bezahlt, p.frist, heute, bald_tage);
+            if (p.status != "ueberfaellig" && p.status != "bald") continue;
+            p.tage = p.frist->days() - heute.days();
+            if (p.art == "rest") {
+                rest_ids.push_back(b["id"].as_int());
+                zeile.rest = std::move(p);  // its amount follows below
+            } else if ((p.betrag = b["anzahlung"].as_double()) > 0) {
+                zeile.anzahlung = std::move(p);
+            }
+        }
+        if (!zeile.anzahlung && !zeile.rest) continue;
+        zeile.b = std::move(b);
+        liste.push_back(std::move(zeile));
+    }
+    if (rest_ids.empty()) return liste;
+
+    // The price of the bookings with a due rest, read for them alone.
+    std::unordered_map<long long, sql::Row> buchungen, haeuser;
+    for (auto& b : kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b"
+                           " JOIN guests g ON g.id=b.guest_id"
+                           " WHERE b.id IN (SELECT value FROM json_each(?))",
+                           {nlohmann::json(rest_ids).dump()}))
+        buchungen.emplace(b["id"].as_int(), std::move(b));
+    for (auto& h : kern::q("SELECT * FROM houses")) haeuser.emplace(h["id"].as_int(), h);
+    const preise::Preisvorrat vorrat = preise::preisvorrat_laden(rest_ids);
+    static const sql::Row kein_haus;
+    std::erase_if(liste, [&](Zahlungszeile& z) {
+        if (!z.rest) return false;
+        const sql::Row& b = buchungen.at(z.b["id"].as_int());
+        const auto h = haeuser.find(b["house_id"].as_int());
+        z.rest->betrag =
+            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat).second;
+        if (z.rest->betrag <= 0) z.rest.reset();
+        return !z.anzahlung && !z.rest;
+    });
     return liste;
 }
 

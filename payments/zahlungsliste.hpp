@@ -43,4 +43,10 @@ nlohmann::ordered_json to_json(const Zahlungszeile& z);
 std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::nullopt,
                                          bool alle = false);
 
+// The rows of that list for `heute` that have an item with status "ueberfaellig" or "bald",
+// with only those items and their amount, due date, status and days; the row holds the
+// booking's id, guest_id, house_id, anreise, the due-date columns, gast and sprache. Prices
+// are worked out for the due rest items alone.
+std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute);
+
 }  // namespace zahlungen

@@ -196,3 +196,35 @@ TEST(Zahlungsliste, MassenwegGleichEinzelberechnung) {
     con.script("DROP TABLE saisonpreise");
     vergleichen("Saisons unlesbar");
 }
+
+// The due items alone are exactly the due items of the whole list.
+TEST(Zahlungsliste, FaelligeWieInDerGanzenListe) {
+    testhilfe::TempDaten daten;
+    kern::A.start_schritte = {};
+    kern::init_db();
+    bench_hilfe::zehn_jahre_fuellen(HEUTE, 300);
+    const auto text = [](const Zahlungszeile& z, const Posten& p) {
+        return std::to_string(z.b["id"].as_int()) + " " + p.art + " " + kern::zahl_text(p.betrag) +
+               " " + (p.frist ? p.frist->iso() : "-") + (p.auto_ ? " auto " : " ") + p.status +
+               " " + std::to_string(p.tage.value_or(-999)) + " " + z.b["gast"].str();
+    };
+    const auto vergleichen = [&](const char* wann) {
+        for (const text::Date tag : {HEUTE, HEUTE.plus_days(-40), HEUTE.plus_days(200)}) {
+            std::vector<std::string> erwartet, ist;
+            for (const auto& z : zahlungsliste(tag))
+                for (const auto* p : {&z.anzahlung, &z.rest})
+                    if (*p && ((*p)->status == "ueberfaellig" || (*p)->status == "bald"))
+                        erwartet.push_back(text(z, **p));
+            for (const auto& z : faellige_zahlungen(tag))
+                for (const auto* p : {&z.anzahlung, &z.rest})
+                    if (*p) ist.push_back(text(z, **p));
+            EXPECT_EQ(ist, erwartet) << wann << " " << tag.iso();
+            EXPECT_GT(erwartet.size(), 20u) << wann << " " << tag.iso();
+        }
+    };
+    vergleichen("Nebenkostenmodus");
+    kern::ex("UPDATE settings SET value='anzahlung' WHERE key='anzahlung_modus'");
+    kern::ex("UPDATE settings SET value='ab_rechnung' WHERE key='zahlungsziel_modus'");
+    kern::ex("UPDATE settings SET value='10' WHERE key='erinnerung_zahlung_tage'");
+    vergleichen("Anzahlungsmodus");
+}
