@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "calendar_feeds/kalender_freigabe.hpp"
-#include "calendar_feeds/tunnel.hpp"
+#include "calendar_feeds/tunnel_intern.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/hilfe/testdaten.hpp"

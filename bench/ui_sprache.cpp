@@ -10,6 +10,7 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "language/filter.hpp"
+#include "language/ui_intern.hpp"
 #include "language/ui_sprache.hpp"
 #include "lib/text/date.hpp"
 #include "pricing/zaehler.hpp"

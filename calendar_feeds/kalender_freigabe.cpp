@@ -1,4 +1,4 @@
-#include "calendar_feeds/kalender_freigabe.hpp"
+#include "calendar_feeds/kalender_freigabe_intern.hpp"
 
 #include <stdlib.h>
 

@@ -38,9 +38,4 @@ std::string direktlink(std::optional<std::string_view> link);
 // (false, the German reason). Never throws for a failed fetch.
 std::pair<bool, std::string> link_testen(std::optional<std::string_view> url);
 
-// The clients' folders one by one.
-std::optional<std::string> _dropbox();
-std::optional<std::string> _onedrive();
-std::optional<std::string> _gdrive();
-
 }  // namespace kalender_freigabe

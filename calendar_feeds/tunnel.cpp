@@ -1,5 +1,5 @@
 // Control of the tunnel agent: one agent at most, started and stopped under one lock.
-#include "calendar_feeds/tunnel.hpp"
+#include "calendar_feeds/tunnel_intern.hpp"
 
 #include <signal.h>
 

@@ -49,8 +49,6 @@ std::pair<bool, std::string> start(std::optional<std::string_view> token,
                                    std::string_view domain = "");
 // Ends the agent (terminate, 5 s, kill) and clears the last error.
 void stop();
-// Only with the module lock held.
-void _stop_intern();
 // Takes no lock; asks the local interface only while an agent runs.
 Status status();
 // The normalised domain that the running agent reports, else the last one in its log.
@@ -58,12 +56,6 @@ std::string gefundene_domain();
 
 // The agent's error codes with their explanations; the order decides.
 extern const std::vector<std::pair<std::string, std::string>> NGROK_FEHLER;
-// The last `n` characters of the log; "" when it cannot be read.
-std::string _log_ende(size_t n = 1500);
-// The last https address after "url=" in the log's last 8000 characters.
-std::string _url_aus_log();
-// Why the agent ended, in German; never empty.
-std::string _fehler_aus_log();
 // Fetches "https://" + domain + pfad from the internet: is the calendar reachable?
 std::pair<bool, std::string> testen(std::optional<std::string_view> domain, std::string_view pfad);
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "calendar_feeds/abruf.hpp"
-#include "calendar_feeds/tunnel.hpp"
+#include "calendar_feeds/tunnel_intern.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "core/lebenszyklus.hpp"
 #include "core/pfade.hpp"
 #include "core/routen.hpp"
 #include "core/start_db.hpp"
+#include "lib/platform/atomic_file.hpp"
 #include "lib/platform/clock.hpp"
+#include "lib/platform/read_file.hpp"
 #include "lib/web/session.hpp"
 
 namespace kern {
@@ -49,23 +50,18 @@ std::optional<web::Response> update_erkennen(web::Request& r) {
 }
 
 std::string datei_lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string s = std::move(ss).str();
+    std::string s = platform::read_file(p).value_or("");
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
 }
 
 void schluessel_schreiben(const fs::path& p, const std::string& key) {
-    const fs::path tmp = p.string() + ".neu";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("Sitzungsschlüssel kann nicht geschrieben werden");
-    const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    if (!ok) throw std::runtime_error("Sitzungsschlüssel kann nicht geschrieben werden");
-    fs::rename(tmp, p);
+    try {
+        platform::write_file_atomic(p, key);
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+    } catch (const std::exception&) {
+        throw std::runtime_error("Sitzungsschlüssel kann nicht geschrieben werden");
+    }
 }
 
 }  // namespace

@@ -16,33 +16,12 @@
 #include <vector>
 
 #include "core/start_db.hpp"
+#include "lib/platform/event.hpp"
 #include "lib/web/app.hpp"
 
 namespace kern {
 
-// An event that is set once and never cleared; threads may wait on it.
-class Ereignis {
-  public:
-    void set() {
-        {
-            std::lock_guard lock(m_);
-            gesetzt_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool is_set() const { return gesetzt_.load(); }
-    // Waits at most `sekunden`; true when the event is set.
-    bool wait(double sekunden) {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, std::chrono::duration<double>(sekunden),
-                            [this] { return gesetzt_.load(); });
-    }
-
-  private:
-    std::atomic<bool> gesetzt_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-};
+using Ereignis = platform::Event;
 
 struct Leben {
     // Unix time of the last sign of life of an open page; 0 before the first.

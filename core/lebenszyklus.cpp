@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "lib/platform/clock.hpp"
+
 namespace kern {
 
 namespace {
@@ -15,8 +17,7 @@ web::Response klartext(std::string body) {
 }  // namespace
 
 double wanduhr() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return platform::wall_seconds();
 }
 
 void lebenszyklus_einrichten(Kern& A) {

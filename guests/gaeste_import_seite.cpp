@@ -1,13 +1,11 @@
 #include "guests/gaeste_import_seite.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/import_datei.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "guests/import_abgleich.hpp"
 #include "lib/platform/atomic_file.hpp"
+#include "lib/platform/read_file.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
 
@@ -27,14 +25,6 @@ web::Response ablehnen(std::string_view meldung) {
 
 bool endet_mit(std::string_view s, std::string_view ende) {
     return s.size() >= ende.size() && s.substr(s.size() - ende.size()) == ende;
-}
-
-std::optional<std::string> datei_lesen(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return s;
 }
 
 web::Response hochladen(web::Request& r) {
@@ -84,7 +74,7 @@ web::Response gaeste_import_uebernehmen(web::Request& r) {
     // The preview is read, matched, written and spent under one write lock: a second
     // takeover of the same preview (a double click) finds it gone.
     const auto zahl = kern::transaktion([&](sql::Connection& con) -> std::optional<Uebernahme> {
-        const auto text = datei_lesen(datei);
+        const auto text = platform::read_file(datei);
         if (!text) return std::nullopt;
         // Another upload since this page was shown: its positions would mean other guests.
         if (r.form.get("vorschau") != vorschau_id(*text)) return std::nullopt;

@@ -87,7 +87,7 @@ void attribute(std::string_view s, const Nachschlag& fn, std::string& out) {
 }
 
 // A single-quoted literal that is no operand of a comparison or of "in".
-const text::Regex& _LITERAL() {
+const text::Regex& literal_muster() {
     static const text::Regex rx(
         "(?<![=!<>]=\\s)(?<![=!<>]=)(?<!\\bin\\s)'([^'\\\\]{2,})'(?!\\s*[=!<>]=)");
     return rx;
@@ -135,7 +135,7 @@ void gewoehnlich(std::string_view s, const Nachschlag& fn, std::string& out) {
 
 std::string _literale(std::string_view ausdruck, const Nachschlag& fn) {
     if (ausdruck.rfind("{{", 0) != 0) return std::string(ausdruck);
-    return _LITERAL().sub(ausdruck, [&](const text::Match& m) {
+    return literal_muster().sub(ausdruck, [&](const text::Match& m) {
         const auto neu = fn(std::string(m.group(1)));
         if (neu && !neu->empty() && neu->find('\'') == std::string::npos) return "'" + *neu + "'";
         return std::string(m.group(0));

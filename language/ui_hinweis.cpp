@@ -20,7 +20,7 @@ struct Muster {
 using MusterListe = std::vector<Muster>;
 
 std::mutex muster_sperre;
-std::map<std::string, std::shared_ptr<const MusterListe>, std::less<>> _MUSTER;
+std::map<std::string, std::shared_ptr<const MusterListe>, std::less<>> muster_je_sprache;
 uint64_t muster_stand = 0;
 
 // Results of the pattern search per language: the answers of a page repeat the same texts
@@ -66,15 +66,15 @@ std::shared_ptr<const MusterListe> liste_von(std::string_view l, const Woerterbu
     {
         std::lock_guard lock(muster_sperre);
         if (muster_stand != intern::stand()) {
-            _MUSTER.clear();
+            muster_je_sprache.clear();
             muster_stand = intern::stand();
         }
-        const auto it = _MUSTER.find(l);
-        if (it != _MUSTER.end()) return it->second;
+        const auto it = muster_je_sprache.find(l);
+        if (it != muster_je_sprache.end()) return it->second;
     }
     auto neu = std::make_shared<const MusterListe>(liste_bauen(wb));
     std::lock_guard lock(muster_sperre);
-    return _MUSTER.emplace(std::string(l), std::move(neu)).first->second;
+    return muster_je_sprache.emplace(std::string(l), std::move(neu)).first->second;
 }
 
 std::string nach_muster(std::string_view msg, std::string_view l, const Woerterbuch& wb) {

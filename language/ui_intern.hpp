@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "language/ui_texte.hpp"
+#include "lib/jinja/jinja.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace ui_sprache::intern {
 
@@ -16,3 +19,14 @@ uint64_t stand();
 std::string hinweis_mit(const Woerterbuch& wb, std::string_view msg, std::string_view l);
 
 }  // namespace ui_sprache::intern
+
+namespace ui_sprache {
+
+// After-request hook: HTML answers once more through the message translation, except
+// pass-through files, other media types and the document page.
+web::Response _nachuebersetzen(web::Request& req, web::Response resp);
+
+// Context function: {"UI_SPRACHE": aktuell()}.
+jinja::Context _ui();
+
+}  // namespace ui_sprache

@@ -29,13 +29,6 @@ class Lader : public jinja::Loader {
     const std::shared_ptr<jinja::Loader> inner;
 };
 
-// After-request hook: HTML answers once more through the message translation, except
-// pass-through files, other media types and the document page.
-web::Response _nachuebersetzen(web::Request& req, web::Response resp);
-
-// Context function: {"UI_SPRACHE": aktuell()}.
-jinja::Context _ui();
-
 // The language switch: stores a known code, then goes back to the page it came from.
 web::Response ui_sprache(web::Request& req);
 

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex wb_sperre;
-std::map<std::string, std::unique_ptr<const Woerterbuch>, std::less<>> _WB;
+std::map<std::string, std::unique_ptr<const Woerterbuch>, std::less<>> woerterbuecher;
 // Dictionaries of an earlier folder stay alive: callers may still hold them.
 std::vector<std::unique_ptr<const Woerterbuch>> abgelegt;
 std::optional<fs::path> ordner_gesetzt;
@@ -200,8 +200,8 @@ const std::string* Woerterbuch::finde(std::string_view schluessel) const {
 void woerterbuch_ordner(const fs::path& o) {
     std::lock_guard lock(wb_sperre);
     ordner_gesetzt = o;
-    for (auto& [k, wb] : _WB) abgelegt.push_back(std::move(wb));
-    _WB.clear();
+    for (auto& [k, wb] : woerterbuecher) abgelegt.push_back(std::move(wb));
+    woerterbuecher.clear();
     ordner_stand.fetch_add(1);
     zusatz_gemeldet = false;
 }
@@ -211,8 +211,8 @@ const Woerterbuch& woerterbuch(std::string_view lang) {
     if (!ist_sprache(lang)) return leer;
     {
         std::lock_guard lock(wb_sperre);
-        const auto it = _WB.find(lang);
-        if (it != _WB.end()) return *it->second;
+        const auto it = woerterbuecher.find(lang);
+        if (it != woerterbuecher.end()) return *it->second;
     }
     const fs::path o = ordner();
     auto wb = std::make_unique<Woerterbuch>();
@@ -220,7 +220,7 @@ const Woerterbuch& woerterbuch(std::string_view lang) {
     const size_t spalte = lang == "en" ? 1 : lang == "nl" ? 2 : 0;
     if (spalte) zusatz_laden(*wb, o / "zusatz.tsv", spalte);
     std::lock_guard lock(wb_sperre);
-    const auto [it, neu] = _WB.emplace(std::string(lang), std::move(wb));
+    const auto [it, neu] = woerterbuecher.emplace(std::string(lang), std::move(wb));
     return *it->second;
 }
 

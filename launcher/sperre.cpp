@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "launcher/datenort.hpp"
+#include "lib/platform/atomic_file.hpp"
+#include "lib/platform/clock.hpp"
+#include "lib/platform/event.hpp"
 
 namespace datenort {
 
@@ -20,39 +23,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // Stop signal of the refresh thread.
-class Stopp {
-  public:
-    void set() {
-        {
-            std::lock_guard lock(m_);
-            gesetzt_ = true;
-        }
-        cv_.notify_all();
-    }
-    // True when the signal came within `sekunden`.
-    bool wait(double sekunden) {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, std::chrono::duration<double>(sekunden),
-                            [this] { return gesetzt_; });
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool gesetzt_ = false;
-};
+using Stopp = platform::Event;
 
 // At most one marker and one refresh thread per process.
 struct Lauf {
     std::shared_ptr<Stopp> stop;
 };
-Lauf _LAUF;
+Lauf laufender_puls;
 
 constexpr double PULS_SEK = 60;
 
 double jetzt() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return platform::wall_seconds();
 }
 
 std::optional<nlohmann::json> lesen(const fs::path& datei) {
@@ -119,8 +101,11 @@ void _schreiben(const fs::path& ordner_) {
             schoen += ' ';
         }
     }
-    std::ofstream out(ordner_ / SPERRE, std::ios::binary | std::ios::trunc);
-    if (out) out << schoen;
+    // whole or not at all: another PC reads the marker through a sync folder
+    try {
+        platform::write_file_atomic(ordner_ / SPERRE, schoen);
+    } catch (const std::system_error&) {
+    }
 }
 
 bool sperre_holen(const fs::path& ordner_) {
@@ -138,14 +123,14 @@ bool sperre_holen(const fs::path& ordner_) {
         }
     }
     _schreiben(ordner_);
-    _LAUF.stop = std::make_shared<Stopp>();
-    std::thread(puls, _LAUF.stop, ordner_).detach();
+    laufender_puls.stop = std::make_shared<Stopp>();
+    std::thread(puls, laufender_puls.stop, ordner_).detach();
     return true;
 }
 
 void sperre_freigeben(const fs::path& ordner_) {
     try {
-        if (_LAUF.stop) _LAUF.stop->set();
+        if (laufender_puls.stop) laufender_puls.stop->set();
         const auto j = lesen(ordner_ / SPERRE);
         if (j && pc_von(*j) == rechnername() && !rechnername().empty()) {
             std::error_code ec;

@@ -6,6 +6,7 @@
 #include "bookings/einrichten.hpp"
 #include "calendar_feeds/einrichten.hpp"
 #include "calendar_feeds/kalender_dateien.hpp"
+#include "calendar_feeds/kalender_freigabe.hpp"
 #include "calendar_feeds/oeffentlich.hpp"
 #include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
@@ -90,6 +91,12 @@ void steckplaetze_fuellen(kern::Kern& A) {
     mailer::init();
     startschritte_einstecken(A.start_schritte);
     A.backup_planen = [] { sicherung::spaeter_sichern(sicherung::backup_erstellen); };
+    A.cloud_ordner = [] {
+        std::vector<std::pair<std::string, std::filesystem::path>> da;
+        for (const auto& [schluessel, ordner] : kalender_freigabe::cloud_ordner())
+            if (ordner) da.emplace_back(schluessel, *ordner);
+        return da;
+    };
     // the port the calendar server serves
     tunnel::ICAL_PORT = ICAL_PORT;
     // stopped in reverse order: the reminder mail, the pending backup, then the tunnel

@@ -89,9 +89,11 @@ int64_t Value::as_int(int64_t fallback) const {
     switch (v_.index()) {
         case 1:
             return std::get<1>(v_);
-        case 2:
-            return std::isfinite(std::get<2>(v_)) ? static_cast<int64_t>(std::get<2>(v_))
-                                                  : fallback;
+        case 2: {
+            // outside int64's range the cast is undefined behaviour
+            const double d = std::get<2>(v_);
+            return d >= -0x1p63 && d < 0x1p63 ? static_cast<int64_t>(d) : fallback;
+        }
         case 3: {
             const auto& s = std::get<3>(v_);
             int64_t out;

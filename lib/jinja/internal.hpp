@@ -75,6 +75,13 @@ struct Program {
     mutable std::atomic<size_t> size_hint{0};
 };
 
+namespace detail {
+struct Access {
+    static const Environment::State& state(const Environment& env) { return env.state(); }
+    static const std::shared_ptr<const Program>& program(const Template& t) { return t.program(); }
+};
+}  // namespace detail
+
 std::shared_ptr<const Program> compile(const Environment& env, const std::string& source,
                                        const std::string& name, const std::string& filename);
 

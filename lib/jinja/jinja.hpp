@@ -262,6 +262,9 @@ class MapLoader : public Loader {
 // ---- templates ------------------------------------------------------------------------------
 
 struct Program;  // compiled tree (internal)
+namespace detail {
+struct Access;  // the engine's own stages reach the compiled parts through it
+}
 
 class Template {
   public:
@@ -273,9 +276,11 @@ class Template {
     const std::string& filename() const;
     // False once the source has changed (by the loader's up-to-date check).
     bool is_uptodate() const;
-    const std::shared_ptr<const Program>& program() const { return program_; }
 
   private:
+    friend struct detail::Access;
+    const std::shared_ptr<const Program>& program() const { return program_; }
+
     const Environment* env_;
     std::shared_ptr<const Program> program_;
 };
@@ -316,9 +321,11 @@ class Environment {
     std::string render(const std::string& name, const Json& data) const;
 
     struct State;  // internal
-    const State& state() const { return *state_; }
 
   private:
+    friend struct detail::Access;
+    const State& state() const { return *state_; }
+
     std::unique_ptr<State> state_;
 };
 

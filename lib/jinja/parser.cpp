@@ -785,7 +785,7 @@ std::shared_ptr<const Program> compile(const Environment& env, const std::string
     auto prog = std::make_shared<Program>();
     prog->name = name;
     prog->filename = filename;
-    const auto& st = env.state();
+    const auto& st = detail::Access::state(env);
     prog->autoescape = st.autoescape && st.autoescape(name);
     Parser p{st, tokenize(source, name), 0, *prog};
     prog->body = p.parse_body({}, nullptr, 1, "");

@@ -334,8 +334,8 @@ void render_root(const Program& p, Exec& ex, std::string& out) {
         throw TemplateRuntimeError(e.what(), p.name, cur ? cur->line : 0);
     }
     if (parent) {
-        Exec pe{ex.rs, parent->program().get(), ex.frame, ex.chain};
-        render_root(*parent->program(), pe, out);
+        Exec pe{ex.rs, detail::Access::program(*parent).get(), ex.frame, ex.chain};
+        render_root(*detail::Access::program(*parent), pe, out);
     }
 }
 
@@ -375,8 +375,8 @@ void IncludeStmt::render(Exec& ex, std::string& out) const {
     }
     const ChainPtr chain =
         new_chain(ex.rs, with_context ? ex.frame : nullptr, with_context && ex.chain->with_context);
-    Exec ie{ex.rs, t->program().get(), chain->root.get(), chain.get()};
-    render_root(*t->program(), ie, out);
+    Exec ie{ex.rs, detail::Access::program(*t).get(), chain->root.get(), chain.get()};
+    render_root(*detail::Access::program(*t), ie, out);
 }
 
 namespace {
@@ -395,9 +395,9 @@ void ImportStmt::render(Exec& ex, std::string& out) const {
     (void)out;
     auto t = load(ex, name_of(name->eval(ex)));
     const ChainPtr chain = new_chain(ex.rs, nullptr, true);
-    Exec ie{ex.rs, t->program().get(), chain->root.get(), chain.get()};
+    Exec ie{ex.rs, detail::Access::program(*t).get(), chain->root.get(), chain.get()};
     std::string text;
-    render_root(*t->program(), ie, text);
+    render_root(*detail::Access::program(*t), ie, text);
     if (!alias.empty()) {
         auto m = std::make_shared<Module>();
         m->chain = chain;
@@ -545,7 +545,7 @@ RenderState::~RenderState() {
 
 std::string render_program(const Environment& env, const Program& p, const Context* ctx,
                            const Json* data) {
-    RenderState rs{env, env.state()};
+    RenderState rs{env, detail::Access::state(env)};
     rs.ctx = ctx;
     rs.data = data;
     for (const auto& proc : rs.st.processors)

@@ -38,6 +38,11 @@ double unix_now() {
     return std::chrono::duration<double>(now().time_since_epoch()).count();
 }
 
+double wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void set_fixed_now(std::optional<TimePoint> t) {
     if (t) {
         g_ticks.store(t->time_since_epoch().count());

@@ -96,12 +96,14 @@ class App {
     void freeze();
     bool frozen() const { return frozen_; }
 
+    // Through the error logger when one is set, else to standard error.
+    void log_error(const Request& req, std::string_view what) const;
+
   private:
     void check_open(std::string_view what) const;
     Response dispatch(Request& req, const MatchResult& m) const;
     void load_session(Request& req) const;
     void save_session(Request& req, Response& res) const;
-    void log_error(const Request& req, std::string_view what) const;
 
     std::string name_;
     std::filesystem::path root_;

@@ -162,6 +162,26 @@ struct Server::Impl {
         }
         to_response(app.handle(req), out);
     }
+
+    // cpp-httplib catches nothing: an exception leaving a callback would end the program.
+    template <class F>
+    void guarded(const httplib::Request& in, httplib::Response& out, F&& serve) {
+        std::string what;
+        try {
+            serve();
+            return;
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+            what = "unknown error";
+        }
+        Request req;
+        req.method = in.method;
+        req.path = in.path;
+        app.log_error(req, what);
+        out = httplib::Response();
+        to_response(error_page(500), out);
+    }
 };
 
 Server::Server(const App& app, const std::string& host, int port, ServerOptions options)
@@ -183,18 +203,22 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
     http.set_write_timeout(30);
 
     const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
-        Request req = to_request(in);
-        self->serve_one(req, out);
+        self->guarded(in, out, [&] {
+            Request req = to_request(in);
+            self->serve_one(req, out);
+        });
     };
     const auto with_body = [self](const httplib::Request& in, httplib::Response& out,
                                   const httplib::ContentReader& reader) {
-        Request req = to_request(in);
-        if (self->options.guard && !request_allowed(req, self->port)) {
-            to_response(error_page(403), out);  // the body is not even read
-            return;
-        }
-        read_body(in, reader, req);
-        to_response(self->app.handle(req), out);
+        self->guarded(in, out, [&] {
+            Request req = to_request(in);
+            if (self->options.guard && !request_allowed(req, self->port)) {
+                to_response(error_page(403), out);  // the body is not even read
+                return;
+            }
+            read_body(in, reader, req);
+            to_response(self->app.handle(req), out);
+        });
     };
     const std::string any = ".*";
     http.Get(any, plain);

@@ -9,7 +9,7 @@
 
 #include "calendar_feeds/ical_export.hpp"
 #include "calendar_feeds/kalender_dateien.hpp"
-#include "calendar_feeds/kalender_freigabe.hpp"
+#include "calendar_feeds/kalender_freigabe_intern.hpp"
 #include "core/einstellungen.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
 #include "tests/hilfe/datei.hpp"

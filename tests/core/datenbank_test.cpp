@@ -59,3 +59,16 @@ TEST(Datenbank, ParameterAnzahlMussPassen) {
     testhilfe::TempDaten t;
     EXPECT_THROW(q("SELECT ?, ?", {1}), sql::Error);
 }
+
+TEST(Datenbank, GanzzahlAusKommazahlNurImWertebereich) {
+    testhilfe::TempDaten t;
+    const auto r = q1("SELECT 1e19, -1e19, 9.2e18, -9223372036854775808.0, 2.9, -2.9, 1e999");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[0].as_int(-1), -1);
+    EXPECT_EQ((*r)[1].as_int(-1), -1);
+    EXPECT_EQ((*r)[2].as_int(-1), 9200000000000000000);
+    EXPECT_EQ((*r)[3].as_int(-1), INT64_MIN);
+    EXPECT_EQ((*r)[4].as_int(-1), 2);
+    EXPECT_EQ((*r)[5].as_int(-1), -2);
+    EXPECT_EQ((*r)[6].as_int(-1), -1);
+}

@@ -9,7 +9,9 @@
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
 #include "launcher/zusammenbau.hpp"
+#include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/variablen.hpp"
 #include "tests/hilfe/webserver.hpp"
 
 namespace {
@@ -103,4 +105,20 @@ TEST(Zusammenbau, JedeSeiteInJederSprache) {
     }
     // the lifecycle, the guest pages, the meter page, the data-folder page and more
     EXPECT_GT(geprueft, 3 * 10);
+}
+
+// The data-folder page offers the sync clients' folders found on this machine.
+TEST(Zusammenbau, DatenordnerSeiteBietetCloudOrdnerAn) {
+    testhilfe::TempOrdner heim;
+    std::filesystem::create_directories(heim.pfad / "Dropbox");
+    testhilfe::Variablen v;
+    v.setzen("HOME", heim.pfad.string());
+    for (const char* var :
+         {"APPDATA", "LOCALAPPDATA", "OneDrive", "OneDriveConsumer", "OneDriveCommercial"})
+        v.setzen(var, std::nullopt);
+    kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('ui_sprache', 'de')");
+    testhilfe::Browser b(umgebung->port());
+    const httplib::Response antwort = b.get("/datenordner");
+    EXPECT_EQ(antwort.status, 200);
+    EXPECT_NE(antwort.body.find((heim.pfad / "Dropbox").string()), std::string::npos);
 }

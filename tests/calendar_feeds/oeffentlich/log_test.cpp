@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "calendar_feeds/tunnel.hpp"
+#include "calendar_feeds/tunnel_intern.hpp"
 #include "language/ui_texte.hpp"
 #include "tests/hilfe/testdaten.hpp"
 

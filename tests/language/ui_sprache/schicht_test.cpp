@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/kern.hpp"
+#include "language/ui_intern.hpp"
 #include "language/ui_sprache.hpp"
 #include "lib/web/request.hpp"
 #include "tests/language/ui_sprache/hilfe.hpp"

@@ -67,6 +67,11 @@ struct Fixture {
                 return res;
             });
         }
+        // not a std::exception, past the frame's own catch blocks
+        app.after_request("wurf", [](web::Request& r, web::Response res) {
+            if (r.args.contains("wurf")) throw 42;
+            return res;
+        });
         app.add_rule("/seite", "seite", {"GET"}, [](web::Request& r) {
             spuren(r, "view");
             return web::text("seite");
@@ -186,6 +191,21 @@ TEST(Server, HakenReihenfolgeUndFehlerantworten) {
 std::string cookie_aus(const httplib::Result& r) {
     const std::string sc = r->get_header_value("Set-Cookie");
     return sc.substr(0, sc.find(';'));
+}
+
+TEST(Server, AusnahmeAusDerAnwendungGibt500UndDerServerLaeuftWeiter) {
+    auto c = fx().client();
+    for (int i = 0; i < 3; ++i) {
+        const auto r = c.Get("/seite?wurf=1");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 500);
+        const auto p = c.Post("/post?wurf=1", "q=1", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->status, 500);
+    }
+    const auto r = c.Get("/seite");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
 }
 
 TEST(Server, SitzungUndMeldungen) {

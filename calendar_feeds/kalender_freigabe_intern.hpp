@@ -1,0 +1,14 @@
+#pragma once
+// The sync clients' folders one by one, for the module itself and its tests.
+#include <optional>
+#include <string>
+
+#include "calendar_feeds/kalender_freigabe.hpp"
+
+namespace kalender_freigabe {
+
+std::optional<std::string> _dropbox();
+std::optional<std::string> _onedrive();
+std::optional<std::string> _gdrive();
+
+}  // namespace kalender_freigabe
