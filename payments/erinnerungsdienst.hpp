@@ -7,8 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "lib/platform/event.hpp"
+
 namespace kern {
-class Ereignis;
+using Ereignis = platform::Event;
 struct Dienst;
 }  // namespace kern
 
