@@ -55,6 +55,15 @@ struct TestCa {
     void vertrauen() const { ::setenv("TAVELUND_CA_DATEI", ca().c_str(), 1); }
 };
 
+// One authority for the whole test program, trusted through TAVELUND_CA_DATEI from the first
+// call on (every test file of a program shares it, so none replaces another's trust).
+inline const TestCa& gemeinsame_ca() {
+    static const TestCa ca;
+    static const bool vertraut = (ca.vertrauen(), true);
+    (void)vertraut;
+    return ca;
+}
+
 // Waits until `p` exists; fails the test after a minute (a server that never came up).
 inline bool warten_auf(const std::filesystem::path& p) {
     for (int i = 0; i < 6000; ++i) {

@@ -13,8 +13,7 @@ using nlohmann::json;
 namespace {
 
 const testhilfe::TestCa& ca() {
-    static testhilfe::TestCa c;
-    return c;
+    return testhilfe::gemeinsame_ca();
 }
 
 struct Vertrauen : ::testing::Environment {
