@@ -22,6 +22,8 @@
 #include "launcher/update.hpp"
 #include "lib/mailer/message.hpp"
 #include "lib/platform/log.hpp"
+#include "mail/gast_mail.hpp"
+#include "mail/textvorlagen.hpp"
 #include "payments/erinnerungen.hpp"
 #include "payments/erinnerungsdienst.hpp"
 #include "payments/geburtstage.hpp"
@@ -120,6 +122,8 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(sicherung::einrichten);
     r.module.push_back(buchungen::einrichten);
     r.module.push_back(zahlungen::einrichten);
+    r.module.push_back(gast_mail::einrichten);
+    r.module.push_back(textvorlagen::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
     r.module.push_back(datenordner_seite::einrichten);
     r.module.push_back(kalender::einrichten);

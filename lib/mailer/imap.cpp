@@ -159,8 +159,8 @@ struct ImapSession::Impl {
 
     [[noreturn]] void fail(const char* what) {
         open = false;
-        const std::string sys = errno == EAGAIN || errno == EWOULDBLOCK ? "Zeitüberschreitung"
-                                                                         : openssl_text(what);
+        const std::string sys =
+            errno == EAGAIN || errno == EWOULDBLOCK ? "Zeitüberschreitung" : openssl_text(what);
         throw ImapError(sys == what ? std::string(what) : std::string(what) + ": " + sys);
     }
 

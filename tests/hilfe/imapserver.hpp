@@ -1,7 +1,7 @@
 #pragma once
 // A real IMAP server (dovecot) on loopback for tests: implicit TLS with the run's test
-// authority, one user "landlord" with the password "geheim" and a maildir in a folder of its
-// own. Folders are made at start; a folder may carry the special-use flag \Sent.
+// authority, one user (default "landlord") with the password "geheim" and a maildir in a folder of
+// its own. Folders are made at start; a folder may carry the special-use flag \Sent.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -29,9 +29,12 @@ struct ImapOrdner {
 
 struct ImapServer {
     std::filesystem::path ordner = temp_ordner("imap");
+    std::string benutzer;
     int port = 0;
 
-    explicit ImapServer(const TestCa& ca, const std::vector<ImapOrdner>& ordner_liste = {}) {
+    explicit ImapServer(const TestCa& ca, const std::vector<ImapOrdner>& ordner_liste = {},
+                        std::string benutzer_ = "landlord")
+        : benutzer(std::move(benutzer_)) {
         namespace fs = std::filesystem;
         fs::permissions(ordner, fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
@@ -50,7 +53,7 @@ struct ImapServer {
             ich = login = pw ? pw->pw_name : "nobody";
         }
         fs::create_directories(ordner / "mail" / "landlord");
-        std::ofstream(ordner / "passwd") << "landlord:{PLAIN}geheim:" << uid << ":" << gid
+        std::ofstream(ordner / "passwd") << benutzer << ":{PLAIN}geheim:" << uid << ":" << gid
                                          << "::" << d << "/mail/landlord\n";
         if (root) sh("chown -R 65534:65534 " + d + "/mail");
         port = freier_port();
@@ -59,9 +62,9 @@ struct ImapServer {
             postfaecher += "    mailbox \"" + o.name + "\" {\n      auto = create\n" +
                            (o.gesendet_flag ? "      special_use = \\Sent\n" : "") + "    }\n";
         std::ofstream(ordner / "dovecot.conf")
-            << "protocols = imap\nlisten = 127.0.0.1\nbase_dir = " << d
-            << "/run\nstate_dir = " << d << "/run\nlog_path = " << d
-            << "/dovecot.log\nssl = required\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d
+            << "protocols = imap\nlisten = 127.0.0.1\nbase_dir = " << d << "/run\nstate_dir = " << d
+            << "/run\nlog_path = " << d << "/dovecot.log\nssl = required\nssl_cert = <" << d
+            << "/cert.pem\nssl_key = <" << d
             << "/key.pem\ndisable_plaintext_auth = yes\nmail_location = maildir:~/Maildir\n"
             << "default_internal_user = " << ich << "\ndefault_login_user = " << login
             << "\npassdb {\n  driver = passwd-file\n  args = " << d
@@ -75,17 +78,18 @@ struct ImapServer {
         warten_auf_port();
     }
     ~ImapServer() {
-        if (laeuft_) std::system(("/usr/sbin/dovecot -c " + ordner.string() +
-                                  "/dovecot.conf stop >/dev/null 2>&1")
-                                     .c_str());
+        if (laeuft_)
+            std::system(
+                ("/usr/sbin/dovecot -c " + ordner.string() + "/dovecot.conf stop >/dev/null 2>&1")
+                    .c_str());
         std::filesystem::remove_all(ordner);
     }
 
-    // Output of a doveadm command for the user "landlord", e.g.
+    // Output of a doveadm command for the user, e.g.
     // doveadm("fetch", "'flags text' mailbox Sent all").
     std::string doveadm(const std::string& befehl, const std::string& rest) const {
         const std::string cmd = "/usr/bin/doveadm -c " + ordner.string() + "/dovecot.conf " +
-                                befehl + " -u landlord " + rest + " 2>&1";
+                                befehl + " -u '" + benutzer + "' " + rest + " 2>&1";
         std::string aus;
         if (FILE* f = ::popen(cmd.c_str(), "r")) {
             char buf[4096];

@@ -1,0 +1,76 @@
+#pragma once
+// The guest-mail account: its record from the settings, the guest mail message, sending over
+// SMTP, the copy in the account's sent folder over IMAP and the login test. No state: callers
+// build the record from fresh settings on every request.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/einstellungen.hpp"
+#include "core/kern.hpp"
+#include "lib/mailer/imap.hpp"
+#include "lib/mailer/message.hpp"
+
+namespace gast_mail {
+
+struct Konto {
+    std::string absender;
+    std::string name;
+    std::string benutzer;
+    std::string passwort;
+    std::string smtp;
+    int smtp_port = 465;
+    std::string imap;
+    int imap_port = 993;
+    std::string bcc;
+};
+
+// The record for a page template (`k`); the password never goes there.
+nlohmann::ordered_json vorlage_json(const Konto& k);
+
+// Throws Fehler with the conversion's own text (naming the value) when a port setting is not
+// a whole number.
+Konto konfig(const kern::Einstellungen& s);
+// Sender, login, password and SMTP host all set. Fails like konfig.
+bool bereit(const kern::Einstellungen& s);
+// For pages that only show whether mail can go out: an unusable port counts as not ready.
+bool anzeige_bereit(const kern::Einstellungen& s) noexcept;
+
+// (file name, bytes), sent as application/pdf whatever the name.
+using Anhang = std::pair<std::string, std::string>;
+
+// Headers Subject, From, To, Cc (when set), Reply-To, Date, Message-ID; the text, then the
+// attachments. A header value with a line break throws Fehler (no message is built).
+mailer::Message nachricht(const Konto& k, std::string_view an, std::string_view cc,
+                          std::string_view betreff, std::string_view text,
+                          const std::vector<Anhang>& anhaenge);
+
+// Envelope recipients: the pieces of To, of Cc, then of `bcc`.
+std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_view bcc);
+
+// Sends over SMTP (implicit TLS on 465, STARTTLS elsewhere). Throws Fehler with a German
+// sentence, the transport's failure nested in it. Some refused recipients are no failure.
+void senden(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
+
+// Usual names of a sent folder, in the order they are tried.
+extern const std::vector<std::string> GESENDET_NAMEN;
+// The sent folder among LIST data lines (as list_all gives them), or nothing.
+std::optional<std::string> _gesendet_aus_liste(const std::vector<std::string>& daten);
+// The sent folder of a logged-in session, or nothing. Network failures pass on.
+std::optional<std::string> _gesendet_ordner(mailer::ImapSession& imap);
+
+// Files the sent message into the sent folder, marked read; the folder's name, or nothing when
+// no IMAP host is set or anything failed. Never throws.
+std::optional<std::string> ablegen(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
+
+// One (success, text) for the SMTP login, then one for IMAP when a host is set.
+std::vector<std::pair<bool, std::string>> testen(const Konto& k, long timeout_s = 20);
+
+// Binds the account test of the settings page (`gastmail_test`).
+void einrichten(kern::Kern& A);
+
+}  // namespace gast_mail

@@ -1,0 +1,32 @@
+// The account test of the settings page: each result pair as a flash, back to its section.
+#include "core/einstellungen.hpp"
+#include "core/fehler.hpp"
+#include "core/kern.hpp"
+#include "lib/web/app.hpp"
+#include "mail/gast_mail.hpp"
+
+namespace gast_mail {
+
+namespace {
+
+web::Response gastmail_test(web::Request&) {
+    try {
+        for (const auto& [ok, text] : testen(konfig(kern::get_settings()))) {
+            const std::string meldung = (ok ? "✓ " : "✗ ") + text;
+            kern::A.flash(meldung, ok ? "ok" : "err");
+        }
+    } catch (const Fehler& e) {
+        // a port setting that is no whole number: no record, nothing to test
+        const std::string meldung = std::string("✗ ") + e.what();
+        kern::A.flash(meldung, "err");
+    }
+    return web::redirect(web::url_for("einstellungen") + "#gastmail");
+}
+
+}  // namespace
+
+void einrichten(kern::Kern& A) {
+    A.app.bind("gastmail_test", gastmail_test);
+}
+
+}  // namespace gast_mail
