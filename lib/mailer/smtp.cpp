@@ -200,6 +200,9 @@ void login_test(const SmtpAccount& a) {
     const CURLcode rc = curl_easy_perform(c.get());
     if (rc != CURLE_OK) fail(rc, x, error);
     check_auth(a, x);
+    // libcurl logs in only with a user name: without one nothing was tested
+    if (!x.auth_sent)
+        throw SmtpError(SmtpFailure::other, "Keine Anmeldung gesendet (Benutzername leer).");
 }
 
 }  // namespace mailer

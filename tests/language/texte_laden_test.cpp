@@ -76,4 +76,39 @@ TEST_F(TexteLaden, LeserSehenImmerEineGanzeTabelle) {
     EXPECT_EQ(falsch, 0);
 }
 
+TEST_F(TexteLaden, FehlgeschlagenesLesenLaesstDieEingebautenTexte) {
+    auto con = kern::db();
+    con.execute("INSERT INTO textvorlagen VALUES ('de', 'gruss', 'Tschüss')");
+    con.commit();
+    i18n::texte_laden();
+    ASSERT_EQ(i18n::t("de", "gruss"), "Tschüss");
+    const auto vorher = i18n::overrides();
+
+    con.execute("DROP TABLE textvorlagen");
+    con.commit();
+    EXPECT_ANY_THROW(i18n::texte_laden());
+    EXPECT_TRUE(i18n::overrides()->empty());
+    EXPECT_EQ(i18n::t("de", "gruss"), "Mit freundlichen Grüßen");
+    EXPECT_EQ(vorher->at("de").at("gruss"), "Tschüss") << "a reader keeps its snapshot";
+}
+
+TEST_F(TexteLaden, RandfaelleDerLadung) {
+    auto con = kern::db();
+    con.execute("INSERT INTO textvorlagen VALUES ('de', 'gruss', '   ')");
+    con.execute("INSERT INTO textvorlagen VALUES ('de', 'angebot', '  Offerte ')");
+    con.execute("INSERT INTO textvorlagen VALUES ('nl', 'gibt_es_nicht', 'trotzdem')");
+    con.commit();
+    i18n::texte_laden();
+    EXPECT_EQ(i18n::t("de", "gruss"), "Mit freundlichen Grüßen");
+    EXPECT_EQ(i18n::t("de", "angebot"), "  Offerte ");
+    EXPECT_EQ(i18n::overrides()->at("nl").at("gibt_es_nicht"), "trotzdem");
+    con.execute("DELETE FROM textvorlagen WHERE schluessel='angebot'");
+    con.execute("DELETE FROM textvorlagen WHERE schluessel='gibt_es_nicht'");
+    con.execute("DELETE FROM textvorlagen WHERE schluessel='gruss'");
+    con.commit();
+    i18n::texte_laden();
+    EXPECT_EQ(i18n::t("de", "angebot"), "Angebot");
+    EXPECT_TRUE(i18n::overrides()->empty());
+}
+
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/fehler.hpp"
-#include "core/geheimnis.hpp"
 #include "lib/mailer/smtp.hpp"
+#include "payments/erinnerung_mail.hpp"
 #include "tests/hilfe/imapserver.hpp"
 #include "tests/hilfe/mailserver.hpp"
 #include "tests/hilfe/uhr.hpp"
@@ -145,7 +145,7 @@ TEST(Konfig, Bereit) {
 TEST(Konfig, GeschuetztesPasswort) {
     const auto ordner = testhilfe::temp_ordner("schluessel");
     ::setenv("LOCALAPPDATA", ordner.c_str(), 1);
-    const std::string gespeichert = kern::geheimnis_schuetzen(" Geheim! ");
+    const std::string gespeichert = erinnerung_mail::passwort_schuetzen(" Geheim! ");
     EXPECT_TRUE(gespeichert.starts_with("enc1:"));
     EXPECT_EQ(gast_mail::konfig({{"gast_passwort", gespeichert}}).passwort, "Geheim!");
     EXPECT_EQ(gast_mail::konfig({{"gast_passwort", "alt"}}).passwort, "alt") << "plain old value";

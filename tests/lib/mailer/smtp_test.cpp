@@ -115,6 +115,10 @@ TEST(Smtp, Fehlschlaege) {
     ASSERT_EQ(empfaenger.nachrichten().size(), 1u);
     EXPECT_EQ(empfaenger.nachrichten()[0]["rcpt_tos"], json::array({"c@x.de"}));
     EXPECT_THROW(mailer::login_test(falsch), mailer::SmtpError);
+    // without a user name libcurl sends no login: the test must not pass
+    auto ohne_name = konto(normal);
+    ohne_name.user = "";
+    EXPECT_THROW(mailer::login_test(ohne_name), mailer::SmtpError);
 
     // a certificate of an authority nobody trusts
     testhilfe::TestCa fremd;
