@@ -1,6 +1,9 @@
 #include "lib/mailer/message.hpp"
 
 #include <gmime/gmime.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 #include <mutex>
 #include <stdexcept>
@@ -97,12 +100,49 @@ GMimeObject* text_part(const char* subtype, std::string_view content) {
     return GMIME_OBJECT(p);
 }
 
+// Base64 in lines of 76 characters, each ended by LF (the writer gives them its line ends).
+std::string base64_lines(std::string_view data) {
+    static constexpr char ABC[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    std::string out((n + 2) / 3 * 4 + (n + 56) / 57 + 1, '\0');
+    char* o = out.data();
+    size_t i = 0, in_line = 0;
+    for (; i + 3 <= n; i += 3) {
+        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        o[0] = ABC[v >> 18];
+        o[1] = ABC[(v >> 12) & 63];
+        o[2] = ABC[(v >> 6) & 63];
+        o[3] = ABC[v & 63];
+        o += 4;
+        if (++in_line == 19) {
+            *o++ = '\n';
+            in_line = 0;
+        }
+    }
+    if (i < n) {
+        const unsigned v = (in[i] << 16) | (i + 1 < n ? in[i + 1] << 8 : 0);
+        o[0] = ABC[v >> 18];
+        o[1] = ABC[(v >> 12) & 63];
+        o[2] = i + 1 < n ? ABC[(v >> 6) & 63] : '=';
+        o[3] = '=';
+        o += 4;
+        ++in_line;
+    }
+    if (in_line) *o++ = '\n';
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
 GMimeObject* attachment_part(const Attachment& a) {
     GMimePart* p = g_mime_part_new_with_type(a.type.c_str(), a.subtype.c_str());
     g_mime_part_set_filename(p, clean(a.filename).c_str());
-    Ref<GMimeStream> s(g_mime_stream_mem_new_with_buffer(a.data.data(), a.data.size()));
+    // handed over encoded already: writing the message then copies instead of encoding
+    const std::string encoded = base64_lines(a.data);
+    Ref<GMimeStream> s(g_mime_stream_mem_new_with_buffer(encoded.data(), encoded.size()));
     Ref<GMimeDataWrapper> w(
-        g_mime_data_wrapper_new_with_stream(s.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        g_mime_data_wrapper_new_with_stream(s.get(), GMIME_CONTENT_ENCODING_BASE64));
     g_mime_part_set_content(p, w.get());
     g_mime_part_set_content_encoding(p, GMIME_CONTENT_ENCODING_BASE64);
     return GMIME_OBJECT(p);

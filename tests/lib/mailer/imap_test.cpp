@@ -4,6 +4,11 @@
 #include <string>
 
 #include "lib/mailer/imap.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include "tests/hilfe/imapserver.hpp"
 
 namespace {
@@ -78,4 +83,23 @@ TEST(Imap, Datum) {
     EXPECT_EQ(mailer::imap_date(1'690'000'000), "22-Jul-2023 06:26:40 +0200");
     ::unsetenv("TZ");
     ::tzset();
+}
+
+TEST(Imap, StummerServerGibtNachDerZeitgrenzeAuf) {
+    // a listening socket that never answers: the TLS handshake waits for its limit
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    try {
+        mailer::ImapSession imap("127.0.0.1", ntohs(a.sin_port), 1);
+        ADD_FAILURE() << "connected";
+    } catch (const mailer::ImapError& e) {
+        EXPECT_NE(std::string(e.what()).find("Zeitüberschreitung"), std::string::npos) << e.what();
+    }
+    ::close(s);
 }
