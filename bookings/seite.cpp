@@ -90,6 +90,7 @@ web::Response buchung(web::Request& r) {
                          {"heute", text::today().iso()},
                          {"vorlagen", std::move(vorlagen)},
                          // Forms appear once their routes are there; deletion returns to the list.
+                         {"nachrichten", r.app && r.app->is_bound("nachricht")},
                          {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
                          {"zahlungsformulare", r.app && r.app->is_bound("teilzahlung_neu") &&
                                                    r.app->is_bound("teilzahlung_loeschen") &&

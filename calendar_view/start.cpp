@@ -86,7 +86,8 @@ web::Response index(web::Request& r) {
         upcoming.push_back(b.to_json());
     // Actions of neighbouring subsystems show only once their routes answer.
     json aktionen = json::object();
-    for (const char* e : {"gruss_erledigt", "nk_erledigt", "zahlung_bezahlt", "sync"})
+    for (const char* e : {"gruss_erledigt", "nk_erledigt", "zahlung_bezahlt", "sync", "nachricht",
+                          "gast_nachricht"})
         aktionen[e] = r.app && r.app->is_bound(e);
     json conflicts = json::array();
     for (auto& k : konflikte(heute)) conflicts.push_back(std::move(k));

@@ -178,10 +178,12 @@ web::Response gast(web::Request& r) {
             "WHERE b.guest_id=? ORDER BY b.anreise DESC",
             {gid});
     }
-    return web::render_template("gast_form.html", {{"g", std::move(g)},
-                                                   {"bookings", zeilen(buchungen)},
-                                                   {"zurueck", z.url},
-                                                   {"zurueck_text", z.text}});
+    return web::render_template("gast_form.html",
+                                {{"g", std::move(g)},
+                                 {"bookings", zeilen(buchungen)},
+                                 {"zurueck", z.url},
+                                 {"zurueck_text", z.text},
+                                 {"nachrichten", r.app && r.app->is_bound("gast_nachricht")}});
 }
 
 web::Response gast_loeschen(web::Request& r) {

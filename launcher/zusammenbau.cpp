@@ -11,6 +11,7 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
 #include "cashbook/kassenbuch.hpp"
+#include "documents/korrespondenz.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "housekeeping/einrichten.hpp"
@@ -130,6 +131,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
     r.module.push_back(jahresuebersicht::einrichten);
+    r.module.push_back(dokumente::korrespondenz_einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

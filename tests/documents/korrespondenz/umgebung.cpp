@@ -1,0 +1,52 @@
+#include "tests/documents/korrespondenz/umgebung.hpp"
+
+#include "bookings/einrichten.hpp"
+#include "calendar_view/einrichten.hpp"
+#include "core/app.hpp"
+#include "core/einstellungen.hpp"
+#include "documents/korrespondenz.hpp"
+#include "guests/seiten.hpp"
+#include "language/filter.hpp"
+#include "language/texte.hpp"
+#include "payments/geburtstage.hpp"
+
+namespace korrespondenztest {
+
+namespace {
+
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "korrespondenz",
+    kern::Registrierungen{i18n::einrichten_filter,
+                          {dokumente::korrespondenz_einrichten, kalender::einrichten,
+                           gaeste::einrichten, buchungen::einrichten, geburtstage::einrichten}},
+    2025, 6, 15);
+
+}  // namespace
+
+int port() {
+    return umgebung->port();
+}
+
+Daten neu() {
+    for (const char* t : {"documents", "teilzahlungen", "positionen", "bookings", "guests",
+                          "houses", "settings", "textvorlagen"})
+        kern::ex(std::string("DELETE FROM ") + t);
+    auto con = kern::db();
+    kern::einstellungen_vorbelegen(con);
+    con.commit();
+    i18n::texte_laden();
+    Daten d;
+    d.hid = kern::ex(
+        "INSERT INTO houses(name, preis_nacht, endreinigung) VALUES('Haus Düne', 100, 50)");
+    d.gid = kern::ex(
+        "INSERT INTO guests(name, email, telefon, sprache, geburtstag) "
+        "VALUES('Tom Jansen', 'tom@example.nl', '+31 6 1234 5678', 'nl', '1980-03-02')");
+    d.bid = kern::ex(
+        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
+        "endreinigung, anzahlung, anzahlung_frist, rest_frist) VALUES(?, ?, '2025-07-01', "
+        "'2025-07-08', 'bestaetigt', 100, 50, 200, '2025-06-20', '2025-06-17')",
+        {d.hid, d.gid});
+    return d;
+}
+
+}  // namespace korrespondenztest
