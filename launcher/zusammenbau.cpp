@@ -118,6 +118,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(gaeste::einrichten);
     r.module.push_back(gaeste_import::einrichten);
     r.module.push_back(geburtstage::einrichten);
+    r.module.push_back(dokumente::korrespondenz_einrichten);
     r.module.push_back(zaehler::einrichten);
     r.module.push_back(kaution::einrichten);
     r.module.push_back(sicherung::einrichten);
@@ -131,7 +132,6 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
     r.module.push_back(jahresuebersicht::einrichten);
-    r.module.push_back(dokumente::korrespondenz_einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;
