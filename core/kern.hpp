@@ -67,6 +67,14 @@ struct Dienst {
 // "gdrive".
 using CloudOrdner = std::function<std::vector<std::pair<std::string, std::filesystem::path>>()>;
 
+// The landlord's own portal in the program's texts (template sources, messages).
+struct PortalNameAnzeige {
+    // The name that replaces the portal's own; nothing while texts stay as they are.
+    std::function<std::optional<std::string>()> name;
+    // The text with the name in; `vorlage`: a template source, changed outside its tags only.
+    std::function<std::string(std::string_view text, std::string_view name, bool vorlage)> ersetzen;
+};
+
 // The core handle. The data access and settings functions are the free functions of the
 // core (kern::db, kern::q, kern::get_settings, ...); the handle carries the objects and
 // the slots through which later subsystems plug in. The slots are filled in one place, the
@@ -97,6 +105,8 @@ struct Kern {
     std::function<std::size_t()> erinnerungen_anzahl{};
     // Offered as targets on the data-folder page.
     CloudOrdner cloud_ordner{};
+    // Applied last by the interface layer's template loader and its flash.
+    PortalNameAnzeige portal_name_anzeigen{};
 };
 
 extern Kern A;

@@ -90,8 +90,18 @@ jinja::Source Lader::get_source(const jinja::Environment& env, const std::string
         s.text = bearbeiten(
             s.text, [&wb](const std::string& k) { return im_woerterbuch(wb, k); }, true);
     }
-    s.uptodate = [l, innen = std::move(s.uptodate)] {
+    // the portal name goes into the translated page text
+    const kern::PortalNameAnzeige& portal = kern::A.portal_name_anzeigen;
+    const bool html = name.size() >= 5 && name.compare(name.size() - 5, 5, ".html") == 0;
+    std::optional<std::string> portal_name;
+    if (html && portal.name && portal.ersetzen) {
+        portal_name = portal.name();
+        if (portal_name) s.text = portal.ersetzen(s.text, *portal_name, true);
+    }
+    s.uptodate = [l, html, portal_name, innen = std::move(s.uptodate)] {
         if (aktuell() != l) return false;
+        const kern::PortalNameAnzeige& p = kern::A.portal_name_anzeigen;
+        if (html && p.name && p.name() != portal_name) return false;
         return innen ? innen() : true;
     };
     return s;
@@ -131,11 +141,11 @@ web::Response ui_sprache(web::Request& req) {
 
 void flash_uebersetzt(std::string_view msg, std::string_view cat) {
     const std::string l = aktuell();
-    if (l != "de") {
-        web::flash(hinweis(msg, l), cat);
-        return;
-    }
-    web::flash(msg, cat);
+    std::string text = l != "de" ? hinweis(msg, l) : std::string(msg);
+    const kern::PortalNameAnzeige& portal = kern::A.portal_name_anzeigen;
+    if (portal.name && portal.ersetzen)
+        if (const auto name = portal.name()) text = portal.ersetzen(text, *name, false);
+    web::flash(text, cat);
 }
 
 void einrichten(kern::Kern& A) {

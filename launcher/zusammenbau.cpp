@@ -32,6 +32,7 @@
 #include "pricing/kaution.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
+#include "setup/einrichtung.hpp"
 #include "statistics/nk_statistik.hpp"
 #include "takeover/buchungen.hpp"
 #include "takeover/mail_einrichtung.hpp"
@@ -106,6 +107,7 @@ void steckplaetze_fuellen(kern::Kern& A) {
     A.dienste = {tunnel_dienst(), sicherung_dienst(), erinnerung_mail::erinnerungsdienst()};
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
+    A.portal_name_anzeigen = {einrichtung::portal_anzeige_name, einrichtung::portal_name_ersetzen};
 }
 
 }  // namespace
@@ -132,6 +134,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
     r.module.push_back(jahresuebersicht::einrichten);
+    r.module.push_back(einrichtung::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);
     return r;

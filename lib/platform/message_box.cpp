@@ -1,6 +1,7 @@
 #include "lib/platform/message_box.hpp"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "lib/platform/process.hpp"
@@ -49,6 +50,21 @@ std::optional<bool> message_box(const std::string& text, const std::string& titl
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::string folder_dialog(const std::string& title) {
+    if (!has_display()) throw std::runtime_error("Kein Bildschirm für den Ordner-Dialog.");
+    const auto zenity = find_on_path("zenity");
+    if (!zenity) throw std::runtime_error("Kein Ordner-Dialog vorhanden (zenity fehlt).");
+    SpawnOptions o;
+    o.capture_output = true;
+    Child c = spawn({zenity->string(), "--file-selection", "--directory", "--title=" + title}, o);
+    std::string path = c.read_output();
+    const int rc = c.wait();
+    if (rc == 1) return "";  // cancelled or closed
+    if (rc != 0) throw std::runtime_error("Der Ordner-Dialog ist fehlgeschlagen.");
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
 }
 
 void open_in_default_browser(const std::string& url) {

@@ -22,6 +22,25 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+Child::~Child() {
+    if (output_fd_ >= 0) ::close(output_fd_);
+}
+
+std::string Child::read_output() {
+    std::string out;
+    if (output_fd_ < 0) return out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(output_fd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(output_fd_);
+    output_fd_ = -1;
+    return out;
+}
+
 bool Child::running() {
     if (pid_ <= 0 || exited_) return false;
     int st = 0;
@@ -105,7 +124,14 @@ Child spawn(const std::vector<std::string>& argv_in, const SpawnOptions& o) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr.a, &none);
     posix_spawnattr_setsigdefault(&attr.a, &all);
-    if (!o.output_file.empty()) {
+    int pipe_fds[2] = {-1, -1};
+    if (o.capture_output) {
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        posix_spawn_file_actions_addopen(&act.f, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&act.f, pipe_fds[1], 1);
+        posix_spawn_file_actions_addopen(&act.f, 2, "/dev/null", O_WRONLY, 0);
+    } else if (!o.output_file.empty()) {
         posix_spawn_file_actions_addopen(&act.f, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&act.f, 1, o.output_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,6 +143,15 @@ Child spawn(const std::vector<std::string>& argv_in, const SpawnOptions& o) {
     }
     if (!o.cwd.empty()) posix_spawn_file_actions_addchdir_np(&act.f, o.cwd.c_str());
     posix_spawn_file_actions_addclosefrom_np(&act.f, 3);
+
+    // the parent's end of the pipe closes on every path out of here but the success
+    struct Pipe {
+        int (&fd)[2];
+        ~Pipe() {
+            if (fd[1] >= 0) ::close(fd[1]);
+            if (fd[0] >= 0) ::close(fd[0]);
+        }
+    } pipe_guard{pipe_fds};
 
     std::string prog = argv[0];
     if (prog.find('/') == std::string::npos) {
@@ -130,7 +165,9 @@ Child spawn(const std::vector<std::string>& argv_in, const SpawnOptions& o) {
     // glibc reports a failed exec here, so a missing program is an error of the start
     const int rc = ::posix_spawn(&pid, prog.c_str(), &act.f, &attr.a, av.data(), ev.data());
     if (rc != 0) throw std::system_error(rc, std::generic_category(), prog);
-    return Child(pid);
+    const int read_end = pipe_fds[0];
+    pipe_fds[0] = -1;  // handed to the child handle
+    return Child(pid, read_end);
 }
 
 std::optional<fs::path> find_on_path(const std::string& name) {

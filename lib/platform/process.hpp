@@ -25,17 +25,23 @@ struct SpawnOptions {
     // Standard output and error into this file, created or emptied; standard input from
     // /dev/null. Takes precedence over null_stdio.
     std::filesystem::path output_file;
+    // Standard output into a pipe that `Child::read_output` reads; standard input and
+    // error on /dev/null. Takes precedence over the two above.
+    bool capture_output = false;
 };
 
 // A started child. Not copyable; the process is not ended when the handle goes.
 class Child {
   public:
-    explicit Child(pid_t pid) : pid_(pid) {}
+    explicit Child(pid_t pid, int output_fd = -1) : pid_(pid), output_fd_(output_fd) {}
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    Child(Child&& o) noexcept : pid_(o.pid_), exited_(o.exited_), status_(o.status_) {
+    Child(Child&& o) noexcept
+        : pid_(o.pid_), exited_(o.exited_), status_(o.status_), output_fd_(o.output_fd_) {
         o.pid_ = -1;
+        o.output_fd_ = -1;
     }
+    ~Child();
 
     pid_t pid() const { return pid_; }
     // Reaps the child when it has ended.
@@ -44,11 +50,15 @@ class Child {
     int wait();
     // Waits at most `seconds` for the end; true when the child has ended.
     bool wait_for(double seconds);
+    // With `capture_output`: everything the child writes to standard output, read until
+    // it closes it (usually its end). "" otherwise.
+    std::string read_output();
 
   private:
     pid_t pid_;
     bool exited_ = false;
     int status_ = 0;
+    int output_fd_ = -1;
 };
 
 // Starts argv[0] (searched on PATH when it has no slash). Throws std::system_error when the

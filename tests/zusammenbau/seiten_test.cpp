@@ -94,6 +94,8 @@ TEST(Zusammenbau, JedeSeiteInJederSprache) {
         kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('ui_sprache', ?)", {sprache});
         for (const web::Rule& r : A.app.rules().rules()) {
             if (!r.allows("GET") || !A.app.is_bound(r.endpoint)) continue;
+            // opens a dialog on the desktop and waits for it; no page
+            if (r.endpoint == "ordner_waehlen") continue;
             const std::string p = pfad(r, werte, sprache);
             SCOPED_TRACE(std::string(sprache) + " " + r.endpoint + " " + p);
             testhilfe::Browser b(umgebung->port());
