@@ -120,7 +120,9 @@ TEST(Hooks, ZumAssistenten) {
     leeren();
     setzen("einrichtung_fertig", "");
     // without the assistant's page nothing is redirected: it would end in "not found"
-    if (!kern::A.app.is_bound("einrichtung")) EXPECT_EQ(status("GET", "/"), 200);
+    if (!kern::A.app.is_bound("einrichtung")) {
+        EXPECT_EQ(status("GET", "/"), 200);
+    }
     assistent_binden();
     // the folder picker must not open a dialog here
     const char* display = std::getenv("DISPLAY");
@@ -217,10 +219,10 @@ TEST(Hooks, UiFilter) {
     const auto vorlage = kern::A.app.jinja().from_string(
         "{{ 'Einstellungen'|ui }}|{{ 'Gibt es nicht'|ui }}|{{ ''|ui }}|{{ x|ui }}", "t.html");
     setzen("ui_sprache", "de");
-    EXPECT_EQ(vorlage->render({}), "Einstellungen|Gibt es nicht||");
+    EXPECT_EQ(vorlage->render(jinja::Context{}), "Einstellungen|Gibt es nicht||");
     setzen("ui_sprache", "en");
-    EXPECT_EQ(vorlage->render({}), "Settings|Gibt es nicht||");
+    EXPECT_EQ(vorlage->render(jinja::Context{}), "Settings|Gibt es nicht||");
     setzen("ui_sprache", "nl");
-    EXPECT_EQ(vorlage->render({}), "Instellingen|Gibt es nicht||");
+    EXPECT_EQ(vorlage->render(jinja::Context{}), "Instellingen|Gibt es nicht||");
     setzen("ui_sprache", "de");
 }

@@ -26,7 +26,7 @@ std::string migriert() {
     sql::Connection con = kern::db();
     einrichtung::migrieren(con);
     std::string out;
-    for (const char* k : SCHLUESSEL) out += (out.empty() ? "" : "|") + wert(k);
+    for (const char* k : SCHLUESSEL) out += (k == SCHLUESSEL[0] ? "" : "|") + wert(k);
     return out;
 }
 
