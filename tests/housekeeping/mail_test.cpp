@@ -65,8 +65,14 @@ TEST(Schnellversand, FehlschlagNachDemMerken) {
     einstellen("gast_passwort", "geheim");
     einstellen("gast_smtp_server", "127.0.0.1");
     Browser b;
-    const Post p =
-        senden(b, "/housekeeping/senden", {{"email", "staff@example.org"}, {"sprache", "de"}});
+    const Post p = senden(b, "/housekeeping/senden",
+                          {{"email", "staff@example.org"},
+                           {"sprache", "de"},
+                           {"von", "2025-03-01"},
+                           {"haus", "1"},
+                           {"angebote", "1"}});
+    EXPECT_EQ(testhilfe::Browser::ort(p.antwort),
+              "/housekeeping?von=2025-03-01&bis=2025-03-29&haus=1&angebote=1&sprache=de");
     EXPECT_EQ(p.meldungen,
               "err: Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per "
               "E-Mail).\n");
