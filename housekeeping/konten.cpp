@@ -1,6 +1,7 @@
 #include "housekeeping/konten.hpp"
 
 #include "core/transaktion.hpp"
+#include "mail/gast_mail.hpp"
 #include "payments/erinnerung_mail.hpp"
 
 namespace housekeeping {
@@ -10,8 +11,8 @@ bool gmail_ok(const kern::Einstellungen& s) {
            !erinnerung_mail::passwort_lesen(kern::einstellung(s, "smtp_passwort")).empty();
 }
 
-bool gast_bereit(const kern::Einstellungen&) {
-    return false;
+bool gast_bereit(const kern::Einstellungen& s) {
+    return gast_mail::anzeige_bereit(s);
 }
 
 bool mail_ok(const kern::Einstellungen& s) {

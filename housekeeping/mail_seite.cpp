@@ -2,6 +2,7 @@
 // preview, and sending through the landlord's account, the guest account or a draft for the
 // desktop mail client.
 #include <optional>
+#include <stdexcept>
 
 #include "core/fehler.hpp"
 #include "core/kern.hpp"
@@ -14,6 +15,8 @@
 #include "lib/platform/log.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
+#include "mail/gast_mail.hpp"
+#include "mail/outlook.hpp"
 #include "payments/erinnerung_mail.hpp"
 
 namespace housekeeping {
@@ -100,11 +103,38 @@ web::Response housekeeping_mail(web::Request& r) {
         eigenes ? std::pair{eigen.name, eigen.daten}
                 : std::pair{pdf_name(a.p, true), _hk_pdf(a.p, &r.form)};
 
+    if (r.form.get("aktion") == "outlook") {
+        try {
+            const std::string weg = outlook::oeffnen(a.an, a.betreff, a.text, {anhang}, a.benutzer);
+            empfaenger_merken(a.an, a.p.lang);
+            logging::info("Housekeeping-Liste in Outlook geöffnet (" + weg + ") für " + a.an);
+            kern::A.flash(
+                "Die E-Mail ist in Outlook geöffnet – dort können Sie sie bearbeiten und "
+                "senden. Sie erscheint dann in Outlook unter „Gesendet“.",
+                "ok");
+            return seite(r, a, true);
+        } catch (const Fehler& e) {
+            kern::A.flash(e.what(), "err");
+        } catch (const std::invalid_argument&) {
+            kern::A.flash("Betreff und Empfänger dürfen keinen Zeilenumbruch enthalten.", "err");
+        }
+        return seite(r, a, false);
+    }
+
     std::optional<std::string> ordner;
     try {
-        const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
-            a.benutzer, a.an, a.betreff, a.text, anhang.second, anhang.first);
-        erinnerung_mail::senden(a.s, m);
+        if (!a.gmail && gast_bereit(a.s)) {
+            const gast_mail::Konto k = gast_mail::konfig(a.s);
+            const mailer::Message m =
+                gast_mail::nachricht(k, a.an, "", a.betreff, a.text, {anhang});
+            gast_mail::senden(k, m);
+            // the mail has left: a failed filing only leaves the folder out of the message
+            ordner = gast_mail::ablegen(k, m);
+        } else {
+            const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
+                a.benutzer, a.an, a.betreff, a.text, anhang.second, anhang.first);
+            erinnerung_mail::senden(a.s, m);
+        }
     } catch (const Fehler& e) {
         kern::A.flash(e.what(), "err");
         return seite(r, a, false);
