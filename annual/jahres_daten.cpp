@@ -60,7 +60,11 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
              "SELECT * FROM blocks WHERE anreise<? AND abreise>?" + filter + " ORDER BY anreise",
              p))
         blocks[r["house_id"].as_int()].push_back(std::move(r));
-    // many stays to price: positions and seasons in two queries instead of one per stay
+    // many stays to price: the positions of the year's stays and the seasons in two queries
+    // instead of one per stay
+    std::vector<long long> ids;
+    for (const auto& [hid, rows] : stays)
+        for (const sql::Row& b : rows) ids.push_back(b["id"].as_int());
     std::optional<preise::Preisvorrat> vorrat;
 
     std::vector<Hausjahr> out;
@@ -77,7 +81,7 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
                 hj.sperren.push_back({an, ab, std::move(name), im_jahr(an, ab, jahr)});
                 continue;
             }
-            if (!vorrat) vorrat = preise::preisvorrat_laden();
+            if (!vorrat) vorrat = preise::preisvorrat_laden(ids);
             Jahresbuchung e;
             e.nr = b["id"].as_int();
             e.gast = std::move(name);
