@@ -10,7 +10,9 @@
 namespace kern {
 
 sql::Connection db() {
-    return sql::Connection::open(DB);
+    sql::Connection con = sql::Connection::open(DB);
+    commits_melden(con.handle());
+    return con;
 }
 
 namespace {

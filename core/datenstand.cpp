@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/pfade.hpp"
+#include "lib/web/request.hpp"
 
 namespace kern {
 
@@ -58,9 +60,24 @@ struct Waechter {
     }
 };
 
-}  // namespace
+// Commits of this thread through reported connections.
+thread_local uint64_t t_commits = 0;
 
-uint64_t datenstand() {
+// The last check of this thread, reused for the rest of its request.
+struct Gemerkt {
+    uint64_t anfrage = 0;
+    uint64_t commits = 0;
+    std::string pfad;
+    uint64_t stand = 0;
+};
+thread_local Gemerkt t_gemerkt;
+
+int commit_gesehen(void*) {
+    ++t_commits;
+    return 0;  // the commit goes ahead
+}
+
+uint64_t pruefen() {
     static Waechter w;
     std::lock_guard lock(w.mutex);
     struct stat st {};
@@ -88,6 +105,25 @@ uint64_t datenstand() {
         w.version = *v;
     }
     return w.stand;
+}
+
+}  // namespace
+
+void commits_melden(sqlite3* con) {
+    sqlite3_commit_hook(con, commit_gesehen, nullptr);
+}
+
+uint64_t datenstand() {
+    const uint64_t anfrage = web::current_request_number();
+    Gemerkt& g = t_gemerkt;
+    if (anfrage != 0 && g.anfrage == anfrage && g.commits == t_commits && g.pfad == DB.native())
+        return g.stand;
+    const uint64_t stand = pruefen();
+    g.anfrage = anfrage;
+    g.commits = t_commits;
+    g.pfad = DB.native();
+    g.stand = stand;
+    return stand;
 }
 
 }  // namespace kern

@@ -10,6 +10,8 @@ namespace web {
 
 namespace {
 thread_local Request* current = nullptr;
+thread_local uint64_t current_number = 0;
+thread_local uint64_t numbers_given = 0;
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -98,11 +100,18 @@ Request* current_request() {
     return current;
 }
 
-CurrentRequestScope::CurrentRequestScope(Request* r) : previous_(current) {
+uint64_t current_request_number() {
+    return current ? current_number : 0;
+}
+
+CurrentRequestScope::CurrentRequestScope(Request* r)
+    : previous_(current), previous_number_(current_number) {
     current = r;
+    current_number = ++numbers_given;
 }
 CurrentRequestScope::~CurrentRequestScope() {
     current = previous_;
+    current_number = previous_number_;
 }
 
 void flash(std::string_view message, std::string_view category) {

@@ -70,6 +70,9 @@ struct Request {
 // The request being handled on this thread (nullptr outside a request).
 Request* current_request();
 
+// A number of its own for each request handled on this thread; 0 outside a request.
+uint64_t current_request_number();
+
 // Sets the current request for the lifetime of the guard.
 struct CurrentRequestScope {
     explicit CurrentRequestScope(Request* r);
@@ -79,6 +82,7 @@ struct CurrentRequestScope {
 
   private:
     Request* previous_;
+    uint64_t previous_number_;
 };
 
 // Adds a message to the session of the current request.

@@ -8,7 +8,9 @@
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "core/start_db.hpp"
+#include "core/transaktion.hpp"
 #include "language/kontext.hpp"
+#include "lib/web/request.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
 namespace {
@@ -80,6 +82,40 @@ TEST(Datenstand, ZwischengespeicherteWerteFolgenFremdenSchreibern) {
     EXPECT_EQ(kern::get_settings().at("alter_grenze"), "14");
 
     testhilfe::TempDaten andere;
+    kern::init_db();
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
+}
+
+// Within one request the database is checked once; the next request sees another
+// process's write, and a commit of the request's own thread is seen at once.
+TEST(Datenstand, EinePruefungJeAnfrage) {
+    testhilfe::TempDaten t;
+    kern::init_db();
+    web::Request erste;
+    {
+        const web::CurrentRequestScope anfrage(&erste);
+        EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
+        fremd_schreiben("UPDATE settings SET value='12' WHERE key='alter_grenze'");
+        EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16") << "one state per request";
+    }
+    web::Request zweite;
+    const web::CurrentRequestScope anfrage(&zweite);
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "12");
+    EXPECT_EQ(i18n::seiten_kontext().HF.size(), 2u);
+
+    kern::ex("UPDATE settings SET value='14' WHERE key='alter_grenze'");
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "14");
+    kern::transaktion(
+        [](sql::Connection& con) { con.execute("INSERT INTO houses(name) VALUES('Düne')"); });
+    EXPECT_EQ(i18n::seiten_kontext().HF.size(), 3u);
+    {
+        auto con = kern::db();
+        con.execute("UPDATE settings SET value='13' WHERE key='alter_grenze'");
+        con.commit();
+    }
+    EXPECT_EQ(kern::get_settings().at("alter_grenze"), "13");
+
+    testhilfe::TempDaten andere;  // another file within the same request
     kern::init_db();
     EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
 }
