@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,8 +61,9 @@ struct Waechter {
     }
 };
 
-// Commits of this thread through reported connections.
-thread_local uint64_t t_commits = 0;
+// Commits through reported connections of this process: work a request waits for may
+// commit on another thread.
+std::atomic<uint64_t> g_commits{0};
 
 // The last check of this thread, reused for the rest of its request.
 struct Gemerkt {
@@ -73,7 +75,7 @@ struct Gemerkt {
 thread_local Gemerkt t_gemerkt;
 
 int commit_gesehen(void*) {
-    ++t_commits;
+    g_commits.fetch_add(1, std::memory_order_release);
     return 0;  // the commit goes ahead
 }
 
@@ -115,12 +117,13 @@ void commits_melden(sqlite3* con) {
 
 uint64_t datenstand() {
     const uint64_t anfrage = web::current_request_number();
+    const uint64_t commits = g_commits.load(std::memory_order_acquire);
     Gemerkt& g = t_gemerkt;
-    if (anfrage != 0 && g.anfrage == anfrage && g.commits == t_commits && g.pfad == DB.native())
+    if (anfrage != 0 && g.anfrage == anfrage && g.commits == commits && g.pfad == DB.native())
         return g.stand;
     const uint64_t stand = pruefen();
     g.anfrage = anfrage;
-    g.commits = t_commits;
+    g.commits = commits;
     g.pfad = DB.native();
     g.stand = stand;
     return stand;

@@ -12,11 +12,11 @@ namespace kern {
 // A number that changes whenever the database may have changed since the last call: a
 // commit by any connection of this or another process, or DB naming another file. Equal
 // numbers mean unchanged contents. Never 0. Within one web request it is checked once, so
-// a page reads one state throughout; a commit of this thread (commits_melden) ends that.
+// a page reads one state throughout; a commit of this process (commits_melden) ends that.
 uint64_t datenstand();
 
-// Lets datenstand see commits made through `con` on this thread at once: within one web
-// request the change check runs only once, and again after such a commit.
+// Lets datenstand see commits made through `con` at once: within one web request the
+// change check runs once, and again after such a commit.
 void commits_melden(sqlite3* con);
 
 // True while this thread works inside a Bindung: its own uncommitted writes are not seen

@@ -13,6 +13,10 @@ namespace sql {
 
 namespace {
 
+// Allocation statistics take one lock shared by all connections: threads serving pages
+// queued on it. Set before the library starts; later it is refused, which does no harm.
+[[maybe_unused]] const int MEMSTATUS_AUS = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 const Value kNull;
 const std::string kEmpty;
 
