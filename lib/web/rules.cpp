@@ -128,7 +128,7 @@ bool Rule::allows(std::string_view method) const {
     return false;
 }
 
-std::vector<Segment> parse_rule(std::string_view pattern) {
+static std::vector<Segment> parse_rule_parts(std::string_view pattern) {
     if (pattern.empty() || pattern.front() != '/')
         throw std::invalid_argument("rule must start with /");
     std::vector<Segment> out;
@@ -141,6 +141,16 @@ std::vector<Segment> parse_rule(std::string_view pattern) {
         }
     }
     return out;
+}
+
+// The same, with the rule named in any error: a typo in one of many rules is found at once.
+std::vector<Segment> parse_rule(std::string_view pattern) {
+    try {
+        return parse_rule_parts(pattern);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string(e.what()) + " in rule '" + std::string(pattern) +
+                                    "'");
+    }
 }
 
 struct RuleMap::Node {
@@ -213,7 +223,8 @@ const Rule& RuleMap::add(std::string_view pattern, std::string endpoint,
             if (!p.variable) continue;
             if (std::find(rule.variables.begin(), rule.variables.end(), p.text) !=
                 rule.variables.end())
-                throw std::invalid_argument("variable used twice");
+                throw std::invalid_argument("variable '" + p.text + "' used twice in rule '" +
+                                            std::string(pattern) + "'");
             rule.variables.push_back(p.text);
         }
     }
@@ -320,8 +331,10 @@ std::string RuleMap::build(std::string_view endpoint, const Pairs& values) const
         if (anchor) path += '#' + url_quote(*anchor, "!$&'()*+,;=:@/?");
         return path;
     }
+    std::string given;
+    for (const auto& kv : values) given += (given.empty() ? "" : ", ") + kv.first + "=" + kv.second;
     throw BuildError("could not build url for endpoint '" + std::string(endpoint) +
-                     "': values missing or invalid");
+                     "': values missing or invalid (" + given + ")");
 }
 
 }  // namespace web

@@ -107,13 +107,27 @@ TEST(Regeln, AdressenBauen) {
     }
     EXPECT_THROW(beispiel().build("gibtsnicht", {}), web::BuildError);
     EXPECT_THROW(beispiel().build("nachricht", {{"bid", "2"}}), web::BuildError);
+    try {
+        beispiel().build("buchung_pdf", {{"bid", "x7"}});
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const web::BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("bid=x7"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Regeln, FehlerhafteMuster) {
     web::RuleMap m;
     for (const char* muster : {"ohne/schraegstrich", "/a/<x", "/a/<int:>", "/a/<foo:x>",
                                "/a/<x><y>", "/<path:p>/a", "/<x>/<x>"}) {
-        EXPECT_THROW(m.add(muster, "e"), std::invalid_argument) << muster;
+        try {
+            m.add(muster, "e");
+            ADD_FAILURE() << muster;
+        } catch (const std::invalid_argument& e) {
+            // the message names the rule, whichever check refused it
+            EXPECT_NE(std::string(e.what()).find(std::string("'") + muster + "'"),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }
 
