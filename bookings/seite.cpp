@@ -92,6 +92,8 @@ web::Response buchung(web::Request& r) {
                          // Forms appear once their routes are there; deletion returns to the list.
                          {"nachrichten", r.app && r.app->is_bound("nachricht")},
                          {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
+                         {"dokumentformulare", r.app && r.app->is_bound("dokument_erstellen")},
+                         {"positionsformulare", r.app && r.app->is_bound("position_neu")},
                          {"zahlungsformulare", r.app && r.app->is_bound("teilzahlung_neu") &&
                                                    r.app->is_bound("teilzahlung_loeschen") &&
                                                    r.app->is_bound("zahlung_bezahlt")}});

@@ -6,7 +6,9 @@
 
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
+#include "documents/schnappschuss.hpp"
 #include "language/texte.hpp"
+#include "lib/text/date.hpp"
 
 namespace dokumente {
 
@@ -24,10 +26,20 @@ std::string aus_tabelle(const std::vector<std::pair<std::string, std::string>>& 
 int sprache_uebernehmen(int64_t gid, std::string_view lang, std::optional<int64_t> bid) {
     const std::string l = i18n::norm(lang);
     kern::ex("UPDATE guests SET sprache=? WHERE id=?", {l, gid});
-    (void)bid;
-    // Re-creating the snapshots of the current documents in the new language belongs to
-    // the document snapshots; until they exist no document changes.
-    return 0;
+    const std::string heute = text::today().iso();
+    int anzahl = 0;
+    for (const sql::Row& b :
+         kern::q("SELECT * FROM bookings WHERE guest_id=? AND (abreise>=? OR id=?)",
+                 {gid, heute, bid && *bid ? *bid : int64_t{-1}})) {
+        for (const sql::Row& d : kern::q("SELECT * FROM documents WHERE booking_id=?", {b["id"]})) {
+            if (sprache_von(json::parse(d["daten"].str())) == l) continue;
+            const auto x = dokument_daten(b, d["art"].str(), l);
+            if (!x) continue;  // a statement without meter readings keeps its language
+            kern::ex("UPDATE documents SET daten=? WHERE id=?", {als_text(*x), d["id"]});
+            ++anzahl;
+        }
+    }
+    return anzahl;
 }
 
 void _sprache_meldung(std::string_view lang, int anzahl) {

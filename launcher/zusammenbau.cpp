@@ -11,7 +11,9 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
 #include "cashbook/kassenbuch.hpp"
+#include "documents/einrichten.hpp"
 #include "documents/korrespondenz.hpp"
+#include "documents/wasserzeichen.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
 #include "housekeeping/einrichten.hpp"
@@ -45,6 +47,7 @@ namespace {
 // The start-up steps of later subsystems; the start-up database work calls them.
 void startschritte_einstecken(kern::StartSchritte& s) {
     s.texte_laden = i18n::texte_laden;
+    s.wasserzeichen_vorgabe = dokumente::wasserzeichen_vorgabe;
     s.mail_einrichtung_uebernehmen = uebernahme::mail_einrichtung_uebernehmen;
     s.excel_buchungen_import = uebernahme::excel_buchungen_import;
     s.nk_excel_import = uebernahme::nk_excel_import;
@@ -134,6 +137,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
     r.module.push_back(jahresuebersicht::einrichten);
+    r.module.push_back(dokumente::einrichten);
     r.module.push_back(einrichtung::einrichten);
     // Last of all: its after-request hook then sees every answer first.
     r.module.push_back(ui_sprache::einrichten);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "lib/web/guard.hpp"
 #include "lib/web/session.hpp"
 #include "lib/web/static_files.hpp"
 
@@ -161,6 +162,19 @@ Response App::call(const std::string& endpoint, Request& req) const {
     return it->second(req);
 }
 
+void App::guard_as_unsafe(const std::string& endpoint) {
+    check_open("guard_as_unsafe " + endpoint);
+    if (!rules_.has_endpoint(endpoint))
+        throw std::invalid_argument("no rule has the endpoint " + endpoint);
+    if (!guarded_as_unsafe(endpoint)) unsafe_endpoints_.push_back(endpoint);
+}
+
+bool App::guarded_as_unsafe(std::string_view endpoint) const {
+    for (const auto& e : unsafe_endpoints_)
+        if (e == endpoint) return true;
+    return false;
+}
+
 void App::before_request(std::string name, BeforeHook hook) {
     check_open("before_request " + name);
     before_.emplace_back(std::move(name), std::move(hook));
@@ -207,6 +221,10 @@ void App::log_error(const Request& req, std::string_view what) const {
 }
 
 Response App::dispatch(Request& req, const MatchResult& m) const {
+    // A GET that writes is refused cross-site like a POST, before any hook can act on it.
+    if (m.status == MatchResult::Found && req.guard_port > 0 &&
+        guarded_as_unsafe(m.rule->endpoint) && !unsafe_request_allowed(req, req.guard_port))
+        return error_page(403);
     for (const auto& [name, hook] : before_) {
         if (auto r = hook(req)) return std::move(*r);
     }

@@ -55,6 +55,11 @@ class App {
     Response call(const std::string& endpoint, Request& req) const;
     const RuleMap& rules() const { return rules_; }
 
+    // Requests of this endpoint of any method must pass the rules for unsafe requests
+    // (guard.hpp) when the server guards: for GET addresses that write.
+    void guard_as_unsafe(const std::string& endpoint);
+    bool guarded_as_unsafe(std::string_view endpoint) const;
+
     void before_request(std::string name, BeforeHook hook);
     void after_request(std::string name, AfterHook hook);
     std::vector<std::string> before_hook_names() const;
@@ -110,6 +115,7 @@ class App {
     std::string secret_key_;
     RuleMap rules_;
     std::unordered_map<std::string, View> views_;
+    std::vector<std::string> unsafe_endpoints_;
     std::vector<std::pair<std::string, BeforeHook>> before_;
     std::vector<std::pair<std::string, AfterHook>> after_;
     jinja::Environment env_;

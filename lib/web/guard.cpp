@@ -35,7 +35,11 @@ bool is_local_host(std::string_view host, int port) {
 bool request_allowed(const Request& req, int port) {
     if (req.has_header("Host") && !is_local_host(req.header("Host"), port)) return false;
     const bool safe = req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS";
-    if (safe) return true;
+    return safe || unsafe_request_allowed(req, port);
+}
+
+bool unsafe_request_allowed(const Request& req, int port) {
+    if (req.has_header("Host") && !is_local_host(req.header("Host"), port)) return false;
     if (req.has_header("Origin")) return is_our_url(req.header("Origin"), port, false);
     if (req.has_header("Sec-Fetch-Site")) {
         const std::string site = req.header("Sec-Fetch-Site");

@@ -12,5 +12,8 @@ namespace web {
 bool is_local_host(std::string_view host, int port);
 // True when the request may be served by a server on `port`.
 bool request_allowed(const Request& req, int port);
+// The rules for unsafe methods, whatever the method: same-origin or typed, never cross-site.
+// For GET addresses that change data.
+bool unsafe_request_allowed(const Request& req, int port);
 
 }  // namespace web

@@ -54,6 +54,9 @@ struct Request {
     std::optional<nlohmann::ordered_json> flashes;  // taken from the session on first read
 
     App* app = nullptr;
+    // Set by a guarding server: its port, against which the rules for unsafe requests are
+    // checked; 0 when nothing is guarded.
+    int guard_port = 0;
 
     // Case-insensitive header lookup; empty when absent.
     std::string header(std::string_view name) const;

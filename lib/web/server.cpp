@@ -160,6 +160,7 @@ struct Server::Impl {
             to_response(error_page(403), out);
             return;
         }
+        if (options.guard) req.guard_port = port;
         to_response(app.handle(req), out);
     }
 
@@ -217,6 +218,7 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
                 return;
             }
             read_body(in, reader, req);
+            if (self->options.guard) req.guard_port = self->port;
             to_response(self->app.handle(req), out);
         });
     };

@@ -122,6 +122,11 @@ struct Fixture {
         });
         app.add_rule("/zurueck", "zurueck", {"GET"},
                      [](web::Request& r) { return web::redirect(web::referrer_or(r, "/start")); });
+        app.add_rule("/schreibt", "schreibt", {"GET"}, [](web::Request& r) {
+            spuren(r, "view");
+            return web::text("geschrieben");
+        });
+        app.guard_as_unsafe("schreibt");
         app.add_rule("/datei", "datei", {"GET"}, [](web::Request&) {
             return web::bytes("%PDF", "application/pdf", "Rechnung Müller.pdf", true);
         });
@@ -318,6 +323,37 @@ TEST(Server, SchutzGegenFremdeSeiten) {
     }
 }
 
+TEST(Server, SchreibendesGetWieEinPost) {
+    const int p = fx().server->port();
+    struct Fall {
+        httplib::Headers kopf;
+        int status;
+    };
+    const Fall faelle[] = {
+        {{}, 200},
+        {{{"Sec-Fetch-Site", "none"}}, 200},
+        {{{"Sec-Fetch-Site", "same-origin"}}, 200},
+        {{{"Referer", "http://127.0.0.1:" + std::to_string(p) + "/seite"}}, 200},
+        {{{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {{{"Referer", "http://evil.example/x"}}, 403},
+        {{{"Origin", "http://evil.example"}}, 403},
+    };
+    auto c = fx().client();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.kopf.empty() ? "" : f.kopf.begin()->first + ": " + f.kopf.begin()->second);
+        const auto r = c.Get("/schreibt", f.kopf);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, f.status);
+        // refused before the hooks and the view run
+        const std::string spur = r->get_header_value("X-Spur");
+        EXPECT_EQ(spur.find("b1") != std::string::npos, f.status == 200) << spur;
+        EXPECT_EQ(spur.find("view") != std::string::npos, f.status == 200) << spur;
+    }
+    // the same header on an ordinary GET is no reason to refuse it
+    EXPECT_EQ(c.Get("/seite", {{"Sec-Fetch-Site", "cross-site"}})->status, 200);
+    EXPECT_THROW(fx().app.guard_as_unsafe("gibt_es_nicht"), std::exception);
+}
+
 TEST(Server, GrosseFormulareUndUploads) {
     auto c = fx().client();
     const std::string text(20000, 'x');
@@ -440,6 +476,7 @@ TEST(App, EingefroreneAnwendungNimmtNichtsMehrAuf) {
         [&] { app.add_global("g", jinja::Value()); },
         [&] { app.add_context_processor([] { return jinja::Context(); }); },
         [&] { app.set_error_logger({}); },
+        [&] { app.guard_as_unsafe("a"); },
     };
     for (const auto& f : spaet) EXPECT_THROW(f(), std::logic_error);
     web::Request r;

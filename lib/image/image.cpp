@@ -1,0 +1,132 @@
+#include "lib/image/image.hpp"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace image {
+
+namespace {
+
+struct Unref {
+    void operator()(VipsImage* p) const { g_object_unref(p); }
+};
+using Img = std::unique_ptr<VipsImage, Unref>;
+
+[[noreturn]] void fail(const char* what) {
+    std::string msg = std::string(what) + ": " + vips_error_buffer();
+    vips_error_clear();
+    throw Error(msg);
+}
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("tavelund")) fail("vips init");
+        // Results are never reused: a cache could hand out a decoded picture whose file
+        // was replaced since.
+        vips_cache_set_max(0);
+    });
+}
+
+Img decode(std::string_view data) {
+    start();
+    if (data.empty()) throw Error("no image data");
+    // A truncated or corrupt file is an error, not a half-grey picture: the pixels are
+    // decoded here, at once, where an error of the decoder reaches the caller.
+    VipsImage* p = vips_image_new_from_buffer(data.data(), data.size(), "", "fail_on",
+                                              VIPS_FAIL_ON_WARNING, nullptr);
+    if (!p) fail("decode");
+    Img lazy(p);
+    VipsImage* decoded = vips_image_copy_memory(lazy.get());
+    if (!decoded) fail("decode");
+    return Img(decoded);
+}
+
+template <class F>
+Img step(const Img& in, const char* what, F&& f) {
+    VipsImage* out = nullptr;
+    if (f(in.get(), &out)) fail(what);
+    return Img(out);
+}
+
+// 8-bit sRGB, three bands; alpha flattened onto white.
+Img rgb(Img im) {
+    if (vips_image_get_interpretation(im.get()) != VIPS_INTERPRETATION_sRGB ||
+        im->BandFmt != VIPS_FORMAT_UCHAR)
+        im = step(im, "colourspace", [](VipsImage* i, VipsImage** o) {
+            return vips_colourspace(i, o, VIPS_INTERPRETATION_sRGB, nullptr);
+        });
+    if (vips_image_hasalpha(im.get())) {
+        im = step(im, "flatten", [](VipsImage* i, VipsImage** o) {
+            VipsArrayDouble* weiss = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+            const int r = vips_flatten(i, o, "background", weiss, nullptr);
+            vips_area_unref(VIPS_AREA(weiss));
+            return r;
+        });
+    }
+    if (im->Bands > 3)
+        im = step(im, "extract", [](VipsImage* i, VipsImage** o) {
+            return vips_extract_band(i, o, 0, "n", 3, nullptr);
+        });
+    if (im->Bands == 1)
+        im = step(im, "bandjoin", [](VipsImage* i, VipsImage** o) {
+            VipsImage* drei[] = {i, i, i};
+            return vips_bandjoin(drei, o, 3, nullptr);
+        });
+    if (im->BandFmt != VIPS_FORMAT_UCHAR)
+        im = step(im, "cast", [](VipsImage* i, VipsImage** o) {
+            return vips_cast(i, o, VIPS_FORMAT_UCHAR, nullptr);
+        });
+    return im;
+}
+
+std::string encode(const Img& im, JpegOptions o) {
+    void* buf = nullptr;
+    size_t n = 0;
+    if (vips_jpegsave_buffer(im.get(), &buf, &n, "Q", o.quality, "optimize_coding",
+                             o.optimize_coding ? TRUE : FALSE, "strip", TRUE, nullptr))
+        fail("jpeg");
+    std::string out(static_cast<const char*>(buf), n);
+    g_free(buf);
+    return out;
+}
+
+}  // namespace
+
+std::string upright_rgb_jpeg(std::string_view data, int max_w, int max_h, JpegOptions o) {
+    Img im = decode(data);
+    im = step(im, "autorotate",
+              [](VipsImage* i, VipsImage** out) { return vips_autorot(i, out, nullptr); });
+    im = rgb(std::move(im));
+    const int w = im->Xsize, h = im->Ysize;
+    if (w > max_w || h > max_h) {
+        const double f = std::min(static_cast<double>(max_w) / w, static_cast<double>(max_h) / h);
+        const int tw = std::max(1, static_cast<int>(std::lround(w * f)));
+        const int th = std::max(1, static_cast<int>(std::lround(h * f)));
+        im = step(im, "resize", [&](VipsImage* i, VipsImage** out) {
+            return vips_resize(i, out, static_cast<double>(tw) / w, "vscale",
+                               static_cast<double>(th) / h, nullptr);
+        });
+    }
+    return encode(im, o);
+}
+
+std::string faded_jpeg(std::string_view data, double a, JpegOptions o) {
+    a = std::clamp(a, 0.0, 1.0);
+    Img im = rgb(decode(data));
+    im = step(im, "fade", [a](VipsImage* i, VipsImage** out) {
+        return vips_linear1(i, out, a, 255.0 * (1.0 - a), "uchar", TRUE, nullptr);
+    });
+    return encode(im, o);
+}
+
+Size probe(std::string_view data) {
+    Img im = decode(data);
+    return {im->Xsize, im->Ysize, im->Bands};
+}
+
+}  // namespace image
