@@ -37,7 +37,8 @@ test('Buchungsbestätigung wie ein neuer Nutzer: erstellen, Position ergänzen, 
     await Promise.all([seite.waitForNavigation(),
       seite.getByRole('button', { name: 'Buchungsbestätigung erstellen' }).click()]);
     assert.match(await seite.textContent('h1'), /Buchungsbestätigung R-2026-001/);
-    assert.match(await seite.locator('#brutto').textContent(), /725,00/);
+    // 7 nights at 95, cleaning 60, the default 7 % tourist tax on 665
+    assert.match(await seite.locator('#brutto').textContent(), /771,55/);
 
     await seite.getByLabel('Text').fill('Flughafentransfer');
     await seite.getByLabel('Betrag').fill('45');
@@ -45,7 +46,7 @@ test('Buchungsbestätigung wie ein neuer Nutzer: erstellen, Position ergänzen, 
       seite.getByRole('button', { name: 'Position hinzufügen' }).click()]);
     assert.match(await seite.textContent('main'), /Position hinzugefügt\./);
     assert.match(await seite.textContent('h1'), /R-2026-001/);
-    assert.match(await seite.locator('#brutto').textContent(), /770,00/);
+    assert.match(await seite.locator('#brutto').textContent(), /816,55/);
 
     const href = await seite.getByRole('link', { name: 'PDF ansehen' }).getAttribute('href');
     const antwort = await seite.request.get(programm.url + href);
@@ -54,7 +55,7 @@ test('Buchungsbestätigung wie ein neuer Nutzer: erstellen, Position ergänzen, 
     const text = pdfText(await antwort.body());
     assert.match(text, /R-2026-001/);
     assert.match(text, /Flughafentransfer/);
-    assert.match(text, /770,00/);
+    assert.match(text, /816,55/);
 
     // back on the booking page the document is listed with its number
     await seite.getByRole('link', { name: /Zur Buchung/ }).click();
