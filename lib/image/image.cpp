@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -32,25 +33,68 @@ void start() {
     });
 }
 
-Img decode(std::string_view data) {
-    start();
-    if (data.empty()) throw Error("no image data");
-    // A truncated or corrupt file is an error, not a half-grey picture: the pixels are
-    // decoded here, at once, where an error of the decoder reaches the caller.
-    VipsImage* p = vips_image_new_from_buffer(data.data(), data.size(), "", "fail_on",
-                                              VIPS_FAIL_ON_WARNING, nullptr);
-    if (!p) fail("decode");
-    Img lazy(p);
-    VipsImage* decoded = vips_image_copy_memory(lazy.get());
-    if (!decoded) fail("decode");
-    return Img(decoded);
-}
-
 template <class F>
 Img step(const Img& in, const char* what, F&& f) {
     VipsImage* out = nullptr;
     if (f(in.get(), &out)) fail(what);
     return Img(out);
+}
+
+struct UnrefRegion {
+    void operator()(VipsRegion* p) const { g_object_unref(p); }
+};
+
+// Decoded pixels with what a pipeline needs to know about them.
+struct Pixel {
+    std::string daten;
+    int w = 0, h = 0, baender = 0;
+    VipsBandFormat format = VIPS_FORMAT_UCHAR;
+    VipsInterpretation deutung = VIPS_INTERPRETATION_sRGB;
+    int orientierung = 0;
+};
+
+Pixel decode(std::string_view data) {
+    start();
+    if (data.empty()) throw Error("no image data");
+    // sequential: the loader decodes straight into our region, not into a copy of its own
+    VipsImage* p =
+        vips_image_new_from_buffer(data.data(), data.size(), "", "fail_on", VIPS_FAIL_ON_WARNING,
+                                   "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!p) fail("decode");
+    const Img lazy(p);
+    // A truncated or corrupt file is an error, not a half-grey picture. The pixels are
+    // decoded here in this thread: worker threads only warn about a failing decoder.
+    const std::unique_ptr<VipsRegion, UnrefRegion> region(vips_region_new(lazy.get()));
+    VipsRect alles{0, 0, lazy->Xsize, lazy->Ysize};
+    if (!region || vips_region_prepare(region.get(), &alles)) fail("decode");
+    Pixel px;
+    px.w = lazy->Xsize;
+    px.h = lazy->Ysize;
+    px.baender = lazy->Bands;
+    px.format = lazy->BandFmt;
+    px.deutung = vips_image_get_interpretation(lazy.get());
+    if (vips_image_get_typeof(lazy.get(), VIPS_META_ORIENTATION) &&
+        vips_image_get_int(lazy.get(), VIPS_META_ORIENTATION, &px.orientierung))
+        px.orientierung = 0;
+    const size_t zeile = VIPS_IMAGE_SIZEOF_LINE(lazy.get());
+    px.daten.resize(zeile * static_cast<size_t>(px.h));
+    for (int y = 0; y < px.h; ++y)
+        std::memcpy(px.daten.data() + zeile * static_cast<size_t>(y),
+                    VIPS_REGION_ADDR(region.get(), 0, y), zeile);
+    return px;
+}
+
+// An image over the decoded pixels (no copy: `px` must outlive it).
+Img bild(const Pixel& px) {
+    VipsImage* roh = vips_image_new_from_memory(px.daten.data(), px.daten.size(), px.w, px.h,
+                                                px.baender, px.format);
+    if (!roh) fail("memory image");
+    const Img speicher(roh);
+    Img out = step(speicher, "copy", [&](VipsImage* i, VipsImage** o) {
+        return vips_copy(i, o, "interpretation", px.deutung, nullptr);
+    });
+    if (px.orientierung) vips_image_set_int(out.get(), VIPS_META_ORIENTATION, px.orientierung);
+    return out;
 }
 
 // 8-bit sRGB, three bands; alpha flattened onto white.
@@ -98,7 +142,8 @@ std::string encode(const Img& im, JpegOptions o) {
 }  // namespace
 
 std::string upright_rgb_jpeg(std::string_view data, int max_w, int max_h, JpegOptions o) {
-    Img im = decode(data);
+    const Pixel px = decode(data);
+    Img im = bild(px);
     im = step(im, "autorotate",
               [](VipsImage* i, VipsImage** out) { return vips_autorot(i, out, nullptr); });
     im = rgb(std::move(im));
@@ -117,7 +162,17 @@ std::string upright_rgb_jpeg(std::string_view data, int max_w, int max_h, JpegOp
 
 std::string faded_jpeg(std::string_view data, double a, JpegOptions o) {
     a = std::clamp(a, 0.0, 1.0);
-    Img im = rgb(decode(data));
+    Pixel px = decode(data);
+    if (px.format == VIPS_FORMAT_UCHAR && px.baender == 3 &&
+        px.deutung == VIPS_INTERPRETATION_sRGB) {
+        // the common case, a photo in 8-bit RGB: one table lookup per byte
+        unsigned char tabelle[256];
+        for (int x = 0; x < 256; ++x)
+            tabelle[x] = static_cast<unsigned char>(std::lround(a * x + 255.0 * (1.0 - a)));
+        for (char& c : px.daten) c = static_cast<char>(tabelle[static_cast<unsigned char>(c)]);
+        return encode(bild(px), o);
+    }
+    Img im = rgb(bild(px));
     im = step(im, "fade", [a](VipsImage* i, VipsImage** out) {
         return vips_linear1(i, out, a, 255.0 * (1.0 - a), "uchar", TRUE, nullptr);
     });
@@ -125,8 +180,8 @@ std::string faded_jpeg(std::string_view data, double a, JpegOptions o) {
 }
 
 Size probe(std::string_view data) {
-    Img im = decode(data);
-    return {im->Xsize, im->Ysize, im->Bands};
+    const Pixel px = decode(data);
+    return {px.w, px.h, px.baender};
 }
 
 }  // namespace image

@@ -81,6 +81,8 @@ TEST(Sprache, NurAktuelleDokumenteInAndererSprache) {
         if (!f.von_gestern) {
             EXPECT_EQ(dokument_von(s.gestern_dok)["daten"].str(), "{}") << f.name;
         }
+        // the same language once more: nothing left to re-create
+        EXPECT_EQ(dokumente::sprache_uebernehmen(s.gid, f.lang, bid), 0) << f.name;
     }
 }
 
