@@ -227,7 +227,7 @@ mailer::Message nachricht_mit_anhang(std::string_view absender, std::string_view
     return m;
 }
 
-mailer::SmtpAccount _konto(const kern::Einstellungen& s, long zeitlimit_s) {
+mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v) {
     std::string server = trimmen(kern::einstellung(s, "smtp_server"));
     if (server.empty()) server = STANDARD_SERVER;
     const int port = port_lesen(s);
@@ -238,8 +238,8 @@ mailer::SmtpAccount _konto(const kern::Einstellungen& s, long zeitlimit_s) {
             .implicit_tls = port == 465,
             .user = trimmen(kern::einstellung(s, "smtp_benutzer")),
             .password = passwort,
-            .timeout_s = zeitlimit_s,
-            .cancelled = [] { return kern::A.ENDE.is_set(); }};
+            .timeout_s = v.zeitlimit_s,
+            .cancelled = [a = v.abbrechen] { return kern::A.ENDE.is_set() || (a && a()); }};
 }
 
 void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
@@ -260,8 +260,8 @@ void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
     }
 }
 
-void senden(const kern::Einstellungen& s, const mailer::Message& msg, long zeitlimit_s) {
-    _zustellen(_konto(s, zeitlimit_s), msg);
+void senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v) {
+    _zustellen(_konto(s, v), msg);
 }
 
 std::string passwort_schuetzen(std::string_view klar) {

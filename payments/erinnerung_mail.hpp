@@ -1,6 +1,7 @@
 #pragma once
 // The reminder list as one German mail to the landlord (plain text with an HTML alternative),
 // a plain mail with one attachment, and sending through the landlord's own SMTP account.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -50,13 +51,19 @@ mailer::Message nachricht_mit_anhang(std::string_view absender, std::string_view
                                      const std::pair<std::string, std::string>& mimetype = {
                                          "application", "pdf"});
 
+// How a sending gives up: each network step after `zeitlimit_s` seconds, and at once when the
+// program ends or `abbrechen` says so.
+struct Versand {
+    long zeitlimit_s = 30;
+    std::function<bool()> abbrechen{};
+};
+
 // Sends `msg` through the account of the settings `s` (smtp_server, smtp_port,
-// smtp_benutzer, smtp_passwort). Throws Fehler with a German sentence for the user; gives up
-// on each network step after `zeitlimit_s` seconds and at once when the program ends.
-void senden(const kern::Einstellungen& s, const mailer::Message& msg, long zeitlimit_s = 30);
+// smtp_benutzer, smtp_passwort). Throws Fehler with a German sentence for the user.
+void senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v = {});
 // Its two steps: the account of the settings (port 465 implicit TLS, else STARTTLS; blanks
 // removed from the password), then the checks and the delivery to the To addresses.
-mailer::SmtpAccount _konto(const kern::Einstellungen& s, long zeitlimit_s = 30);
+mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v = {});
 void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg);
 
 // The stored form of a password ("enc1:…"), under the key of this user on this PC; the empty

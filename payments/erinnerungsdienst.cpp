@@ -29,7 +29,7 @@ Hausnamen hausnamen() {
 
 }  // namespace
 
-Ergebnis erinnerungs_mail(bool test, long zeitlimit_s) {
+Ergebnis erinnerungs_mail(bool test, const Versand& v) {
     const kern::Einstellungen s = kern::get_settings();
     const text::Date heute = text::today();
     const auto liste = test ? std::make_shared<const std::vector<zahlungen::Erinnerung>>()
@@ -39,7 +39,7 @@ Ergebnis erinnerungs_mail(bool test, long zeitlimit_s) {
                         trimmen(kern::einstellung(s, "mail_an")));
     if (test) m.replace_text("Subject", "Tavelund: Test-Mail – der E-Mail-Versand funktioniert");
     try {
-        senden(s, m, zeitlimit_s);
+        senden(s, m, v);
     } catch (const Fehler& f) {
         return {false, f.what()};
     }
@@ -52,13 +52,13 @@ Ergebnis erinnerungs_mail(bool test, long zeitlimit_s) {
     return {true, text};
 }
 
-std::optional<Ergebnis> mail_faellig_senden(long zeitlimit_s) {
+std::optional<Ergebnis> mail_faellig_senden(const Versand& v) {
     const kern::Einstellungen s = kern::get_settings();
     if (kern::einstellung(s, "mail_aktiv") != "1" ||
         kern::einstellung(s, "mail_letzter_versand") == text::today().iso())
         return std::nullopt;
     if (zahlungen::erinnerungen_aktuell()->empty()) return std::nullopt;
-    return erinnerungs_mail(false, zeitlimit_s);
+    return erinnerungs_mail(false, v);
 }
 
 Dienst::Dienst(kern::Ereignis& ende, double intervall, long zeitlimit_s)
@@ -85,7 +85,9 @@ void Dienst::abwarten() {
 void Dienst::lauf() {
     while (!ende_.is_set() && !halt_) {
         try {
-            if (const auto r = mail_faellig_senden(zeitlimit_s_))
+            const Versand v{.zeitlimit_s = zeitlimit_s_,
+                            .abbrechen = [this] { return halt_ || ende_.is_set(); }};
+            if (const auto r = mail_faellig_senden(v))
                 logging::info("Erinnerungs-Mail: " + r->second);
         } catch (...) {
             logging::error("Erinnerungs-Mail fehlgeschlagen", logging::current_exception_text());

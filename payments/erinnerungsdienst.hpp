@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lib/platform/event.hpp"
+#include "payments/erinnerung_mail.hpp"
 
 namespace kern {
 using Ereignis = platform::Event;
@@ -22,15 +23,15 @@ using Ergebnis = std::pair<bool, std::string>;
 // Builds and sends today's reminder mail, or with `test` the mail of an empty list under the
 // test subject. Only a sent reminder mail sets `mail_letzter_versand`. Sending failures come
 // back as (false, message); other errors are thrown.
-Ergebnis erinnerungs_mail(bool test = false, long zeitlimit_s = 30);
+Ergebnis erinnerungs_mail(bool test = false, const Versand& v = {});
 
 // Nothing when the service is off, already sent today or nothing is due; else the result of
 // the reminder mail.
-std::optional<Ergebnis> mail_faellig_senden(long zeitlimit_s = 30);
+std::optional<Ergebnis> mail_faellig_senden(const Versand& v = {});
 
 // One check every `intervall` seconds, the first at once, until `ende` is set or anhalten()
-// is called; then the thread ends at once (within a second for anhalten), or after the pass
-// that runs.
+// is called; then the thread ends at once (within a second for anhalten), a mail on its way
+// given up.
 class Dienst {
   public:
     explicit Dienst(kern::Ereignis& ende, double intervall = 1800, long zeitlimit_s = 30);

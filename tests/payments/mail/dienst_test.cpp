@@ -1,7 +1,12 @@
 // The reminder service with a short interval against a real SMTP server: at most one mail a
 // day, none when off or when nothing is due, failures logged and retried, and the end event
-// ends it at once.
+// or a stop ends it at once, a mail on its way given up.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
@@ -125,4 +130,35 @@ TEST(Erinnerungsdienst, EndeBeendetDasWartenSofort) {
         d.abwarten();
         EXPECT_EQ(d.durchlaeufe(), 0u) << "no pass once the program ends";
     }
+}
+
+TEST(Erinnerungsdienst, AnhaltenGibtEineHaengendeMailAuf) {
+    // a server that takes the connection and never greets
+    const int stumm = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(stumm, reinterpret_cast<sockaddr*>(&a), n), 0);
+    ASSERT_EQ(::listen(stumm, 4), 0);
+    ASSERT_EQ(::getsockname(stumm, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    SmtpServer server(mailtest::ca(), "starttls");
+    mailtest::leeren(server);
+    kern::einstellung_setzen("smtp_port", std::to_string(ntohs(a.sin_port)));
+    mailtest::faellige_buchung();
+    kern::einstellung_setzen("mail_aktiv", "1");
+    testing::internal::CaptureStderr();
+    kern::Ereignis ende;
+    Dienst d(ende, 3600, 3600);  // only giving up ends this mail within the test's time
+    d.starten();
+    pollfd p{stumm, POLLIN, 0};
+    warten_bis([&] { return ::poll(&p, 1, 0) == 1; });  // the mail's connection is there
+    d.anhalten();
+    d.abwarten();
+    ::close(stumm);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("INFO Erinnerungs-Mail: E-Mail konnte nicht gesendet werden: "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "");
 }

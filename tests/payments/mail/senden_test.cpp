@@ -96,7 +96,8 @@ TEST(Senden, StillstandImDatenteilGibtAuf) {
                                    {"smtp_port", std::to_string(server.port)},
                                    {"smtp_benutzer", "vermieter@example.org"},
                                    {"smtp_passwort", "geheim"}};
-    const std::string m = fehler([&] { erinnerung_mail::senden(s, nachricht(), 2); });
+    const std::string m =
+        fehler([&] { erinnerung_mail::senden(s, nachricht(), {.zeitlimit_s = 2}); });
     EXPECT_TRUE(m.starts_with("E-Mail konnte nicht gesendet werden: ")) << m;
     EXPECT_TRUE(server.nachrichten().empty());
 }
