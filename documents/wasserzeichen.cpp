@@ -101,8 +101,11 @@ void wasserzeichen_vorgabe(sql::Connection& con) {
     }
     std::string neu;
     for (const std::string& k : erledigt) neu += (neu.empty() ? "" : ",") + k;
-    con.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('wasserzeichen_vorgabe', ?)",
-                {neu});
+    // an unchanged marker is not written again: a start without changes changes no data
+    if (!zeile || neu != wert)
+        con.execute(
+            "INSERT OR REPLACE INTO settings(key, value) VALUES('wasserzeichen_vorgabe', ?)",
+            {neu});
 }
 
 web::Response wasserzeichen_bild(web::Request& r) {
