@@ -133,7 +133,7 @@ struct Liste {
         pdf::Row kopf;
         for (const char* k :
              {"anreise", "abreise", "tage", "gast", "gaeste", "flug", "kontakt", "hinweis"})
-            kopf.push_back(para(t[k], s.pk));
+            kopf.emplace_back(std::in_place_type<pdf::FlowablePtr>, para(t[k], s.pk));
         rows.push_back(std::move(kopf));
         const std::string erw_wort = text::brace_format(t["erw"], json{{"alter", layout::alter()}});
         for (const Aufenthalt& a : h.aufenthalte) {
@@ -202,7 +202,7 @@ struct Liste {
         std::vector<pdf::Row> rows;
         pdf::Row kopf;
         for (const char* k : {"datum", "haus", "nach", "naechste"})
-            kopf.push_back(para(t[k], s.pk));
+            kopf.emplace_back(std::in_place_type<pdf::FlowablePtr>, para(t[k], s.pk));
         rows.push_back(std::move(kopf));
         for (const Reinigung* r : alle) {
             std::string nach =
