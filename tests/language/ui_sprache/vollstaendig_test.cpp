@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "language/ui_texte.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
@@ -285,6 +287,41 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
         for (const char* l : {"en", "nl"})
             if (ui_sprache::hinweis(m, l) == m) fehlt += datei + " [" + l + "] " + m + "\n";
     EXPECT_EQ(fehlt, "");
+}
+
+// A key given twice keeps only its last text without a word, so one of two translations is silently
+// lost.
+struct Schluessel : nlohmann::json_sax<nlohmann::json> {
+    int tiefe = 0;
+    std::set<std::string> gesehen;
+    std::string doppelt;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++tiefe, true; }
+    bool end_object() override { return --tiefe, true; }
+    bool start_array(std::size_t) override { return ++tiefe, true; }
+    bool end_array() override { return --tiefe, true; }
+    bool key(string_t& k) override {
+        if (tiefe == 1 && !gesehen.insert(k).second) doppelt += k + "\n";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+TEST_F(EchteWoerterbuecher, KeinSchluesselStehtZweimal) {
+    for (const char* l : {"en.json", "nl.json"}) {
+        Schluessel s;
+        std::ifstream in(ui_test::echte_woerterbuecher() / l);
+        ASSERT_TRUE(nlohmann::json::sax_parse(in, &s)) << l;
+        EXPECT_EQ(s.doppelt, "") << l;
+    }
 }
 
 }  // namespace
