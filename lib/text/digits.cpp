@@ -1,6 +1,7 @@
 #include "lib/text/digits.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 namespace text {
 
@@ -11,10 +12,9 @@ bool all_digits(std::string_view s) {
 
 std::optional<std::int64_t> digits_value(std::string_view s) {
     if (!all_digits(s)) return std::nullopt;
-    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
-    if (s.size() > 18) return std::nullopt;  // 19 digits may already overflow
     std::int64_t n = 0;
-    for (char c : s) n = n * 10 + (c - '0');
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return n;
 }
 
