@@ -32,7 +32,8 @@ web::Response tunnel_aktion(web::Request& r);
 // POST /kalender_link_testen/<hid>/<art>: stores one link of a house and tests it.
 web::Response kalender_link_testen(web::Request& r);
 
-// The stored authtoken, readable, and storing one (kept at rest the way mail passwords are).
+// The stored authtoken in clear (an old unprotected value as it is), and storing one
+// protected like the mail passwords; the same token again is left as stored.
 std::string ngrok_token_lesen();
 void ngrok_token_speichern(std::string_view token);
 

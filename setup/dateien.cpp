@@ -1,6 +1,10 @@
 #include "setup/dateien.hpp"
 
-#include "core/pfade.hpp"
+#include <exception>
+
+#include "core/kern.hpp"
+#include "documents/agb.hpp"
+#include "documents/wasserzeichen.hpp"
 #include "lib/platform/atomic_file.hpp"
 #include "lib/web/request.hpp"
 
@@ -8,36 +12,24 @@ namespace fs = std::filesystem;
 
 namespace einrichtung {
 
-namespace {
-
-fs::path bild_ordner() {
-    std::error_code ec;
-    if (fs::equivalent(kern::DATEN_DIR, kern::BASE, ec))
-        return kern::BASE / "static" / "wasserzeichen";
-    return kern::DATEN_DIR / "wasserzeichen";
-}
-
-}  // namespace
-
 fs::path agb_pfad(std::string_view lang) {
-    return kern::DATEN_DIR / "agb" / ("AGB_" + std::string(lang) + ".pdf");
+    return dokumente::agb_dir() / ("AGB_" + std::string(lang) + ".pdf");
 }
-
-std::optional<fs::path> bild_datei(int64_t hid) {
-    const fs::path p = bild_ordner() / ("haus_" + std::to_string(hid) + ".jpg");
-    std::error_code ec;
-    if (fs::is_regular_file(p, ec)) return p;
-    return std::nullopt;
-}
-
-}  // namespace einrichtung
-
-namespace einrichtung {
 
 void bild_aendern(int64_t hid, const web::Request& req) {
     const std::string p = "h" + std::to_string(hid) + "_";
     if (!req.form.get(p + "wz_entfernen").empty())
-        if (const auto alt = bild_datei(hid)) fs::remove(*alt);
+        if (const auto alt = dokumente::wasserzeichen_datei(hid)) fs::remove(*alt);
+    const web::FileUpload* datei = req.file(p + "wasserzeichen");
+    if (!datei || datei->filename.empty()) return;
+    try {
+        dokumente::wasserzeichen_speichern(hid, datei->data);
+    } catch (const std::exception&) {
+        // the name exactly as typed: it is what the landlord sees in the form
+        kern::A.flash("Das Bild für " + req.form.get(p + "name") +
+                          " konnte nicht gelesen werden (bitte JPG oder PNG).",
+                      "err");
+    }
 }
 
 void agb_schreiben(std::string_view lang, std::string_view inhalt) {

@@ -7,6 +7,7 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "documents/wasserzeichen.hpp"
 #include "language/texte.hpp"
 #include "lib/text/unicode.hpp"
 #include "pricing/saison.hpp"
@@ -53,7 +54,7 @@ web::Response seite_zeigen(web::Request& req) {
     for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
         const int64_t id = h["id"].as_int();
         houses.push_back(h.to_json());
-        wz[str(id)] = bild_datei(id).has_value();
+        wz[str(id)] = dokumente::wasserzeichen_datei(id).has_value();
         json zeilen = json::array();
         for (const sql::Row& z : preise::saisons(id)) zeilen.push_back(z.to_json());
         saisonen[str(id)] = std::move(zeilen);

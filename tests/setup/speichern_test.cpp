@@ -13,6 +13,8 @@
 #include "launcher/datenort.hpp"
 #include "lib/platform/process.hpp"
 #include "lib/platform/secret.hpp"
+#include "mail/gast_mail.hpp"
+#include "payments/erinnerung_mail.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -117,7 +119,15 @@ TEST(Speichern, ZugangsdatenGeschuetztUndNieAufDerSeite) {
     EXPECT_EQ(klartext("smtp_passwort"), "Geheim-1");
     EXPECT_EQ(klartext("gast_passwort"), "Gast-2");
     EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "2tok_XYZ");
-    const std::string smtp = wert("smtp_passwort"), gast = wert("gast_passwort");
+    const std::string smtp = wert("smtp_passwort"), gast = wert("gast_passwort"),
+                      token = wert("ngrok_token");
+    for (const std::string& v : {smtp, gast, token}) EXPECT_EQ(v.rfind("enc1:", 0), 0u) << v;
+    // the key in the test's own profile folder
+    EXPECT_TRUE(fs::exists(umgebung().daten / "profil" / "Merinta" / "secret.key"));
+    // what the program reads: the reminder and guest accounts, the tunnel
+    const kern::Einstellungen e = kern::get_settings();
+    EXPECT_EQ(erinnerung_mail::_konto(e).password, "Geheim-1");
+    EXPECT_EQ(gast_mail::konfig(e).passwort, "Gast-2");
 
     // empty fields keep them; the same value again is not written anew
     s.senden(Formular()
@@ -127,7 +137,7 @@ TEST(Speichern, ZugangsdatenGeschuetztUndNieAufDerSeite) {
                  .feld("ngrok_domain", ""));
     EXPECT_EQ(wert("smtp_passwort"), smtp);
     EXPECT_EQ(wert("gast_passwort"), gast);
-    EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "2tok_XYZ");
+    EXPECT_EQ(wert("ngrok_token"), token);
     s.senden(Formular().feld("gast_passwort", "Gast-3"));
     EXPECT_EQ(klartext("gast_passwort"), "Gast-3");
 
@@ -135,6 +145,30 @@ TEST(Speichern, ZugangsdatenGeschuetztUndNieAufDerSeite) {
     for (const char* geheim : {"Geheim-1", "Gast-3", "2tok_XYZ", "enc1:"})
         EXPECT_EQ(seite.find(geheim), std::string::npos) << geheim;
     EXPECT_NE(seite.find("name=\"smtp_passwort\" value=\"\""), std::string::npos);
+}
+
+TEST(Speichern, AlteUngeschuetzteZugangsdatenGeltenWeiter) {
+    leeren();
+    setzen("smtp_passwort", "alt-smtp");
+    setzen("gast_passwort", "alt-gast");
+    setzen("ngrok_token", "tok_alt");
+    const kern::Einstellungen e = kern::get_settings();
+    EXPECT_EQ(erinnerung_mail::_konto(e).password, "alt-smtp");
+    EXPECT_EQ(gast_mail::konfig(e).passwort, "alt-gast");
+    EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "tok_alt");
+    Sitzung s;
+    // posted again unchanged: nothing rewritten, so no tunnel action either
+    s.senden(Formular()
+                 .feld("smtp_passwort", "alt-smtp")
+                 .feld("ngrok_token", "tok_alt")
+                 .feld("ngrok_domain", ""));
+    EXPECT_EQ(wert("smtp_passwort"), "alt-smtp");
+    EXPECT_EQ(wert("ngrok_token"), "tok_alt");
+    // a new one is stored protected
+    s.senden(Formular().feld("ngrok_token", "tok_neu").feld("ngrok_domain", ""));
+    EXPECT_EQ(wert("ngrok_token").rfind("enc1:", 0), 0u);
+    EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "tok_neu");
+    EXPECT_EQ(wert("gast_passwort"), "alt-gast");
 }
 
 TEST(Speichern, Haeuser) {

@@ -91,6 +91,8 @@ TEST(TunnelAktion, WasGespeichertWird) {
         if (f.domain) p.emplace("ngrok_domain", *f.domain);
         EXPECT_EQ(post(f.aktion, p), f.meldungen) << f.aktion;
         EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), f.token_danach) << f.aktion;
+        // never at rest in clear
+        EXPECT_EQ(einstellung("ngrok_token").rfind("enc1:", 0), 0u) << f.aktion;
         EXPECT_EQ(einstellung("ngrok_domain"), f.domain_danach) << f.aktion;
     }
     // only POST

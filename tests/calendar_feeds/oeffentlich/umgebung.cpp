@@ -30,10 +30,21 @@ void einstellungen_seite(kern::Kern& A) {
     });
 }
 
-testhilfe::WebUmgebung* u = testhilfe::anmelden<testhilfe::WebUmgebung>(
-    "oeffentlich", kern::Registrierungen{
-                       i18n::einrichten_filter,
-                       {kalender_feeds::einrichten, einstellungen_seite, ui_sprache::einrichten}});
+// The stored token's key lives in the test's data folder, never in the user's own profile.
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung()
+        : testhilfe::WebUmgebung(
+              "oeffentlich", kern::Registrierungen{i18n::einrichten_filter,
+                                                   {kalender_feeds::einrichten, einstellungen_seite,
+                                                    ui_sprache::einrichten}}) {}
+    void SetUp() override {
+        testhilfe::WebUmgebung::SetUp();
+        fs::create_directories(daten / "profil");
+        ::setenv("LOCALAPPDATA", (daten / "profil").c_str(), 1);
+    }
+};
+
+testhilfe::WebUmgebung* u = testhilfe::anmelden<Umgebung>();
 
 }  // namespace
 
