@@ -10,6 +10,7 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "guests/seiten.hpp"
+#include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/filter.hpp"
 #include "payments/geburtstage.hpp"
@@ -123,7 +124,8 @@ void BM_suche_monat(benchmark::State& s) {
 void BM_gaesteliste_filter(benchmark::State& s) {
     anfrage(s, "/gaeste", "zwanenburg");
 }
-// The first search after a change of the database reads and prepares every record again.
+// The first search after a change of the database: every record is read again, only the
+// changed guest and its bookings and documents are prepared again.
 void BM_suche_nach_aenderung(benchmark::State& s) {
     anfrage(s, "/suche", "zwanenburg", true);
 }
@@ -133,6 +135,26 @@ BENCHMARK(BM_suche_umlaut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_telefon)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_monat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gaesteliste_filter)->Unit(benchmark::kMillisecond);
+
+// Bringing the prepared texts up to date after one changed guest, without the page.
+void BM_suchbestand_nach_aenderung(benchmark::State& state) {
+    bestand();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kern::ex("UPDATE guests SET notizen=? WHERE id=1", {"Stand " + std::to_string(++n)});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(gaeste::suchbestand().get());
+    }
+}
+BENCHMARK(BM_suchbestand_nach_aenderung)->Unit(benchmark::kMillisecond);
+
+// All of them prepared from nothing, as for the first search of the process.
+void BM_suchbestand_neu(benchmark::State& state) {
+    bestand();
+    for (auto _ : state) benchmark::DoNotOptimize(gaeste::suchbestand_lesen(nullptr));
+}
+BENCHMARK(BM_suchbestand_neu)->Unit(benchmark::kMillisecond);
 
 // The matching alone: one selective word against the eight fields of every guest.
 void BM_treffer_gaeste(benchmark::State& state) {

@@ -336,6 +336,52 @@ TEST(Suchseite, SiehtJedeAenderung) {
     EXPECT_TRUE(enthaelt(seite, "Buchungen (1)"));
 }
 
+// The very next search after a change finds what it added and no longer what it removed,
+// whether this process wrote it or another one.
+TEST(Suchseite, NaechsteSucheNachAenderung) {
+    struct Fall {
+        std::string sql, q, erwartet;
+    };
+    const std::vector<Fall> faelle{
+        {"INSERT INTO guests(name) VALUES('Bert Zwanenburg')", "zwanenburg", "Gäste (1)"},
+        {"UPDATE guests SET name='Bert Visser' WHERE name='Bert Zwanenburg'", "zwanenburg",
+         "Gäste (0)"},
+        {"", "visser", "Gäste (1)"},
+        {"DELETE FROM guests WHERE name='Bert Visser'", "visser", "Gäste (0)"},
+        {"INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, notizen) "
+         "SELECT house_id, guest_id, '2025-04-01', '2025-04-05', 'angebot', 'Kinderbett' "
+         "FROM bookings",
+         "kinderbett", "Buchungen (1)"},
+        {"UPDATE bookings SET notizen='Hochstuhl' WHERE notizen='Kinderbett'", "kinderbett",
+         "Buchungen (0)"},
+        {"", "hochstuhl", "Buchungen (1)"},
+        {"DELETE FROM bookings WHERE notizen='Hochstuhl'", "hochstuhl", "Buchungen (0)"},
+        // A guest's new name reaches the bookings and documents.
+        {"UPDATE guests SET name='Anna Schulz' WHERE name='Anna Meier'", "schulz", "Buchungen (1)"},
+        {"", "schulz", "Dokumente (1)"},
+        {"UPDATE houses SET name='Dünenhaus'", "dunenhaus", "Buchungen (1)"},
+    };
+    for (const bool anderer_prozess : {false, true}) {
+        leeren();
+        const int64_t bid = buchung_anlegen(gast_anlegen("Anna Meier"), "2025-03-01", "2025-03-05");
+        kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
+                 {bid, "rechnung", "R-2025-001", "2025-03-01", "{}"});
+        Browser b;
+        EXPECT_TRUE(enthaelt(b.get("/suche?q=meier").body, "Buchungen (1)"));
+        for (const auto& f : faelle) {
+            if (anderer_prozess && !f.sql.empty()) {
+                const std::string befehl = "sqlite3 '" + kern::DB.string() + "' \"" + f.sql + "\"";
+                ASSERT_EQ(std::system(befehl.c_str()), 0) << f.sql;
+            } else if (!f.sql.empty()) {
+                kern::ex(f.sql);
+            }
+            const auto seite = b.get("/suche?q=" + f.q);
+            EXPECT_TRUE(enthaelt(seite.body, f.erwartet))
+                << (anderer_prozess ? "sqlite3: " : "") << f.sql << " / " << f.q;
+        }
+    }
+}
+
 TEST(Geburtstag, GrussErledigt) {
     leeren();
     testhilfe::heute_setzen(2025, 12, 28);

@@ -1,0 +1,126 @@
+// The prepared search texts, brought up to date after a change, equal those read anew.
+#include "guests/suchbestand.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/datenbank.hpp"
+#include "core/pfade.hpp"
+#include "tests/hilfe/testdaten.hpp"
+
+using namespace gaeste;
+
+namespace {
+
+template <class T>
+void gleiche_liste(const Suchliste<T>& a, const Suchliste<T>& b, const std::string& wo) {
+    ASSERT_EQ(a.ids, b.ids) << wo;
+    ASSERT_EQ(a.eintraege.size(), b.eintraege.size()) << wo;
+    for (size_t i = 0; i < a.ids.size(); ++i) {
+        const Suchtext& x = a.eintraege[i]->text;
+        const Suchtext& y = b.eintraege[i]->text;
+        EXPECT_EQ(x.text, y.text) << wo << " #" << a.ids[i];
+        EXPECT_EQ(x.kurz, y.kurz) << wo << " #" << a.ids[i];
+        EXPECT_EQ(x.ziffern, y.ziffern) << wo << " #" << a.ids[i];
+    }
+}
+
+void gleich(const Suchbestand& a, const Suchbestand& b, const std::string& wo) {
+    gleiche_liste(a.gaeste, b.gaeste, wo + ", Gäste");
+    gleiche_liste(a.buchungen, b.buchungen, wo + ", Buchungen");
+    gleiche_liste(a.dokumente, b.dokumente, wo + ", Dokumente");
+}
+
+// A fresh database for one test; the other tests of the program keep theirs.
+struct Datenbank {
+    std::filesystem::path vorher_db = kern::DB, vorher_dir = kern::DATEN_DIR;
+    testhilfe::TempDaten daten;
+    Datenbank() {
+        auto con = kern::db();
+        con.script(kern::SCHEMA);
+        kern::spalten_migrieren(con);
+        con.commit();
+    }
+    ~Datenbank() {
+        kern::DB = vorher_db;
+        kern::DATEN_DIR = vorher_dir;
+    }
+};
+
+}  // namespace
+
+TEST(Suchbestand, NachJederAenderungWieNeuGelesen) {
+    const Datenbank d;
+    for (const char* s : {
+             "INSERT INTO houses(id, name) VALUES (1, 'Seeblick'), (2, 'Strandhaus')",
+             "INSERT INTO guests(id, name, email, telefon, ort, notizen) VALUES "
+             "(1, 'Anna Müller', 'anna@example.org', '+49 171 2345678', 'Köln', NULL), "
+             "(2, 'Herr und Frau Jan de Vries', NULL, '0031 6 1234567', 'Utrecht', 'Hund'), "
+             "(3, 'Björn Weiß', '', NULL, 'Leer', 42), "
+             "(5, 'Chloé Martin', 'c@example.org', NULL, NULL, NULL)",
+             "INSERT INTO bookings(id, house_id, guest_id, anreise, abreise, status, notizen, "
+             "flug_an, micazu_uid, quelle) VALUES "
+             "(1, 1, 1, '2025-05-01', '2025-05-08', 'bestaetigt', 'Kinderbett', '', NULL, "
+             "'manuell'), "
+             "(2, 2, 2, '2025-06-01', '2025-06-08', 'angebot', '', 'KL1775', 'abc', 'excel'), "
+             "(3, 1, 3, '2025-07-01', '2025-07-08', 'storniert', NULL, NULL, NULL, NULL), "
+             "(4, 2, 5, '2025-08-01', '2025-08-08', 'bestaetigt', 'spät', NULL, NULL, 'manuell'),"
+             "(6, 9, 1, '2025-09-01', '2025-09-08', 'bestaetigt', 'ohne Haus', NULL, NULL, '')",
+             "INSERT INTO documents(id, booking_id, art, nummer, datum, daten) VALUES "
+             "(1, 1, 'rechnung', 'R-2025-001', '2025-05-01', '{}'), "
+             "(2, 2, 'angebot', 'A-2025-002', '2025-05-02', '{}'), "
+             "(3, 3, 'rechnung', 'R-2025-003', '2025-05-03', '{}'), "
+             "(4, 6, 'rechnung', 'R-2025-004', '2025-05-04', '{}')",
+         })
+        kern::ex(s);
+
+    // Each step is applied to what the steps before left.
+    const std::vector<std::pair<std::string, std::string>> schritte{
+        {"Gast neu", "INSERT INTO guests(id, name, email) VALUES (4, 'Jürgen Groß', 'jg@x.de')"},
+        {"Name", "UPDATE guests SET name='Anna Schulz' WHERE id=1"},
+        {"Anrede im Namen", "UPDATE guests SET name='Frau Anna Schulz' WHERE id=1"},
+        {"Notiz", "UPDATE guests SET notizen='Allergie' WHERE id=5"},
+        {"Telefon als Blob", "UPDATE guests SET telefon=CAST('4917012345' AS BLOB) WHERE id=2"},
+        {"dieselben Ziffern als Text", "UPDATE guests SET telefon='4917012345' WHERE id=2"},
+        {"E-Mail leer", "UPDATE guests SET email=NULL WHERE id=1"},
+        {"ungültige Bytes", "UPDATE guests SET name=CAST(X'C34D' AS TEXT) || 'eier' WHERE id=5"},
+        {"Gast gelöscht", "DELETE FROM guests WHERE id=3"},
+        {"Gast mit alter Nummer neu", "INSERT INTO guests(id, name) VALUES (3, 'Ole Krüger')"},
+        {"Haus umbenannt", "UPDATE houses SET name='Dünenhaus' WHERE id=1"},
+        {"Haus neu", "INSERT INTO houses(id, name) VALUES (9, 'Waldhaus')"},
+        {"Haus gelöscht", "DELETE FROM houses WHERE id=2"},
+        {"Buchung neu",
+         "INSERT INTO bookings(id, house_id, guest_id, anreise, abreise, status, notizen) VALUES "
+         "(5, 1, 4, '2025-10-01', '2025-10-05', 'angebot', 'Hochstuhl')"},
+        {"Buchung anderer Gast", "UPDATE bookings SET guest_id=4 WHERE id=1"},
+        {"Buchung anderes Haus", "UPDATE bookings SET house_id=9 WHERE id=3"},
+        {"Status", "UPDATE bookings SET status='storniert' WHERE id=5"},
+        {"Flug", "UPDATE bookings SET flug_ab='LH 2024' WHERE id=5"},
+        {"Portal", "UPDATE bookings SET micazu_uid='x1' WHERE id=3"},
+        {"Quelle als Zahl", "UPDATE bookings SET quelle=7 WHERE id=5"},
+        {"Buchung gelöscht", "DELETE FROM bookings WHERE id=3"},
+        {"Dokumentnummer", "UPDATE documents SET nummer='R-2025-0099' WHERE id=1"},
+        {"Dokument einer anderen Buchung", "UPDATE documents SET booking_id=5 WHERE id=2"},
+        {"Dokument neu",
+         "INSERT INTO documents(id, booking_id, art, nummer, datum, daten) VALUES "
+         "(7, 1, 'rechnung', 'R-2025-007', '2025-05-07', '{}')"},
+        {"Dokument gelöscht", "DELETE FROM documents WHERE id=4"},
+        {"Nummern ausser der Reihe", "UPDATE guests SET id=100 WHERE id=2"},
+        {"Buchung folgt", "UPDATE bookings SET guest_id=100 WHERE guest_id=2"},
+        {"alles auf einmal",
+         "UPDATE guests SET ort='Emden'; UPDATE bookings SET notizen='neu'; "
+         "UPDATE documents SET nummer=nummer || 'x'"},
+        {"alles leer", "DELETE FROM documents; DELETE FROM bookings; DELETE FROM guests"},
+    };
+    auto alt = std::make_shared<const Suchbestand>(suchbestand_lesen(nullptr));
+    ASSERT_EQ(alt->buchungen.ids, (std::vector<int64_t>{1, 2, 3, 4}));
+    ASSERT_EQ(alt->dokumente.ids, (std::vector<int64_t>{1, 2, 3}));
+    for (const auto& [was, sql] : schritte) {
+        kern::db().script(sql);
+        auto neu = std::make_shared<const Suchbestand>(suchbestand_lesen(alt.get()));
+        gleich(*neu, suchbestand_lesen(nullptr), was);
+        // Nothing changed: the same texts again.
+        gleich(suchbestand_lesen(neu.get()), *neu, was + ", unverändert");
+        alt = std::move(neu);
+    }
+    EXPECT_TRUE(alt->gaeste.ids.empty());
+}
