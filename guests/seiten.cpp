@@ -7,6 +7,7 @@
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "documents/sprache.hpp"
+#include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/texte.hpp"
 #include "lib/text/unicode.hpp"
@@ -145,22 +146,15 @@ web::Response gaeste_liste(web::Request& r) {
         return web::render_template(
             "gaeste.html",
             {{"gaeste", zeilen(kern::q("SELECT * FROM guests ORDER BY name"))}, {"term", term}});
-    // Matching reads the searched columns; the guests found are read in full.
-    const Suchanfrage anfrage(such_woerter(term));
-    json ids = json::array();
-    std::array<std::string, 8> puffer;
-    for (const auto& g :
-         kern::q("SELECT id, name, email, telefon, strasse, plz, ort, land, notizen FROM guests")) {
-        std::array<std::string_view, 8> f;
-        for (size_t i = 0; i < 8; ++i) f[i] = feld_text(g[i + 1], puffer[i]);
-        if (anfrage.treffer(f)) ids.push_back(g[0].as_int());
-    }
+    // Matching runs over the prepared texts of the search page; the guests found are read
+    // in full.
+    const auto ids = suchbestand()->gaeste.gefunden(Suchanfrage(such_woerter(term)));
     const kern::Rows gefunden =
         ids.empty() ? kern::Rows{}
                     : kern::q(
                           "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) "
                           "ORDER BY name",
-                          {ids.dump()});
+                          {json(ids).dump()});
     return web::render_template("gaeste.html", {{"gaeste", zeilen(gefunden)}, {"term", term}});
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Every guest, booking and document as the search sees it, kept between searches. After a
-// change of the database only the records whose text could differ are prepared again.
+// change of the database every row is read again, but only the records whose text could
+// differ are prepared again.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,58 +13,46 @@
 
 namespace gaeste {
 
-// A guest's searched columns as read (to tell a changed row), what the lists need of the
-// guest, and the normal forms made once for all of its bookings.
+// Records in ascending id order, with the searched columns as read: two reads alike give
+// the same text.
+struct Suchliste {
+    std::vector<int64_t> ids;
+    std::vector<Suchtext> texte;
+    std::string roh;                 // the columns of every record, one after another
+    std::vector<uint32_t> roh_ende;  // where the columns of each record end in `roh`
+
+    std::string_view roh_von(size_t i) const {
+        const uint32_t a = i == 0 ? 0 : roh_ende[i - 1];
+        return std::string_view(roh).substr(a, roh_ende[i] - a);
+    }
+    std::vector<int64_t> gefunden(const Suchanfrage& anfrage) const;
+};
+
+// What the texts of a guest's bookings and documents need, with the normal forms made once.
 struct Gastsuche {
-    std::string roh;
     std::string name, email, telefon, anzeige;
     std::string name_n, anzeige_n, email_n, telefon_n;
-    Suchtext text;
 };
 
 struct Haussuche {
     std::string name, name_n;
 };
 
-// A booking's own searched columns as read, and the guest and house its text was made with.
-struct Buchungssuche {
-    std::string roh;
-    std::shared_ptr<const Gastsuche> gast;
-    std::shared_ptr<const Haussuche> haus;
-    Suchtext text;
-};
-
-struct Dokumentsuche {
-    std::string roh;
-    std::shared_ptr<const Gastsuche> gast;
-    Suchtext text;
-};
-
-// Records in ascending id order.
-template <class T>
-struct Suchliste {
-    std::vector<int64_t> ids;
-    std::vector<std::shared_ptr<const T>> eintraege;
-
-    std::vector<int64_t> gefunden(const Suchanfrage& anfrage) const {
-        std::vector<int64_t> out;
-        for (size_t i = 0; i < ids.size(); ++i)
-            if (anfrage.treffer(eintraege[i]->text)) out.push_back(ids[i]);
-        return out;
-    }
-};
-
 // Bookings only with their guest and house; documents only of those bookings.
 struct Suchbestand {
-    Suchliste<Gastsuche> gaeste;
-    std::unordered_map<int64_t, std::shared_ptr<const Haussuche>> haeuser;
-    Suchliste<Buchungssuche> buchungen;
-    Suchliste<Dokumentsuche> dokumente;
+    Suchliste gaeste;
+    std::vector<Gastsuche> gast;  // parallel to gaeste
+    std::unordered_map<int64_t, Haussuche> haeuser;
+    Suchliste buchungen;
+    std::vector<uint32_t> gast_der_buchung;  // index into gaeste
+    Suchliste dokumente;
 };
 
 // Reads the four tables in one transaction; records unchanged since `alt` (may be null)
 // are taken over from it.
 Suchbestand suchbestand_lesen(const Suchbestand* alt);
+// The same, moving what it takes over out of `alt`.
+Suchbestand suchbestand_lesen(Suchbestand&& alt);
 
 // The state of the database now, brought up to date only when it changed.
 std::shared_ptr<const Suchbestand> suchbestand();

@@ -11,13 +11,13 @@ using namespace gaeste;
 
 namespace {
 
-template <class T>
-void gleiche_liste(const Suchliste<T>& a, const Suchliste<T>& b, const std::string& wo) {
+void gleiche_liste(const Suchliste& a, const Suchliste& b, const std::string& wo) {
     ASSERT_EQ(a.ids, b.ids) << wo;
-    ASSERT_EQ(a.eintraege.size(), b.eintraege.size()) << wo;
+    ASSERT_EQ(a.texte.size(), b.texte.size()) << wo;
+    EXPECT_EQ(a.roh, b.roh) << wo;
     for (size_t i = 0; i < a.ids.size(); ++i) {
-        const Suchtext& x = a.eintraege[i]->text;
-        const Suchtext& y = b.eintraege[i]->text;
+        const Suchtext& x = a.texte[i];
+        const Suchtext& y = b.texte[i];
         EXPECT_EQ(x.text, y.text) << wo << " #" << a.ids[i];
         EXPECT_EQ(x.kurz, y.kurz) << wo << " #" << a.ids[i];
         EXPECT_EQ(x.ziffern, y.ziffern) << wo << " #" << a.ids[i];
@@ -111,16 +111,18 @@ TEST(Suchbestand, NachJederAenderungWieNeuGelesen) {
          "UPDATE documents SET nummer=nummer || 'x'"},
         {"alles leer", "DELETE FROM documents; DELETE FROM bookings; DELETE FROM guests"},
     };
-    auto alt = std::make_shared<const Suchbestand>(suchbestand_lesen(nullptr));
-    ASSERT_EQ(alt->buchungen.ids, (std::vector<int64_t>{1, 2, 3, 4}));
-    ASSERT_EQ(alt->dokumente.ids, (std::vector<int64_t>{1, 2, 3}));
+    Suchbestand alt = suchbestand_lesen(nullptr);
+    ASSERT_EQ(alt.buchungen.ids, (std::vector<int64_t>{1, 2, 3, 4}));
+    ASSERT_EQ(alt.dokumente.ids, (std::vector<int64_t>{1, 2, 3}));
     for (const auto& [was, sql] : schritte) {
         kern::db().script(sql);
-        auto neu = std::make_shared<const Suchbestand>(suchbestand_lesen(alt.get()));
-        gleich(*neu, suchbestand_lesen(nullptr), was);
-        // Nothing changed: the same texts again.
-        gleich(suchbestand_lesen(neu.get()), *neu, was + ", unverändert");
+        const Suchbestand voll = suchbestand_lesen(nullptr);
+        // Taken over as a copy (while a search still reads the old state) and by moving.
+        gleich(suchbestand_lesen(&alt), voll, was);
+        Suchbestand neu = suchbestand_lesen(std::move(alt));
+        gleich(neu, voll, was + ", verschoben");
+        gleich(suchbestand_lesen(&neu), neu, was + ", unverändert");
         alt = std::move(neu);
     }
-    EXPECT_TRUE(alt->gaeste.ids.empty());
+    EXPECT_TRUE(alt.gaeste.ids.empty());
 }
