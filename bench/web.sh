@@ -22,6 +22,8 @@ for _ in $(seq 200); do
   curl -fs "http://127.0.0.1:$PORT/__lebt" >/dev/null 2>&1 && break
   sleep 0.05
 done
+# a fresh data folder leads to the setup assistant until it is saved once
+curl -fs -o /dev/null -d vermieter_name=Bench "http://127.0.0.1:$PORT/einrichtung"
 
 LEICHT=/gaeste
 for pfad in /__lebt $LEICHT /; do

@@ -1,7 +1,7 @@
 // Starts the real program on free ports with a fresh data folder, and a headless
 // Chromium from Debian for the browser tests.
 'use strict';
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
@@ -39,8 +39,25 @@ function programmordner(bin) {
   return ordner;
 }
 
-// The program; resolves once "/__lebt" answers. `ende` resolves with the exit code.
-async function programmStarten(zusatzUmgebung = {}) {
+// A fresh data folder leads to the setup assistant first: saved as a new user would, with a
+// name and the ticks the page shows. The house the assistant creates is removed again, so the
+// tests' own rows start at id 1.
+async function einrichten(url, daten) {
+  const seite = await (await fetch(`${url}/einrichtung`)).text();
+  const form = new URLSearchParams({ vermieter_name: 'Ada Beispiel' });
+  for (const m of seite.matchAll(/<input type="checkbox" name="(\w+)" value="1" checked>/g))
+    form.append(m[1], '1');
+  const r = await fetch(`${url}/einrichtung`, { method: 'POST', body: form, redirect: 'manual' });
+  if (r.status !== 302) throw new Error(`Einrichtung: Antwort ${r.status}`);
+  execFileSync('/usr/bin/python3', ['-c',
+    'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n' +
+    'c.executescript("DELETE FROM houses; DELETE FROM sqlite_sequence WHERE name=\'houses\'")\nc.commit()',
+    path.join(daten, 'buchungen.db')]);
+}
+
+// The program; resolves once "/__lebt" answers, with setup finished unless `neu` is set.
+// `ende` resolves with the exit code.
+async function programmStarten(zusatzUmgebung = {}, { neu = false } = {}) {
   const bin = process.env.TAVELUND_BIN;
   if (!bin) throw new Error('TAVELUND_BIN ist nicht gesetzt');
   const ordner = programmordner(bin);
@@ -74,6 +91,7 @@ async function programmStarten(zusatzUmgebung = {}) {
     if (kind.exitCode !== null) throw new Error(`Programm endete mit ${kind.exitCode}`);
     await pause(50);
   }
+  if (!neu) await einrichten(url, daten);
   return {
     url,
     port,

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "core/datenbank.hpp"
+#include "setup/assistent.hpp"
 #include "setup/einrichtung.hpp"
 
 namespace einrichtung {
@@ -49,8 +50,7 @@ void einrichten(kern::Kern& A) {
     A.app.add_filter("ui", _ui);
     A.app.add_rule("/ordner_waehlen", "ordner_waehlen", {"GET"}, ordner_waehlen);
     A.app.before_request("_zum_assistenten", _zum_assistenten);
-    // the assistant's page binds its view here later
-    A.app.add_rule("/einrichtung", "einrichtung", {"GET", "POST"});
+    A.app.add_rule("/einrichtung", "einrichtung", {"GET", "POST"}, einrichtung);
     A.app.bind("einstellungen", einstellungen);
 }
 

@@ -36,7 +36,7 @@ std::optional<web::Response> _ordnerpfade_bereinigen(web::Request& req);
 std::optional<web::Response> _zahlungsziel_speichern(web::Request& req);
 std::optional<web::Response> _mwst_speichern(web::Request& req);
 std::optional<web::Response> _portal_name_speichern(web::Request& req);
-// GET outside `frei` while setup is unfinished: to the assistant, once its page exists.
+// GET outside `frei` while setup is unfinished: to the assistant.
 std::optional<web::Response> _zum_assistenten(web::Request& req);
 
 // The name that stands for the portal in pages and messages: nothing while the landlord's

@@ -70,10 +70,8 @@ std::optional<web::Response> _zum_assistenten(web::Request& req) {
     for (const std::string& f : frei)
         if (req.path.rfind(f, 0) == 0) return std::nullopt;
     if (req.method != "GET") return std::nullopt;
-    // Until the assistant's page exists, a redirect there would end in "not found".
-    if (!req.app || !req.app->is_bound("einrichtung")) return std::nullopt;
     if (!kern::einstellung(kern::get_settings(), "einrichtung_fertig").empty()) return std::nullopt;
-    return web::redirect(req.app->url_for("einrichtung"));
+    return web::redirect(web::url_for("einrichtung"));
 }
 
 jinja::Value _ui(const jinja::Value& text, const jinja::Args&) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/app.hpp"
+#include "core/einstellungen.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
 #include "tests/hilfe/uhr.hpp"
@@ -34,6 +35,10 @@ struct KernUmgebung : ::testing::Environment {
         std::filesystem::create_directories(daten);
         ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
         app_kern = &kern::initialisieren(registrierungen, TAVELUND_QUELLE);
+        // Until setup is saved once every page leads to the setup assistant; the pages under
+        // test start on an installation that is set up (its own tests empty the marker).
+        if (kern::einstellung(kern::get_settings(), "einrichtung_fertig").empty())
+            kern::einstellung_setzen("einrichtung_fertig", "Testumgebung");
     }
     void TearDown() override { std::filesystem::remove_all(daten); }
 

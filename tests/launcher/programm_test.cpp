@@ -73,8 +73,18 @@ TEST(Programm, LebenszeichenUndStartzeit) {
               403);
     EXPECT_EQ(c.Post("/__beenden", {{"Origin", "http://evil.example"}}, "", "text/plain")->status,
               403);
-    // "/" shows the layout with links built for every area
+    // a fresh data folder leads to the setup assistant until it is saved once
     auto seite = c.Get("/");
+    ASSERT_EQ(seite->status, 302);
+    EXPECT_EQ(seite->get_header_value("Location"), "/einrichtung");
+    EXPECT_EQ(c.Get("/einrichtung")->status, 200);
+    auto fertig =
+        c.Post("/einrichtung", "vermieter_name=Ada+Beispiel", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(fertig);
+    EXPECT_EQ(fertig->status, 302);
+    EXPECT_EQ(fertig->get_header_value("Location"), "/");
+    // "/" shows the layout with links built for every area
+    seite = c.Get("/");
     ASSERT_EQ(seite->status, 200) << seite->body;
     EXPECT_NE(seite->body.find("action=\"/__beenden\""), std::string::npos);
     EXPECT_NE(seite->body.find("href=\"/gaeste\""), std::string::npos);

@@ -5,22 +5,13 @@
 
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
+#include "lib/text/unicode.hpp"
 #include "setup/einrichtung.hpp"
 #include "tests/setup/umgebung.hpp"
 
 using namespace einrichtung_test;
 
 namespace {
-
-// The assistant's page as the next issue will bind it; here it shows its form.
-void assistent_binden() {
-    if (kern::A.app.is_bound("einrichtung")) return;
-    kern::A.app.bind("einrichtung", [](web::Request& r) {
-        nlohmann::ordered_json j = nlohmann::ordered_json::object();
-        for (const auto& [k, v] : r.form.items) j[k] = v;
-        return web::json(j);
-    });
-}
 
 int status(const std::string& methode, const std::string& pfad, std::string* ort = nullptr) {
     httplib::Client c("127.0.0.1", umgebung().port());
@@ -35,7 +26,6 @@ int status(const std::string& methode, const std::string& pfad, std::string* ort
 
 TEST(Hooks, OrdnerfelderBereinigt) {
     leeren();
-    assistent_binden();
     const std::pair<std::string, std::string> faelle[] = {
         {"  \"/daten/sicherung\"  ", "/daten/sicherung"},
         {"'\"/daten/x\"'", "\"/daten/x\""},
@@ -47,21 +37,23 @@ TEST(Hooks, OrdnerfelderBereinigt) {
     for (const auto& [ein, aus] : faelle) {
         s.senden(Formular().feld("backup_ordner", ein).feld("kalender_ordner", ein));
         EXPECT_EQ(wert("backup_ordner"), aus) << ein;
-        // the assistant's form arrives cleaned as well
-        const auto r = s.b.post("/einrichtung", {{"kalender_ordner", ein}, {"x", ein}});
-        EXPECT_EQ(nlohmann::json::parse(r.body),
-                  (nlohmann::json{{"kalender_ordner", aus}, {"x", ein}}))
-            << ein;
+        // the assistant's form arrives cleaned as well; its other fields keep their quotes
+        setzen("backup_ordner", "");
+        s.b.post("/einrichtung", {{"vermieter_name", "Ada"},
+                                  {"backup_ordner", ein},
+                                  {"kalender_ordner", ein},
+                                  {"fusszeile", ein}});
+        EXPECT_EQ(wert("backup_ordner"), aus) << ein;
+        EXPECT_EQ(wert("kalender_ordner"), aus) << ein;
+        EXPECT_EQ(wert("fusszeile"), text::strip(ein)) << ein;
     }
-    const auto r = s.b.post("/einrichtung", {{"x", " \"a\" "}});
-    EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"x", " \"a\" "}}));
+    kern::ex("DELETE FROM houses");
     setzen("backup_ordner", "");
     setzen("kalender_ordner", "");
 }
 
 TEST(Hooks, SpeichernNurAufDerEinstellungsseite) {
     leeren();
-    assistent_binden();
     for (const char* k : {"zahlungsziel_modus", "mwst_ausweisen", "mwst_sonstige", "portal_name"})
         setzen(k, "alt");
     httplib::Client c("127.0.0.1", umgebung().port());
@@ -123,7 +115,6 @@ TEST(Hooks, ZumAssistenten) {
     if (!kern::A.app.is_bound("einrichtung")) {
         EXPECT_EQ(status("GET", "/"), 200);
     }
-    assistent_binden();
     // the folder picker must not open a dialog here
     const char* display = std::getenv("DISPLAY");
     const std::string display_alt = display ? display : "";
