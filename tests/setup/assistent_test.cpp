@@ -11,6 +11,7 @@
 #include "payments/erinnerung_mail.hpp"
 #include "setup/assistent.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/variablen.hpp"
 #include "tests/setup/umgebung.hpp"
 
@@ -418,8 +419,12 @@ TEST(Assistent, NeueInstallationLandetHier) {
     r = b.get("/");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(testhilfe::meldungen(r.body), WILLKOMMEN);
-    // once set up, the page shows what is stored and saves it again
+    // once set up, the page shows what is stored and saves it again, on another day
     r = b.get("/einrichtung");
     EXPECT_NE(r.body.find("value=\"Ada\""), std::string::npos);
     EXPECT_NE(r.body.find("<option value=\"2\" selected"), std::string::npos);
+    testhilfe::heute_setzen(2025, 6, 16);
+    b.post("/einrichtung", {{"vermieter_name", "Ada"}, {"anzahl_haeuser", "2"}});
+    testhilfe::heute_setzen(2025, 6, 15);
+    EXPECT_EQ(wert("einrichtung_fertig"), "2025-06-16");
 }
