@@ -179,6 +179,19 @@ std::string faded_jpeg(std::string_view data, double a, JpegOptions o) {
     return encode(im, o);
 }
 
+std::string rgb_jpeg(std::string_view rgb, int w, int h, JpegOptions o) {
+    start();
+    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
+        throw Error("rgb: the data does not match the size");
+    VipsImage* roh = vips_image_new_from_memory(rgb.data(), rgb.size(), w, h, 3, VIPS_FORMAT_UCHAR);
+    if (!roh) fail("memory image");
+    const Img speicher(roh);
+    const Img im = step(speicher, "copy", [](VipsImage* i, VipsImage** out) {
+        return vips_copy(i, out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    });
+    return encode(im, o);
+}
+
 Size probe(std::string_view data) {
     const Pixel px = decode(data);
     return {px.w, px.h, px.baender};

@@ -25,6 +25,10 @@ std::string upright_rgb_jpeg(std::string_view data, int max_w, int max_h, JpegOp
 // Every channel becomes a·x + 255·(1 − a), 0 ≤ a ≤ 1, as JPEG. Throws Error.
 std::string faded_jpeg(std::string_view data, double a, JpegOptions o);
 
+// `rgb`: w × h pixels of three bytes each, row by row from the top, as baseline JPEG.
+// Throws Error.
+std::string rgb_jpeg(std::string_view rgb, int w, int h, JpegOptions o);
+
 struct Size {
     int width = 0;
     int height = 0;
