@@ -6,6 +6,7 @@
 #include "layout/schriften.hpp"
 #include "lib/pdf/chart.hpp"
 #include "lib/pdf/document.hpp"
+#include "lib/pdf/markup.hpp"
 #include "statistics/auswahl.hpp"
 #include "statistics/bericht_rahmen.hpp"
 
@@ -54,19 +55,7 @@ std::shared_ptr<pdf::Table> Rahmen::tabelle(std::vector<pdf::Row> daten,
 }
 
 std::string esc(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
+    return pdf::escape_markup(s);
 }
 
 std::string E(std::optional<double> v) {
