@@ -93,6 +93,7 @@ web::Response buchung(web::Request& r) {
                          {"nachrichten", r.app && r.app->is_bound("nachricht")},
                          {"loeschen_moeglich", r.app && r.app->is_bound("buchungen")},
                          {"dokumentformulare", r.app && r.app->is_bound("dokument_erstellen")},
+                         {"mailformulare", r.app && r.app->is_bound("dokument_mail")},
                          {"positionsformulare", r.app && r.app->is_bound("position_neu")},
                          {"zahlungsformulare", r.app && r.app->is_bound("teilzahlung_neu") &&
                                                    r.app->is_bound("teilzahlung_loeschen") &&

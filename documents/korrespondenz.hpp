@@ -11,5 +11,6 @@ void korrespondenz_einrichten(kern::Kern& A);
 // The parts, each binding its own routes.
 void nachrichten_binden(kern::Kern& A);
 void sprache_routen_binden(kern::Kern& A);
+void dokument_mail_binden(kern::Kern& A);
 
 }  // namespace dokumente
