@@ -250,8 +250,7 @@ ImapSession::ImapSession(const std::string& host, int port, long timeout_s)
     ERR_clear_error();
     x.ctx.reset(SSL_CTX_new(TLS_client_method()));
     if (!x.ctx) throw ImapError(openssl_text("TLS nicht verfügbar"));
-    SSL_CTX_set_default_verify_paths(x.ctx.get());
-    if (!platform::add_extra_ca(x.ctx.get()))
+    if (!platform::use_shared_trust(x.ctx.get()))
         throw ImapError("Zertifikatsdatei nicht lesbar: " + platform::extra_ca_file());
     SSL_CTX_set_verify(x.ctx.get(), SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_min_proto_version(x.ctx.get(), TLS1_2_VERSION);

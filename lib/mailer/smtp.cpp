@@ -111,7 +111,7 @@ std::unique_ptr<CURL, CurlFree> handle(const SmtpAccount& a, Exchange& x, char* 
     curl_easy_setopt(h, CURLOPT_CURLU, url.get());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     if (!a.implicit_tls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    platform::curl_trust_extra_ca(h);
+    platform::curl_use_shared_trust(h);
     curl_easy_setopt(h, CURLOPT_USERNAME, a.user.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, a.password.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

@@ -18,4 +18,12 @@ bool add_extra_ca(ssl_ctx_st* ctx);
 // Lets a libcurl handle (a CURL*) trust the extra authorities too.
 void curl_trust_extra_ca(void* curl);
 
+// Gives `ctx` the system's and the extra authorities from one store read once per extra
+// file and shared by every connection (reading the system bundle costs tens of
+// milliseconds). False when the authorities could not be read.
+bool use_shared_trust(ssl_ctx_st* ctx);
+
+// The same for a libcurl handle (a CURL*): it reads no bundle of its own.
+void curl_use_shared_trust(void* curl);
+
 }  // namespace platform

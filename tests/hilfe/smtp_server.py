@@ -83,7 +83,9 @@ def factory():
 
 
 async def main():
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    # with the protocol named asyncio turns Nagle off, as mail servers do: no reply waits
+    # for the client's delayed acknowledgement
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM, socket.IPPROTO_TCP)
     sock.bind(("127.0.0.1", 0))
     sock.listen(16)
     loop = asyncio.get_running_loop()

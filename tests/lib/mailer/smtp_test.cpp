@@ -156,3 +156,21 @@ TEST(Smtp, StillstandUndAbbruch) {
     EXPECT_EQ(fehlschlag(abbrechen, {"a@x.de"}, &text), SmtpFailure::other);
     EXPECT_TRUE(haengt.nachrichten().empty());
 }
+
+TEST(Smtp, VertrauenFolgtDerZertifikatsdatei) {
+    // the authorities are read once and kept: a new file must still take effect
+    struct Zurueck {
+        ~Zurueck() { ca().vertrauen(); }
+    } zurueck;
+    testhilfe::TestCa andere;
+    testhilfe::SmtpServer neu(andere, "implicit");
+    testhilfe::SmtpServer alt(ca(), "implicit");
+    mailer::send(konto(alt, true), "vermieter@example.org", {"a@x.de"}, nachricht());
+    EXPECT_EQ(fehlschlag(konto(neu, true), {"a@x.de"}), SmtpFailure::other);
+
+    andere.vertrauen();
+    mailer::send(konto(neu, true), "vermieter@example.org", {"a@x.de"}, nachricht());
+    EXPECT_EQ(neu.nachrichten().size(), 1u);
+    EXPECT_EQ(fehlschlag(konto(alt, true), {"a@x.de"}), SmtpFailure::other);
+    EXPECT_EQ(alt.nachrichten().size(), 1u);
+}
