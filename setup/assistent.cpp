@@ -1,5 +1,5 @@
-// The setup assistant. Settings and houses are written one committed statement each, so an
-// interrupted save keeps what it stored and leaves setup unfinished.
+// The setup assistant. The setup marker is written last, so an interrupted save leaves setup
+// unfinished.
 #include "setup/assistent.hpp"
 
 #include <limits>
@@ -38,16 +38,16 @@ std::vector<std::string> teilen(const std::string& s, char trenner) {
     return out;
 }
 
-std::string ohne_tel(std::string z) {
-    for (size_t p; (p = z.find("Tel.")) != std::string::npos;) z.erase(p, 4);
-    return std::string(text::strip(z));
-}
-
-std::string klein(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// Every "Tel." removed in one pass from left to right, then stripped.
+std::string ohne_tel(std::string_view z) {
+    std::string out;
+    for (size_t a = 0;;) {
+        const size_t p = z.find("Tel.", a);
+        out += z.substr(a, p == std::string_view::npos ? p : p - a);
+        if (p == std::string_view::npos) break;
+        a = p + 4;
+    }
+    return std::string(text::strip(out));
 }
 
 bool ist_farbe(std::string_view f) {
@@ -152,21 +152,38 @@ void haus_speichern(int i, std::optional<int64_t> id, const web::MultiDict& f) {
         {i18n::fnum(f.get(p + "strom_einkauf")), i18n::fnum(f.get(p + "wasser_einkauf")), hid});
 }
 
-// Deletes the house unless it has bookings; the check and the delete in one transaction, so
-// a booking made meanwhile never loses its house. Its name when it stays.
+// Deletes the house unless it has bookings; its name when it stays.
 std::optional<std::string> ueberzaehlig(int64_t id) {
-    std::optional<std::string> bleibt;
-    kern::transaktion([&](sql::Connection& con) {
+    const auto n = kern::q1("SELECT COUNT(*) c FROM bookings WHERE house_id=?", {id});
+    if (n && (*n)[0].as_int() > 0) {
+        const auto h = kern::q1("SELECT name FROM houses WHERE id=?", {id});
+        return h ? (*h)[0].str() : std::string();
+    }
+    kern::ex("DELETE FROM houses WHERE id=?", {id});
+    return std::nullopt;
+}
+
+// Settings and houses in one transaction: the house ids and the booking check stay true
+// until the writes that rely on them, and the save costs one commit instead of about ninety.
+// Gives the names of surplus houses that stay.
+std::string einstellungen_und_haeuser(const web::MultiDict& f) {
+    return kern::transaktion([&](sql::Connection& con) {
         kern::Bindung bindung(con);
-        const auto n = kern::q1("SELECT COUNT(*) c FROM bookings WHERE house_id=?", {id});
-        if (n && (*n)[0].as_int() > 0) {
-            const auto h = kern::q1("SELECT name FROM houses WHERE id=?", {id});
-            bleibt = h ? (*h)[0].str() : std::string();
-            return;
-        }
-        kern::ex("DELETE FROM houses WHERE id=?", {id});
+        for (const auto& [k, v] : einstellungen_sammeln(f).liste)
+            kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {k, v});
+        const int n = anzahl_haeuser(f.get("anzahl_haeuser"));
+        std::vector<int64_t> ids;
+        for (const sql::Row& r : kern::q("SELECT id FROM houses ORDER BY id"))
+            ids.push_back(r[0].as_int());
+        for (int i = 0; i < n; ++i)
+            haus_speichern(
+                i, static_cast<size_t>(i) < ids.size() ? std::optional(ids[i]) : std::nullopt, f);
+        std::string geblieben;
+        for (size_t i = static_cast<size_t>(n); i < ids.size(); ++i)
+            if (const auto name = ueberzaehlig(ids[i]))
+                geblieben += (geblieben.empty() ? "" : ", ") + *name;
+        return geblieben;
     });
-    return bleibt;
 }
 
 web::Response speichern(web::Request& req) {
@@ -176,20 +193,7 @@ web::Response speichern(web::Request& req) {
         kern::A.flash("Bitte mindestens den Namen des Vermieters eintragen.", "err");
         return web::redirect(web::url_for("einrichtung"));
     }
-    for (const auto& [k, v] : einstellungen_sammeln(f).liste)
-        kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {k, v});
-
-    const int n = anzahl_haeuser(f.get("anzahl_haeuser"));
-    std::vector<int64_t> ids;
-    for (const sql::Row& r : kern::q("SELECT id FROM houses ORDER BY id"))
-        ids.push_back(r[0].as_int());
-    for (int i = 0; i < n; ++i)
-        haus_speichern(
-            i, static_cast<size_t>(i) < ids.size() ? std::optional(ids[i]) : std::nullopt, f);
-    std::string geblieben;
-    for (size_t i = static_cast<size_t>(n); i < ids.size(); ++i)
-        if (const auto name = ueberzaehlig(ids[i]))
-            geblieben += (geblieben.empty() ? "" : ", ") + *name;
+    const std::string geblieben = einstellungen_und_haeuser(f);
     if (!geblieben.empty())
         kern::A.flash("Nicht entfernt, weil dort schon Buchungen sind: " + geblieben, "err");
 
@@ -232,7 +236,7 @@ json assistent_kontext(const kern::Einstellungen& s, const kern::Rows& houses, c
     for (const std::string& z : teilen(kern::einstellung(s, "bank"), '\n')) {
         const size_t p = z.find(':');
         if (p == std::string::npos) continue;
-        bank[klein(text::strip(std::string_view(z).substr(0, p)))] =
+        bank[text::to_lower(text::strip(std::string_view(z).substr(0, p)))] =
             std::string(text::strip(std::string_view(z).substr(p + 1)));
     }
     const bool neu = kern::einstellung(s, "einrichtung_fertig").empty();

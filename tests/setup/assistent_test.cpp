@@ -167,6 +167,12 @@ TEST(Assistent, KontextNachDerEinrichtung) {
     EXPECT_EQ(k["email"], "ada@example.org");
     EXPECT_EQ(k["strasse"], "Dorfstr. 3");
     EXPECT_EQ(k["ort"], "");
+    // "Tel." goes in one pass, as often as it stands there
+    s["vermieter_kontakt"] = " Tel. 05 Tel.7 \nada@example.org";
+    EXPECT_EQ(kontext(s)["telefon"], "05 7");
+    s["vermieter_kontakt"] = "TTel.el. 05";
+    EXPECT_EQ(kontext(s)["telefon"], "Tel. 05");
+    s["vermieter_kontakt"] = "ada@example.org";
     k = kontext({});
     EXPECT_TRUE(k["neu"].get<bool>());
     EXPECT_FALSE(k["name_leer"].get<bool>());
@@ -368,6 +374,20 @@ TEST(Assistent, SpeichernInSchritten) {
         }
         f.pruefen(m);
     }
+}
+
+TEST(Assistent, AbgebrochenesSpeichernLaesstNichtsHalbes) {
+    frisch();
+    haus("Eins");
+    kern::ex("CREATE TRIGGER abbruch BEFORE INSERT ON houses BEGIN SELECT RAISE(ABORT, 'x'); END");
+    const std::string vorher = stand();
+    Assistent a;
+    a.senden({{"vermieter_name", "Ada"}, {"strasse", "Weg 1"}, {"anzahl_haeuser", "2"}});
+    kern::ex("DROP TRIGGER abbruch");
+    EXPECT_EQ(a.antwort.status, 500);
+    // settings and houses go together or not at all; setup stays unfinished
+    EXPECT_EQ(stand(), vorher);
+    EXPECT_EQ(wert("einrichtung_fertig"), "");
 }
 
 TEST(Assistent, NeueInstallationLandetHier) {
