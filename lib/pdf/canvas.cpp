@@ -57,20 +57,13 @@ void Canvas::set_line_width(double w) {
 
 void Canvas::text(double x, double y, std::string_view s, int anchor) {
     if (!cr_ || s.empty()) return;
-    StyledText st{std::string(s), {}};
-    auto layout = detail::make_layout(st, font_, size_);
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
-    if (!line) return;
-    double w = 0;
-    if (anchor != 0) {
-        PangoRectangle logical;
-        pango_layout_line_get_extents(line, nullptr, &logical);
-        w = logical.width / double(PANGO_SCALE);
-    }
+    const auto laid = detail::plain_line(s, font_, size_);
+    if (!laid->line) return;
+    const double w = laid->width;
     double left = anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2);
     cairo_set_source_rgb(cr_, fill_.r, fill_.g, fill_.b);
     cairo_move_to(cr_, dev_x(left), dev_y(y));
-    pango_cairo_show_layout_line(cr_, line);
+    pango_cairo_show_layout_line(cr_, laid->line);
     cairo_new_path(cr_);
 }
 
@@ -86,12 +79,7 @@ void Canvas::draw_centred_string(double x, double y, std::string_view s) {
 
 double Canvas::string_width(std::string_view s, const std::string& alias, double size) {
     if (s.empty()) return 0;
-    StyledText st{std::string(s), {}};
-    auto layout = detail::make_layout(st, alias, size);
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
-    PangoRectangle logical;
-    pango_layout_line_get_extents(line, nullptr, &logical);
-    return logical.width / double(PANGO_SCALE);
+    return detail::plain_line(s, alias, size)->width;
 }
 
 void Canvas::line(double x1, double y1, double x2, double y2) {

@@ -138,6 +138,7 @@ struct CairoFree {
 };
 
 BuildResult write_pdf(const Document& doc, const Pages& pages) {
+    const SharedLayoutScope geteilt;
     const PageSetup& p = doc.page;
     BuildResult result;
     result.pages = static_cast<int>(pages.size());
@@ -250,7 +251,10 @@ void run_on_layout_thread(const std::function<void()>& fn) {
 
 BuildResult build(const Document& doc, const std::vector<FlowablePtr>& story) {
     BuildResult r;
-    run_on_layout_thread([&] { r = write_pdf(doc, lay_pages(doc, story)); });
+    run_on_layout_thread([&] {
+        const SharedLayoutScope geteilt;
+        r = write_pdf(doc, lay_pages(doc, story));
+    });
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "lib/pdf/pango_detail.hpp"
 
 #include <map>
+#include <optional>
 
 #include "lib/pdf/fonts.hpp"
 
@@ -40,6 +41,23 @@ struct ThreadFonts {
 };
 
 thread_local ThreadFonts fonts;
+
+thread_local std::optional<DocumentCache> cache;
+thread_local int cache_depth = 0;
+
+std::shared_ptr<const PlainLine> lay_plain(std::string_view text, const std::string& alias,
+                                           double size) {
+    auto p = std::make_shared<PlainLine>();
+    if (text.empty()) return p;
+    p->layout = make_layout(StyledText{std::string(text), {}}, alias, size);
+    p->line = pango_layout_get_line_readonly(p->layout.get(), 0);
+    if (p->line) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(p->line, nullptr, &logical);
+        p->width = logical.width / double(PANGO_SCALE);
+    }
+    return p;
+}
 
 void set_face(PangoFontDescription* d, const FontFace& f) {
     pango_font_description_set_family(d, f.family.c_str());
@@ -97,6 +115,35 @@ GPtr<PangoLayout> make_layout(const StyledText& st, const std::string& alias, do
         pango_layout_set_attributes(layout.get(), attrs.get());
     }
     return layout;
+}
+
+DocumentCache* document_cache() {
+    return cache ? &*cache : nullptr;
+}
+
+void open_document_cache() {
+    if (cache_depth++ == 0) cache.emplace();
+}
+
+void close_document_cache() {
+    if (--cache_depth == 0) cache.reset();
+}
+
+std::shared_ptr<const PlainLine> plain_line(std::string_view text, const std::string& alias,
+                                            double size) {
+    if (!cache) return lay_plain(text, alias, size);
+    const unsigned g = font_generation();
+    const size_t n = text.size();
+    std::string k;
+    k.reserve(sizeof size + sizeof g + sizeof n + n + alias.size());
+    k.append(reinterpret_cast<const char*>(&size), sizeof size);
+    k.append(reinterpret_cast<const char*>(&g), sizeof g);
+    k.append(reinterpret_cast<const char*>(&n), sizeof n);
+    k.append(text);
+    k += alias;
+    auto [it, neu] = cache->plain.try_emplace(std::move(k));
+    if (neu) it->second = lay_plain(text, alias, size);
+    return it->second;
 }
 
 }  // namespace pdf::detail

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "lib/pdf/markup.hpp"
 
@@ -32,5 +34,27 @@ const PangoFontDescription* font_description(const std::string& alias, double si
 
 // A layout for plain or styled text in a base font.
 GPtr<PangoLayout> make_layout(const StyledText& text, const std::string& alias, double size);
+
+// One line of plain text in a font, laid out once, with its logical width.
+struct PlainLine {
+    GPtr<PangoLayout> layout;
+    PangoLayoutLine* line = nullptr;  // owned by layout; null for empty text
+    double width = 0;
+};
+
+// What one document lays out, shared by everything drawn or measured in it, keyed by what
+// decides the result (text, font, size, width, font generation).
+struct DocumentCache {
+    std::unordered_map<std::string, std::shared_ptr<void>> paragraphs;
+    std::unordered_map<std::string, std::shared_ptr<const PlainLine>> plain;
+};
+// This thread's cache while a SharedLayoutScope lives on it; null otherwise.
+DocumentCache* document_cache();
+void open_document_cache();
+void close_document_cache();
+
+// A line of plain text: from the document cache inside a scope, laid out anew outside.
+std::shared_ptr<const PlainLine> plain_line(std::string_view text, const std::string& alias,
+                                            double size);
 
 }  // namespace pdf::detail

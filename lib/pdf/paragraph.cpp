@@ -1,8 +1,6 @@
 #include "lib/pdf/paragraph.hpp"
 
 #include <cmath>
-#include <optional>
-#include <unordered_map>
 
 #include "lib/pdf/fonts.hpp"
 
@@ -23,10 +21,6 @@ struct Paragraph::Laid {
 
 namespace {
 
-// The layouts of the current scope by what decides them; empty outside a scope.
-thread_local std::optional<std::unordered_map<std::string, std::shared_ptr<void>>> geteilt;
-thread_local int geteilt_tiefe = 0;
-
 std::string schluessel(const std::string& markup, const ParagraphStyle& s, double w) {
     std::string k;
     k.reserve(markup.size() + s.font.size() + 40);
@@ -46,11 +40,11 @@ std::string schluessel(const std::string& markup, const ParagraphStyle& s, doubl
 }  // namespace
 
 SharedLayoutScope::SharedLayoutScope() {
-    if (geteilt_tiefe++ == 0) geteilt.emplace();
+    detail::open_document_cache();
 }
 
 SharedLayoutScope::~SharedLayoutScope() {
-    if (--geteilt_tiefe == 0) geteilt.reset();
+    detail::close_document_cache();
 }
 
 Paragraph::Paragraph(std::string markup, ParagraphStyle style)
@@ -66,10 +60,11 @@ double Paragraph::space_after() const {
 
 void Paragraph::layout(double avail_w) {
     if (laid_ && (laid_->width == avail_w || first_ > 0 || last_ >= 0)) return;
+    detail::DocumentCache* geteilt = detail::document_cache();
     std::string k;
     if (geteilt) {
         k = schluessel(*markup_, *style_, avail_w);
-        if (const auto it = geteilt->find(k); it != geteilt->end()) {
+        if (const auto it = geteilt->paragraphs.find(k); it != geteilt->paragraphs.end()) {
             laid_ = std::static_pointer_cast<Laid>(it->second);
             return;
         }
@@ -108,7 +103,7 @@ void Paragraph::layout(double avail_w) {
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
     }
-    if (geteilt) geteilt->emplace(std::move(k), laid);
+    if (geteilt) geteilt->paragraphs.emplace(std::move(k), laid);
     laid_ = std::move(laid);
 }
 

@@ -20,8 +20,8 @@ struct ParagraphStyle {
 };
 
 // While one lives on a thread, paragraphs of equal mark-up, style and width laid out on that
-// thread share one layout (tables repeat the same words in many cells). One document's
-// layout pass holds one.
+// thread share one layout (tables repeat the same words in many cells), and so do canvas
+// strings of equal text and font, measured or drawn. A document's layout and drawing hold one.
 class SharedLayoutScope {
   public:
     SharedLayoutScope();
