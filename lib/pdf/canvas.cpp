@@ -3,15 +3,27 @@
 #include <memory>
 
 #include "lib/pdf/pango_detail.hpp"
+#include "lib/pdf/text_batch.hpp"
 
 namespace pdf {
 
-Canvas::Canvas(cairo_t* cr, double page_width, double page_height, int page_number, int page_count)
+Canvas::Canvas(cairo_t* cr, double page_width, double page_height, int page_number, int page_count,
+               detail::TextBatch* batch)
     : cr_(cr),
+      batch_(cr ? batch : nullptr),
       width_(page_width),
       height_(page_height),
       page_number_(page_number),
       page_count_(page_count) {}
+
+void Canvas::flush() const {
+    if (batch_) batch_->flush();
+}
+
+cairo_t* Canvas::cairo() const {
+    flush();
+    return cr_;
+}
 
 void Canvas::save_state() {
     saved_.push_back({fill_, stroke_, line_width_, font_, size_, ox_, oy_});
@@ -29,6 +41,7 @@ void Canvas::restore_state() {
     ox_ = s.ox;
     oy_ = s.oy;
     saved_.pop_back();
+    if (batch_) batch_->before_restore();
     if (cr_) cairo_restore(cr_);
 }
 
@@ -60,10 +73,18 @@ void Canvas::text(double x, double y, std::string_view s, int anchor) {
     const auto laid = detail::plain_line(s, font_, size_);
     if (!laid->line) return;
     const double w = laid->width;
-    double left = anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2);
-    cairo_set_source_rgb(cr_, fill_.r, fill_.g, fill_.b);
-    cairo_move_to(cr_, dev_x(left), dev_y(y));
-    pango_cairo_show_layout_line(cr_, laid->line);
+    draw_layout_line(laid->line, anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2), y, fill_);
+}
+
+void Canvas::draw_layout_line(PangoLayoutLine* line, double x, double y, const Color& c) {
+    if (!cr_ || !line) return;
+    if (batch_) {
+        if (batch_->add(line, dev_x(x), dev_y(y), c)) return;
+        batch_->flush();
+    }
+    cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+    cairo_move_to(cr_, dev_x(x), dev_y(y));
+    pango_cairo_show_layout_line(cr_, line);
     cairo_new_path(cr_);
 }
 
@@ -84,6 +105,7 @@ double Canvas::string_width(std::string_view s, const std::string& alias, double
 
 void Canvas::line(double x1, double y1, double x2, double y2) {
     if (!cr_) return;
+    flush();
     cairo_set_source_rgb(cr_, stroke_.r, stroke_.g, stroke_.b);
     cairo_set_line_width(cr_, line_width_);
     cairo_move_to(cr_, dev_x(x1), dev_y(y1));
@@ -93,6 +115,7 @@ void Canvas::line(double x1, double y1, double x2, double y2) {
 
 void Canvas::lines(const std::vector<std::array<double, 4>>& segments) {
     if (!cr_ || segments.empty()) return;
+    flush();
     cairo_set_source_rgb(cr_, stroke_.r, stroke_.g, stroke_.b);
     cairo_set_line_width(cr_, line_width_);
     for (const auto& [x1, y1, x2, y2] : segments) {
@@ -104,6 +127,7 @@ void Canvas::lines(const std::vector<std::array<double, 4>>& segments) {
 
 void Canvas::rect(double x, double y, double w, double h, bool stroke, bool fill) {
     if (!cr_) return;
+    flush();
     cairo_rectangle(cr_, dev_x(x), dev_y(y + h), w, h);
     if (fill) {
         cairo_set_source_rgb(cr_, fill_.r, fill_.g, fill_.b);
@@ -122,12 +146,15 @@ void Canvas::rect(double x, double y, double w, double h, bool stroke, bool fill
 
 void Canvas::clip_rect(double x, double y, double w, double h) {
     if (!cr_) return;
+    flush();
+    if (batch_) batch_->clipped();
     cairo_rectangle(cr_, dev_x(x), dev_y(y + h), w, h);
     cairo_clip(cr_);
 }
 
 void Canvas::draw_jpeg(const JpegImage& img, double x, double y, double w, double h) {
     if (!cr_ || !img.surface) return;
+    flush();
     cairo_save(cr_);
     cairo_translate(cr_, dev_x(x), dev_y(y + h));
     // A one-pixel surface that the PDF fills with the whole JPEG (see JpegImage::surface).

@@ -10,21 +10,30 @@
 #include "lib/pdf/geometry.hpp"
 #include "lib/pdf/image.hpp"
 
+struct _PangoLayoutLine;
+
 // The drawing surface of one page. Coordinates are points from the bottom-left
 // corner of the page, y upwards. Without a cairo context (a measure-only pass)
 // every drawing call is a no-op.
 namespace pdf {
 
+namespace detail {
+class TextBatch;
+}
+
 class Canvas {
   public:
-    Canvas(cairo_t* cr, double page_width, double page_height, int page_number, int page_count);
+    // With a batch, text is gathered there and drawn in few operations (the document's pages).
+    Canvas(cairo_t* cr, double page_width, double page_height, int page_number, int page_count,
+           detail::TextBatch* batch = nullptr);
 
     int page_number() const { return page_number_; }
     int page_count() const { return page_count_; }
     double width() const { return width_; }
     double height() const { return height_; }
     bool drawing() const { return cr_ != nullptr; }
-    cairo_t* cairo() const { return cr_; }
+    // For drawing with cairo directly: gathered text goes out first.
+    cairo_t* cairo() const;
 
     void save_state();
     void restore_state();
@@ -42,6 +51,9 @@ class Canvas {
     void draw_right_string(double x_right, double y, std::string_view text);
     void draw_centred_string(double x_centre, double y, std::string_view text);
     static double string_width(std::string_view text, const std::string& alias, double size);
+    // A line laid out by pango, its baseline starting at (x, y), in colour c where its text
+    // sets none.
+    void draw_layout_line(_PangoLayoutLine* line, double x, double y, const Color& c);
 
     void line(double x1, double y1, double x2, double y2);
     // Many segments (x1, y1, x2, y2) stroked as one path, in the current stroke colour.
@@ -63,6 +75,7 @@ class Canvas {
         double ox = 0, oy = 0;
     };
     cairo_t* cr_;
+    detail::TextBatch* batch_;
     double width_, height_;
     int page_number_, page_count_;
     Color fill_ = BLACK, stroke_ = BLACK;
@@ -73,6 +86,7 @@ class Canvas {
     std::vector<State> saved_;
 
     void text(double x, double y, std::string_view text, int anchor);
+    void flush() const;
 };
 
 }  // namespace pdf

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lib/pdf/paragraph.hpp"
+#include "lib/pdf/text_batch.hpp"
 
 namespace pdf {
 
@@ -151,23 +152,28 @@ BuildResult write_pdf(const Document& doc, const Pages& pages) {
                                        doc.author.c_str());
     {
         std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
+        detail::TextBatch batch(cr.get());
         const double fbot = p.bottom + p.frame_padding;
         const double ftop = p.height - p.top - p.frame_padding;
         for (size_t i = 0; i < pages.size(); ++i) {
-            Canvas canvas(cr.get(), p.width, p.height, static_cast<int>(i + 1), result.pages);
+            const int n = static_cast<int>(i + 1);
+            Canvas canvas(cr.get(), p.width, p.height, n, result.pages, &batch);
             const PageCallback& cb = i == 0 ? doc.on_first_page : doc.on_later_pages;
             if (cb) {
                 cairo_save(cr.get());
                 cb(canvas);
+                batch.before_restore();
                 cairo_restore(cr.get());
             }
             for (const auto& pl : pages[i]) {
-                Canvas c(cr.get(), p.width, p.height, static_cast<int>(i + 1), result.pages);
+                Canvas c(cr.get(), p.width, p.height, n, result.pages, &batch);
                 cairo_save(cr.get());
                 if (pl.clip) c.clip_rect(0, fbot, p.width, ftop - fbot);
                 pl.f->draw(c, pl.x, pl.y);
+                batch.before_restore();
                 cairo_restore(cr.get());
             }
+            batch.new_page();
             cairo_show_page(cr.get());
         }
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)

@@ -142,19 +142,15 @@ std::vector<FlowablePtr> Paragraph::split_forced(double avail_w, double avail_h)
 }
 
 void Paragraph::draw(Canvas& canvas, double x, double y) {
-    cairo_t* cr = canvas.cairo();
-    if (!cr || !laid_ || !laid_->layout) return;
+    if (!canvas.drawing() || !laid_ || !laid_->layout) return;
     const int n = line_count();
     const double top = y + n * style_->leading;
-    cairo_set_source_rgb(cr, style_->color.r, style_->color.g, style_->color.b);
     double baseline = 0;
     for (int i = 0; i < n; ++i) {
         const auto& line = laid_->lines[first_ + i];
         baseline = i == 0 ? top - line.ascent : baseline - style_->leading;
-        cairo_move_to(cr, canvas.dev_x(x + line.x), canvas.dev_y(baseline));
-        pango_cairo_show_layout_line(cr, line.line);
+        canvas.draw_layout_line(line.line, x + line.x, baseline, style_->color);
     }
-    cairo_new_path(cr);
 }
 
 }  // namespace pdf

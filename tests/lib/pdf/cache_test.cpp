@@ -1,8 +1,12 @@
 // Layouts shared within a document: equal text in another font, size, width or alignment must
 // never take a neighbour's layout, and a measure before drawing must match what is drawn.
+// Text gathered into few drawing operations: what lies over what, clips and colours as drawn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "lib/pdf/document.hpp"
@@ -129,6 +133,108 @@ TEST(SharedLayouts, EqualParagraphsInOtherColumnsAndStylesBreakForTheirOwnWidth)
     EXPECT_NEAR(rechts_max, links_rand + schmal + 300 - 6, 0.6);
     // the bold cell is wider than the plain one of the same text
     EXPECT_GT(Canvas::string_width(text, "TL-Bold", 10), Canvas::string_width(text, "TL", 10) + 1);
+}
+
+// The page rendered at 1 px per point: RGB rows from the top.
+struct Bild {
+    int w = 0, h = 0;
+    std::string px;
+    // Pixels in the rectangle (points from the top-left) that `passt` accepts.
+    template <class F>
+    int zaehlen(double x0, double y0, double x1, double y1, F passt) const {
+        int n = 0;
+        for (int y = static_cast<int>(y0); y < static_cast<int>(y1) && y < h; ++y)
+            for (int x = static_cast<int>(x0); x < static_cast<int>(x1) && x < w; ++x) {
+                const auto* p = reinterpret_cast<const unsigned char*>(px.data()) + 3 * (y * w + x);
+                n += passt(p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+Bild rendern(const std::string& pdf) {
+    probe::File f(pdf);
+    const std::string ppm = probe::run("pdftoppm -r 72 -f 1 -l 1 '" + f.path() + "' 2>/dev/null");
+    Bild b;
+    int maxval = 0, n = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &b.w, &b.h, &maxval, &n) != 3)
+        throw std::runtime_error("no picture");
+    b.px = ppm.substr(n + 1);
+    if (b.px.size() < static_cast<size_t>(3 * b.w * b.h)) throw std::runtime_error("short picture");
+    return b;
+}
+
+bool dunkel(unsigned char r, unsigned char g, unsigned char b) {
+    return r < 100 && g < 100 && b < 100;
+}
+bool weiss(unsigned char r, unsigned char g, unsigned char b) {
+    return r > 240 && g > 240 && b > 240;
+}
+bool rot(unsigned char r, unsigned char g, unsigned char b) {
+    return r > 180 && g < 80 && b < 80;
+}
+
+// Draws with the canvas at fixed page positions (points from the top-left).
+struct Zeichnung : Flowable {
+    std::function<void(Canvas&)> f;
+    explicit Zeichnung(std::function<void(Canvas&)> g) : f(std::move(g)) {}
+    Size wrap(double, double) override { return {0, 0}; }
+    void draw(Canvas& c, double, double) override { f(c); }
+};
+
+TEST(GatheredText, KeepsOrderClipsAndColours) {
+    Document d;
+    d.page = PageSetup::a4_portrait(20 * mm, 20 * mm, 20 * mm, 20 * mm);
+    const double H = d.page.height;
+    std::vector<FlowablePtr> story;
+    // white words on a dark table band: the band first, the words over it
+    auto band = std::make_shared<Table>(std::vector<Row>{{std::make_shared<Paragraph>(
+                                            "<font color='white'><b>WEISS AUF DUNKEL</b></font>",
+                                            ParagraphStyle{"b", "TL", 20, 24})}},
+                                        std::vector<double>{300});
+    band->background(ALL, Color::from("#1F2A2E")).set_h_align(Align::left);
+    story.push_back(band);
+    // words, then a later flowable's white box over them: hidden
+    story.push_back(std::make_shared<Zeichnung>([H](Canvas& c) {
+        c.set_font("TL", 20);
+        c.draw_string(100, H - 200, "VERDECKT");
+    }));
+    story.push_back(std::make_shared<Zeichnung>([H](Canvas& c) {
+        c.set_fill_color(WHITE);
+        c.rect(90, H - 210, 200, 40, false, true);
+    }));
+    // a clip that ends before the words do, then lifted: cut at its edge
+    story.push_back(std::make_shared<Zeichnung>([H](Canvas& c) {
+        c.save_state();
+        c.clip_rect(100, H - 310, 60, 40);
+        c.set_font("TL", 20);
+        c.draw_string(100, H - 300, "WWWWWWWWWWWW");
+        c.restore_state();
+        c.set_font("TL", 10);
+        c.draw_string(100, H - 400, "danach");
+    }));
+    // colours of runs within one line
+    story.push_back(std::make_shared<Zeichnung>([H](Canvas& c) {
+        Paragraph p("<font color='#E00000'>ROT</font> schwarz", ParagraphStyle{"r", "TL", 20, 24});
+        p.wrap(300, 100);
+        p.draw(c, 100, H - 500);
+    }));
+    const std::string pdf = build(d, story).pdf;
+    const Bild b = rendern(pdf);
+
+    const double top = 20 * mm + 6;
+    EXPECT_GT(b.zaehlen(20 * mm + 6, top, 20 * mm + 306, top + 28, weiss), 100);
+    EXPECT_GT(b.zaehlen(20 * mm + 6, top, 20 * mm + 306, top + 28, dunkel), 1000);
+    EXPECT_EQ(b.zaehlen(90, 170, 290, 210, dunkel), 0) << "text drawn over the later box";
+    EXPECT_GT(b.zaehlen(100, 280, 160, 305, dunkel), 50);
+    EXPECT_EQ(b.zaehlen(162, 270, 300, 310, dunkel), 0) << "text escaped its clip";
+    EXPECT_GT(b.zaehlen(100, 390, 140, 402, dunkel), 10);
+    EXPECT_GT(b.zaehlen(100, 476, 150, 502, rot), 50);
+    EXPECT_GT(b.zaehlen(150, 476, 260, 502, dunkel), 50);
+    EXPECT_EQ(b.zaehlen(150, 476, 260, 502, rot), 0);
+    const std::string text = probe::text(pdf);
+    for (const char* w : {"WEISS AUF DUNKEL", "VERDECKT", "danach", "ROT schwarz"})
+        EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
 }
 
 }  // namespace
