@@ -5,10 +5,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
+#include "core/pfade.hpp"
 #include "guests/seiten.hpp"
 #include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
@@ -89,14 +91,15 @@ Bestand& bestand() {
     return b;
 }
 
+// `aendern` (with a running number) changes the database before each request.
 void anfrage(benchmark::State& state, const std::string& pfad, const std::string& query,
-             bool nach_aenderung = false) {
+             const std::function<void(int)>& aendern = {}) {
     const kern::Kern& A = *bestand().A;
     int n = 0;
     for (auto _ : state) {
-        if (nach_aenderung) {
+        if (aendern) {
             state.PauseTiming();
-            kern::ex("UPDATE guests SET notizen=? WHERE id=1", {"Stand " + std::to_string(++n)});
+            aendern(++n);
             state.ResumeTiming();
         }
         web::Request r;
@@ -124,12 +127,30 @@ void BM_suche_monat(benchmark::State& s) {
 void BM_gaesteliste_filter(benchmark::State& s) {
     anfrage(s, "/gaeste", "zwanenburg");
 }
-// The first search after a change of the database: every record is read again, only the
-// changed guest and its bookings and documents are prepared again.
+// The first search after a change of the database by the program: only the changed guest
+// or booking (and what shows its texts) is read and prepared again.
 void BM_suche_nach_aenderung(benchmark::State& s) {
-    anfrage(s, "/suche", "zwanenburg", true);
+    anfrage(s, "/suche", "zwanenburg", [](int n) {
+        kern::ex("UPDATE guests SET notizen=? WHERE id=1", {"Stand " + std::to_string(n)});
+    });
+}
+void BM_suche_nach_buchungsaenderung(benchmark::State& s) {
+    anfrage(s, "/suche", "zwanenburg", [](int n) {
+        kern::ex("UPDATE bookings SET notizen=? WHERE id=1", {"Stand " + std::to_string(n)});
+    });
+}
+// The same after a change by another program: every row is read again, only the changed
+// ones are prepared again.
+void BM_suche_nach_fremder_aenderung(benchmark::State& s) {
+    anfrage(s, "/suche", "zwanenburg", [](int n) {
+        auto con = sql::Connection::open(kern::DB);
+        con.execute("UPDATE guests SET notizen=? WHERE id=1", {"Fremd " + std::to_string(n)});
+        con.commit();
+    });
 }
 BENCHMARK(BM_suche_nach_aenderung)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_suche_nach_buchungsaenderung)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_suche_nach_fremder_aenderung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_seltenes_wort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_umlaut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_suche_telefon)->Unit(benchmark::kMillisecond);

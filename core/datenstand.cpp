@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/aenderungen.hpp"
 #include "core/pfade.hpp"
 #include "lib/web/request.hpp"
 
@@ -74,8 +75,9 @@ struct Gemerkt {
 };
 thread_local Gemerkt t_gemerkt;
 
-int commit_gesehen(void*) {
+int commit_gesehen(void* con) {
     g_commits.fetch_add(1, std::memory_order_release);
+    aenderungen_festhalten(static_cast<sqlite3*>(con));
     return 0;  // the commit goes ahead
 }
 
@@ -112,7 +114,8 @@ uint64_t pruefen() {
 }  // namespace
 
 void commits_melden(sqlite3* con) {
-    sqlite3_commit_hook(con, commit_gesehen, nullptr);
+    sqlite3_commit_hook(con, commit_gesehen, con);
+    aenderungen_verfolgen(con);
 }
 
 uint64_t datenstand() {

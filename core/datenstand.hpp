@@ -16,7 +16,8 @@ namespace kern {
 uint64_t datenstand();
 
 // Lets datenstand see commits made through `con` at once: within one web request the
-// change check runs once, and again after such a commit.
+// change check runs once, and again after such a commit. Also follows the rows they
+// change (core/aenderungen.hpp).
 void commits_melden(sqlite3* con);
 
 // True while this thread works inside a Bindung: its own uncommitted writes are not seen

@@ -1,14 +1,17 @@
 #pragma once
 // Every guest, booking and document as the search sees it, kept between searches. After a
-// change of the database every row is read again, but only the records whose text could
-// differ are prepared again.
+// change made by this process only the rows it changed are read and prepared again; after
+// any other change every row is read again, and only the records whose text could differ
+// are prepared again.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/aenderungen.hpp"
 #include "guests/suche.hpp"
 
 namespace gaeste {
@@ -44,15 +47,21 @@ struct Suchbestand {
     std::vector<Gastsuche> gast;  // parallel to gaeste
     std::unordered_map<int64_t, Haussuche> haeuser;
     Suchliste buchungen;
-    std::vector<uint32_t> gast_der_buchung;  // index into gaeste
+    std::vector<int64_t> gast_der_buchung;  // guest ids, parallel to buchungen
     Suchliste dokumente;
+    std::vector<int64_t> buchung_des_dokuments;  // booking ids, parallel to dokumente
+    std::optional<kern::Dateistand> stand;       // the file's state read, when known
+    bool nur_geaenderte = false;                 // made from the changed rows alone
 };
 
-// Reads the four tables in one transaction; records unchanged since `alt` (may be null)
-// are taken over from it.
+// Reads every row of the four tables in one transaction; records unchanged since `alt`
+// (may be null) are taken over from it.
 Suchbestand suchbestand_lesen(const Suchbestand* alt);
-// The same, moving what it takes over out of `alt`.
-Suchbestand suchbestand_lesen(Suchbestand&& alt);
+
+// `alt` brought up to date: from the rows changed since, when this process made every
+// change; else as suchbestand_lesen. The second form moves what it keeps out of `alt`.
+Suchbestand suchbestand_aktualisieren(const Suchbestand& alt);
+Suchbestand suchbestand_aktualisieren(Suchbestand&& alt);
 
 // The state of the database now, brought up to date only when it changed.
 std::shared_ptr<const Suchbestand> suchbestand();
