@@ -1,6 +1,9 @@
 #include "tests/housekeeping/umgebung.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
@@ -24,6 +27,9 @@ struct Umgebung : testhilfe::WebUmgebung {
     void SetUp() override {
         testhilfe::heute_setzen(2025, 3, 10);
         testhilfe::WebUmgebung::SetUp();
+        // the key of the stored passwords lives here, never in the user's own profile
+        std::filesystem::create_directories(daten / "profil");
+        ::setenv("LOCALAPPDATA", (daten / "profil").c_str(), 1);
     }
     void TearDown() override {
         testhilfe::WebUmgebung::TearDown();
