@@ -107,6 +107,8 @@ TEST(Beispieldaten, VolleFassungMachtDieErstenZweiHaeuserZuBeispielhaeusern) {
         EXPECT_TRUE(bild_da(1));
         EXPECT_TRUE(bild_da(2));
         EXPECT_FALSE(bild_da(3));
+        // the letters fade the drawn picture like an uploaded photo
+        EXPECT_TRUE(dokumente::wasserzeichen_blass(2, "15"));
         for (const auto& [k, v] : beispieldaten::VERMIETER) EXPECT_EQ(wert(std::string(k)), v) << k;
         EXPECT_EQ(wert("einrichtung_fertig"), "Beispieldaten");
         EXPECT_EQ(wert("beispieldaten"), "2025-01-15");
