@@ -60,6 +60,10 @@ std::vector<int64_t> haus_ids() {
     return ids;
 }
 
+int64_t anzahl(const std::string& tabelle) {
+    return (*kern::q1("SELECT COUNT(*) FROM " + tabelle))[0].as_int();
+}
+
 int64_t buchung(int64_t haus) {
     const int64_t g = kern::ex("INSERT INTO guests(name) VALUES('Ada Beispiel')");
     return kern::ex(
@@ -357,6 +361,14 @@ TEST(Assistent, SpeichernInSchritten) {
              EXPECT_EQ(m,
                        "err: Nicht entfernt, weil dort schon Buchungen sind: Drei\n" + WILLKOMMEN);
          }},
+        {"sample data while bookings exist: nothing added, no message",
+         [] {},
+         {{"vermieter_name", "Ada"}, {"anzahl_haeuser", "2"}, {"beispieldaten", "1"}},
+         [&](const std::string& m) {
+             EXPECT_EQ(m, WILLKOMMEN);
+             EXPECT_EQ(anzahl("guests"), 1);
+             EXPECT_EQ(anzahl("bookings"), 1);
+         }},
     };
     leeren();
     Assistent a;
@@ -374,6 +386,44 @@ TEST(Assistent, SpeichernInSchritten) {
         }
         f.pruefen(m);
     }
+}
+
+TEST(Assistent, BeispieldatenAufDenGespeichertenHaeusern) {
+    leeren();
+    setzen("einrichtung_fertig", "");
+    Assistent a;
+    const std::string m = a.senden({{"vermieter_name", "Ada"},
+                                    {"anzahl_haeuser", "2"},
+                                    {"neu0_name", "Seeblick"},
+                                    {"neu1_name", "Düne"},
+                                    {"beispieldaten", "1"}});
+    EXPECT_EQ(m, WILLKOMMEN);
+    EXPECT_GT(anzahl("bookings"), 0);
+    EXPECT_EQ(anzahl("houses"), 2);
+    EXPECT_EQ((*kern::q1("SELECT COUNT(*) FROM bookings b JOIN houses h ON h.id=b.house_id "
+                         "WHERE h.name IN ('Seeblick', 'Düne')"))[0]
+                  .as_int(),
+              anzahl("bookings"));
+    // the landlord stays the one just saved, setup is finished with today's date
+    EXPECT_EQ(wert("vermieter_name"), "Ada");
+    EXPECT_EQ(wert("einrichtung_fertig"), "2025-06-15");
+}
+
+TEST(Assistent, ScheiternderBeispiellaufUndFertig) {
+    leeren();
+    setzen("einrichtung_fertig", "");
+    kern::ex(
+        "CREATE TRIGGER abbruch BEFORE INSERT ON guests BEGIN SELECT RAISE(ABORT, 'Testabbruch'); "
+        "END");
+    Assistent a;
+    const std::string m =
+        a.senden({{"vermieter_name", "Ada"}, {"anzahl_haeuser", "2"}, {"beispieldaten", "1"}});
+    kern::ex("DROP TRIGGER abbruch");
+    EXPECT_EQ(m.rfind("err: Beispieldaten konnten nicht angelegt werden: ", 0), 0u) << m;
+    EXPECT_NE(m.find("Testabbruch"), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.find('\n') + 1), WILLKOMMEN);
+    EXPECT_EQ(wert("einrichtung_fertig"), "2025-06-15");
+    EXPECT_EQ(anzahl("bookings"), 0);
 }
 
 TEST(Assistent, AbgebrochenesSpeichernLaesstNichtsHalbes) {
