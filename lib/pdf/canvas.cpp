@@ -71,9 +71,12 @@ void Canvas::set_line_width(double w) {
 void Canvas::text(double x, double y, std::string_view s, int anchor) {
     if (!cr_ || s.empty()) return;
     const auto laid = detail::plain_line(s, font_, size_);
-    if (!laid->line) return;
-    const double w = laid->width;
-    draw_layout_line(laid->line, anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2), y, fill_);
+    const double w = laid->width();
+    const double left = anchor == 0 ? x : (anchor > 0 ? x - w : x - w / 2);
+    if (batch_ && laid->runs() &&
+        batch_->add(laid->runs(), laid->text().c_str(), dev_x(left), dev_y(y), fill_))
+        return;
+    draw_layout_line(laid->layout_line(), left, y, fill_);
 }
 
 void Canvas::draw_layout_line(PangoLayoutLine* line, double x, double y, const Color& c) {
@@ -100,7 +103,7 @@ void Canvas::draw_centred_string(double x, double y, std::string_view s) {
 
 double Canvas::string_width(std::string_view s, const std::string& alias, double size) {
     if (s.empty()) return 0;
-    return detail::plain_line(s, alias, size)->width;
+    return detail::plain_line(s, alias, size)->width();
 }
 
 void Canvas::line(double x1, double y1, double x2, double y2) {

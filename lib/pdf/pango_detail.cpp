@@ -47,16 +47,21 @@ thread_local int cache_depth = 0;
 
 std::shared_ptr<const PlainLine> lay_plain(std::string_view text, const std::string& alias,
                                            double size) {
-    auto p = std::make_shared<PlainLine>();
-    if (text.empty()) return p;
-    p->layout = make_layout(StyledText{std::string(text), {}}, alias, size);
-    p->line = pango_layout_get_line_readonly(p->layout.get(), 0);
-    if (p->line) {
-        PangoRectangle logical;
-        pango_layout_line_get_extents(p->line, nullptr, &logical);
-        p->width = logical.width / double(PANGO_SCALE);
+    return std::make_shared<const PlainLine>(text, alias, size);
+}
+
+// Text that a layout would lay out as one line without tab stops.
+bool one_simple_line(std::string_view t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        const auto next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
+        if (c == 0xc2 && next >= 0x80 && next <= 0x9f) return false;  // C1 controls, NEL
+        if (c == 0xe2 && next == 0x80 && i + 2 < t.size() &&
+            (static_cast<unsigned char>(t[i + 2]) & 0xfe) == 0xa8)  // line, paragraph separator
+            return false;
     }
-    return p;
+    return true;  // right-to-left runs show in the itemization
 }
 
 void set_face(PangoFontDescription* d, const FontFace& f) {
@@ -144,6 +149,66 @@ std::shared_ptr<const PlainLine> plain_line(std::string_view text, const std::st
     auto [it, neu] = cache->plain.try_emplace(std::move(k));
     if (neu) it->second = lay_plain(text, alias, size);
     return it->second;
+}
+
+PlainLine::PlainLine(std::string_view text, const std::string& alias, double size)
+    : text_(text), alias_(alias), size_(size) {
+    if (text_.empty() || (one_simple_line(text_) && shape())) return;
+    const PangoLayoutLine* line = layout_line();
+    if (!line) return;
+    PangoRectangle logical;
+    pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(line), nullptr, &logical);
+    width_ = logical.width / double(PANGO_SCALE);
+}
+
+PlainLine::~PlainLine() {
+    g_slist_free(runs_);
+    for (PangoGlyphItem& g : items_) {
+        pango_item_free(g.item);
+        pango_glyph_string_free(g.glyphs);
+    }
+}
+
+bool PlainLine::shape() {
+    PangoContext* ctx = context();
+    AttrListPtr attrs(pango_attr_list_new());
+    pango_attr_list_insert(attrs.get(), pango_attr_font_desc_new(font_description(alias_, size_)));
+    const int n = static_cast<int>(text_.size());
+    GList* items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text_.data(), 0, n,
+                                               attrs.get(), nullptr);
+    bool ltr = true;
+    for (GList* l = items; l; l = l->next)
+        if (static_cast<PangoItem*>(l->data)->analysis.level & 1) ltr = false;
+    if (!ltr) {
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        return false;
+    }
+    const PangoShapeFlags flags = pango_context_get_round_glyph_positions(ctx)
+                                      ? PANGO_SHAPE_ROUND_POSITIONS
+                                      : PANGO_SHAPE_NONE;
+    int width = 0;
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_item(item, text_.data(), n, nullptr, glyphs, flags);
+        width += pango_glyph_string_get_width(glyphs);
+        PangoGlyphItem g{};
+        g.item = item;
+        g.glyphs = glyphs;
+        items_.push_back(g);
+    }
+    g_list_free(items);
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) runs_ = g_slist_prepend(runs_, &*it);
+    width_ = width / double(PANGO_SCALE);
+    return true;
+}
+
+PangoLayoutLine* PlainLine::layout_line() const {
+    if (!line_ && !text_.empty()) {
+        layout_ = make_layout(StyledText{text_, {}}, alias_, size_);
+        line_ = pango_layout_get_line_readonly(layout_.get(), 0);
+    }
+    return line_;
 }
 
 }  // namespace pdf::detail

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/pdf/markup.hpp"
 
@@ -35,11 +36,34 @@ const PangoFontDescription* font_description(const std::string& alias, double si
 // A layout for plain or styled text in a base font.
 GPtr<PangoLayout> make_layout(const StyledText& text, const std::string& alias, double size);
 
-// One line of plain text in a font, laid out once, with its logical width.
-struct PlainLine {
-    GPtr<PangoLayout> layout;
-    PangoLayoutLine* line = nullptr;  // owned by layout; null for empty text
-    double width = 0;
+// One line of plain text in a font, shaped once, with its logical width. Short strings are
+// itemized and shaped directly, which gives the glyphs a layout would give at a fraction of its
+// cost; the layout itself is made only where pango's renderer must draw the line.
+class PlainLine {
+  public:
+    PlainLine(std::string_view text, const std::string& alias, double size);
+    ~PlainLine();
+    PlainLine(const PlainLine&) = delete;
+    PlainLine& operator=(const PlainLine&) = delete;
+
+    const std::string& text() const { return text_; }
+    double width() const { return width_; }
+    // The shaped runs, left to right; null for empty text and where only a layout gives the
+    // line exactly (line ends, tabs, control characters, right-to-left text).
+    GSList* runs() const { return runs_; }
+    // The first line of the text laid out by pango; null for empty text.
+    PangoLayoutLine* layout_line() const;
+
+  private:
+    std::string text_, alias_;
+    double size_;
+    double width_ = 0;
+    std::vector<PangoGlyphItem> items_;
+    GSList* runs_ = nullptr;
+    mutable GPtr<PangoLayout> layout_;
+    mutable PangoLayoutLine* line_ = nullptr;
+
+    bool shape();
 };
 
 // What one document lays out, shared by everything drawn or measured in it, keyed by what

@@ -41,16 +41,19 @@ void TextBatch::use(cairo_scaled_font_t* font, const Color& c) {
 }
 
 bool TextBatch::add(PangoLayoutLine* line, double x, double y, const Color& c) {
-    for (const GSList* l = line->runs; l; l = l->next)
+    return add(line->runs, pango_layout_get_text(line->layout), x, y, c);
+}
+
+bool TextBatch::add(GSList* runs, const char* text, double x, double y, const Color& c) {
+    for (const GSList* l = runs; l; l = l->next)
         if (!drawable_alone(static_cast<const PangoGlyphItem*>(l->data))) return false;
     // pango starts from cairo's current point, which cairo keeps in fixed point
     cairo_move_to(cr_, x, y);
     double x0 = 0, y0 = 0;
     cairo_get_current_point(cr_, &x0, &y0);
     cairo_new_path(cr_);
-    const char* text = pango_layout_get_text(line->layout);
     int x_off = 0;
-    for (GSList* l = line->runs; l; l = l->next) {
+    for (GSList* l = runs; l; l = l->next) {
         auto* run = static_cast<PangoGlyphItem*>(l->data);
         const PangoItem* item = run->item;
         PangoGlyphString* gs = run->glyphs;

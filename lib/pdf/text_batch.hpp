@@ -23,6 +23,8 @@ class TextBatch {
     // Adds a line whose baseline starts at (x, y) in user space, in colour c where its text sets
     // none. false (nothing added): the line needs pango's renderer (lines, boxes, shapes, bidi).
     bool add(PangoLayoutLine* line, double x, double y, const Color& c);
+    // The same for shaped runs of `text`, left to right.
+    bool add(GSList* runs, const char* text, double x, double y, const Color& c);
     // Draws what was gathered.
     void flush();
     // A clip was set: gathered text must be drawn before the clip is lifted again.

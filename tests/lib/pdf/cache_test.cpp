@@ -65,6 +65,15 @@ TEST(SharedLayouts, EqualStringsInOtherFontsAndAnchorsKeepTheirOwnWidth) {
         c.draw_right_string(400, H - 300, wort);
         c.draw_string(100, H - 300, wort);
     };
+    // strings a single shaped line cannot stand for: tab stops, right-to-left text
+    const std::string tab = "Tab\tStopp", rtl = "Haus \u05E9\u05DC\u05D5\u05DD";
+    const auto erst = d.on_first_page;
+    d.on_first_page = [&](Canvas& c) {
+        erst(c);
+        c.set_font("TL", 10);
+        c.draw_right_string(400, c.height() - 400, tab);
+        c.draw_right_string(400, c.height() - 450, rtl);
+    };
     const std::string pdf = build(d, {}).pdf;
     EXPECT_DOUBLE_EQ(gemessen["10"], w10);
     EXPECT_DOUBLE_EQ(gemessen["20"], w20);
@@ -87,6 +96,19 @@ TEST(SharedLayouts, EqualStringsInOtherFontsAndAnchorsKeepTheirOwnWidth) {
     EXPECT_NEAR(z20[1].x1, 300 + w20 / 2, 0.6);
     EXPECT_NEAR(zf[1].x1, 400, 0.6);
     EXPECT_NEAR(zf[1].x1 - zf[1].x0, fett, 0.6);
+
+    double rechts_tab = 0, rechts_rtl = 0, links_tab = 1000, links_rtl = 1000;
+    for (const auto& w : words) {
+        if (w.y0 < 380 || w.y0 > 450) continue;
+        double& r = w.y0 < 420 ? rechts_tab : rechts_rtl;
+        double& l = w.y0 < 420 ? links_tab : links_rtl;
+        r = std::max(r, w.x1);
+        l = std::min(l, w.x0);
+    }
+    EXPECT_NEAR(rechts_tab, 400, 0.6);
+    EXPECT_NEAR(rechts_rtl, 400, 0.6);
+    EXPECT_NEAR(400 - links_tab, Canvas::string_width(tab, "TL", 10), 0.6);
+    EXPECT_NEAR(400 - links_rtl, Canvas::string_width(rtl, "TL", 10), 0.6);
 }
 
 TEST(SharedLayouts, EqualParagraphsInOtherColumnsAndStylesBreakForTheirOwnWidth) {
