@@ -5,6 +5,7 @@
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "core/import_datei.hpp"
+#include "payments/erinnerung_mail.hpp"
 #include "takeover/json_datei.hpp"
 #include "takeover/marke.hpp"
 
@@ -18,9 +19,13 @@ void mail_einrichtung_uebernehmen() {
     {
         sql::Connection con = kern::db();
         for (const auto& [name, wert] : j.items())
-            if (name.rfind("gast_", 0) == 0)
-                con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)",
-                            {name, klartext(wert)});
+            if (name.rfind("gast_", 0) == 0) {
+                std::string v = klartext(wert);
+                // the password never rests in the clear, as the settings page stores it
+                if (name == "gast_passwort" && !v.empty())
+                    v = erinnerung_mail::passwort_schuetzen(v);
+                con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {name, v});
+            }
         con.commit();
     }
     std::filesystem::remove(datei);

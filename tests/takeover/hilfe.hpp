@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -26,6 +27,8 @@ struct Umgebung : ::testing::Test {
 
     void SetUp() override {
         kern::BASE = programm.pfad;
+        // the key of stored passwords lives here, never in the user's own profile
+        ::setenv("LOCALAPPDATA", (programm.pfad / "profil").c_str(), 1);
         kern::A.start_schritte = {};
         testhilfe::heute_setzen(2025, 3, 1);
         kern::init_db();

@@ -2,6 +2,7 @@
 #include "takeover/mail_einrichtung.hpp"
 
 #include "core/fehler.hpp"
+#include "payments/erinnerung_mail.hpp"
 #include "tests/takeover/hilfe.hpp"
 
 namespace {
@@ -44,6 +45,20 @@ TEST_F(Mail, Uebernahme) {
     }
     // no file: nothing happens
     uebernahme::mail_einrichtung_uebernehmen();
+}
+
+// The account's password is stored protected; an empty one stays empty.
+TEST_F(Mail, PasswortGeschuetzt) {
+    datei("mail_einrichtung.json", R"({"gast_passwort": "Geheim-4711", "gast_benutzer": "b"})");
+    uebernahme::mail_einrichtung_uebernehmen();
+    const std::string gespeichert = wert("gast_passwort");
+    EXPECT_EQ(gespeichert.rfind("enc1:", 0), 0u) << gespeichert;
+    EXPECT_EQ(gespeichert.find("Geheim"), std::string::npos);
+    EXPECT_EQ(erinnerung_mail::passwort_lesen(gespeichert), "Geheim-4711");
+
+    datei("mail_einrichtung.json", R"({"gast_passwort": ""})");
+    uebernahme::mail_einrichtung_uebernehmen();
+    EXPECT_EQ(wert("gast_passwort"), "");
 }
 
 // A file that is no JSON object stays and changes nothing; the message never quotes it.
