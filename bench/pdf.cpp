@@ -187,6 +187,57 @@ void BM_BookingSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_BookingSheet)->Unit(benchmark::kMillisecond);
 
+// A long list: 1,500 rows of six cells over about 40 pages, with a repeated header, a rule
+// under every row and a page footer; most cell texts differ, as in a year's cash book.
+void BM_LongTable(benchmark::State& state) {
+    layout::schriften();
+    const auto P = style("p", 8.5, 10.5), PR = style("pr", 8.5, 10.5, "TL", Align::right);
+    const auto PK = style("pk", 8.5, 10.5, "TL", Align::left, GRAU);
+    auto para = [](std::string m, const ParagraphStyle& s) -> Cell {
+        return std::make_shared<Paragraph>(std::move(m), s);
+    };
+    int pages = 0;
+    for (auto _ : state) {
+        std::vector<Row> rows{{para("<b>Datum</b>", P), para("<b>Kategorie</b>", P),
+                               para("<b>Beschreibung</b>", P), para("<b>Haus</b>", P),
+                               para("<b>Zahlweg</b>", P), para("<b>Betrag</b>", PR)}};
+        for (int i = 0; i < 1500; ++i) {
+            const std::string tag =
+                std::to_string(1 + i % 28) + "." + std::to_string(1 + i / 125) + ".2025";
+            rows.push_back(
+                {para(tag, P), para(i % 7 ? "Reinigung/Wäsche" : "Strom", P),
+                 para("Posten " + std::to_string(i) +
+                          (i % 3 ? "" : " <font color='#6B7A80'>(aus Buchung)</font>"),
+                      P),
+                 para("Haus " + std::to_string(1 + i % 10), P), para(i % 2 ? "DKB" : "Bar", PK),
+                 para(std::to_string(10 + i * 7 % 900) + "," + std::to_string(10 + i % 90) + " €",
+                      PR)});
+        }
+        auto t = std::make_shared<Table>(std::move(rows),
+                                         shares(180 * mm, {0.12, 0.2, 0.32, 0.12, 0.1, 0.14}), 1);
+        t->valign(ALL, VAlign::top)
+            .line(TableCmd::line_below, ALL, 0.3, LINIE)
+            .background({0, 0, -1, 0}, Color::from("#EFEBE1"))
+            .padding(ALL, 3, 3, 2.5, 2.5);
+        Document doc;
+        doc.page = PageSetup::a4_portrait(15 * mm, 15 * mm, 15 * mm, 15 * mm);
+        doc.on_first_page = [](Canvas& c) {
+            c.save_state();
+            c.set_font("TL", 7);
+            c.set_fill_color(GRAU);
+            c.draw_right_string(c.width() - 15 * mm, 9 * mm,
+                                "Kassenbuch · Seite " + std::to_string(c.page_number()));
+            c.restore_state();
+        };
+        doc.on_later_pages = doc.on_first_page;
+        const auto r = build(doc, {t});
+        pages = r.pages;
+        benchmark::DoNotOptimize(r.pdf.data());
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_LongTable)->Unit(benchmark::kMillisecond);
+
 // ReportLab building the same letter, measured by its own script in this run.
 void BM_ReportLabLetter(benchmark::State& state) {
     double ms = 0;
