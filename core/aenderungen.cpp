@@ -112,6 +112,19 @@ void aenderungen_verfolgen(sqlite3* con) {
     }
     sqlite3_update_hook(con, geaendert, con);
     sqlite3_rollback_hook(con, zurueckgerollt, con);
+    // A file's counter only grows: entries at or beyond it belong to an earlier file at this
+    // place (written anew, or a new file on a reused inode) and would answer for the new one.
+    // Dropping one too many only costs a full comparison.
+    if (const std::optional<Dateistand> jetzt = lesen(con)) {
+        Buch& b = buch();
+        std::lock_guard lock(b.mutex);
+        std::erase_if(b.eintraege, [&](const Eintrag& e) {
+            const bool alt = e.vorher.dev == jetzt->dev && e.vorher.ino == jetzt->ino &&
+                             e.vorher.zaehler >= jetzt->zaehler;
+            if (alt) b.zeilen -= e.zeilen.size();
+            return alt;
+        });
+    }
 }
 
 void aenderungen_festhalten(sqlite3* con) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/datenbank.hpp"
 #include "core/pfade.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -160,6 +162,36 @@ TEST(Suchbestand, NachJederAenderungWieNeuGelesen) {
 
 // A write through a connection of its own, as another program would make it, makes every
 // row be read again.
+// A file written anew in place keeps its inode: what was followed for its earlier content must
+// not answer for the new one.
+TEST(Suchbestand, NeueDateiAmSelbenOrtGiltFuerSich) {
+    const Datenbank d;
+    for (int i = 0; i < 6; ++i) kern::ex("INSERT INTO guests(name) VALUES ('Alt')");
+    const std::filesystem::path frisch = kern::DATEN_DIR / "frisch.db";
+    {
+        auto con = sql::Connection::open(frisch);
+        con.script(kern::SCHEMA);
+        kern::spalten_migrieren(con);
+        con.commit();
+    }
+    {
+        std::ifstream in(frisch, std::ios::binary);
+        const std::string inhalt((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(kern::DB, std::ios::binary | std::ios::trunc) << inhalt;
+    }
+    kern::ex("INSERT INTO houses(id, name) VALUES (1, 'Seeblick')");
+    kern::ex("INSERT INTO guests(id, name) VALUES (1, 'Anna Meier')");
+    kern::ex(
+        "INSERT INTO bookings(id, house_id, guest_id, anreise, abreise) VALUES "
+        "(1, 1, 1, '2025-05-01', '2025-05-08')");
+    const Suchbestand alt = suchbestand_lesen(nullptr);
+    kern::ex("UPDATE guests SET name='Anna Visser' WHERE id=1");
+    const Suchbestand neu = suchbestand_aktualisieren(alt);
+    EXPECT_TRUE(neu.nur_geaenderte);
+    gleich(neu, suchbestand_lesen(nullptr), "neu");
+    EXPECT_EQ(neu.buchungen.gefunden(Suchanfrage(such_woerter("visser"))), std::vector<int64_t>{1});
+}
+
 TEST(Suchbestand, FremderSchreiberLiestAllesNeu) {
     const Datenbank d;
     kern::ex("INSERT INTO houses(id, name) VALUES (1, 'Seeblick')");
