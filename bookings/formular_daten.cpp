@@ -6,6 +6,8 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "language/parse.hpp"
+#include "language/ui_sprache.hpp"
+#include "language/ui_texte.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/unicode.hpp"
 #include "pricing/positionen.hpp"
@@ -24,8 +26,11 @@ const std::array<const char*, 10> POSITION_VORSCHLAEGE = {
     "Last-Minute-Rabatt", "Langzeitrabatt"};
 
 json vorschlaege() {
+    // a suggestion becomes the position's text when clicked: offered in the interface language
+    const std::string l = ui_sprache::aktuell();
     json v = json::array();
-    for (const char* t : POSITION_VORSCHLAEGE) v.push_back(t);
+    for (const char* t : POSITION_VORSCHLAEGE)
+        v.push_back(l == "de" ? std::string(t) : ui_sprache::hinweis(t, l));
     return v;
 }
 
