@@ -5,6 +5,7 @@
 #include "core/einstellungen.hpp"
 #include "language/parse.hpp"
 #include "language/texte.hpp"
+#include "language/ui_sprache.hpp"
 #include "language/vorlagen.hpp"
 #include "lib/text/date.hpp"
 #include "lib/web/app.hpp"
@@ -49,7 +50,9 @@ web::Response buchung(web::Request& r) {
     const long long hid = (*b)["house_id"].as_int();
     if (preise::braucht_saisons(preise::buchungswerte(*b)))
         vorrat.saisons[hid] = preise::saisons_aus(preise::saisons(hid));
-    const preise::Preiszeilen lines = preise::build_lines(*b, *h, s, "rechnung", "de", vorrat);
+    // the landlord reads the lines in the interface language (the letters keep the guest's)
+    const std::string l = ui_sprache::aktuell();
+    const preise::Preiszeilen lines = preise::build_lines(*b, *h, s, "rechnung", l, vorrat);
     const preise::Summen tot = preise::totals(lines, preise::anz_abzug(*b, s));
     const kern::Rows docs =
         kern::q("SELECT * FROM documents WHERE booking_id=? ORDER BY id DESC", {bid});
@@ -57,7 +60,7 @@ web::Response buchung(web::Request& r) {
     const json fr = zahlungen::to_json(zahlungen::fristen(*b, s));
 
     const bool nk_modus = preise::nk_modus(s);
-    const auto nk = preise::nk_abrechnung(*b, s, "de");
+    const auto nk = preise::nk_abrechnung(*b, s, l);
     const auto verbrauch = preise::nk_verbrauch(*b);
     json kaution = nullptr;
     if (nk_modus)
