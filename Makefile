@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps build run test bench sanitize clean format
+.PHONY: deps configure build program run test bench sanitize clean format
 
 deps:
 	@bash scripts/install-deps
@@ -10,16 +10,23 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
-build: deps $(BUILD)/build.ninja
+configure: deps $(BUILD)/build.ninja
+
+# The program and the tests; benchmarks only under `make bench`.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavelund
+
+run: program
 	@bash scripts/run
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavelund benches
 	@bash scripts/bench $(BUILD)
 
 # The template engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
