@@ -1,0 +1,327 @@
+// Every page and download at 1× and 10× the ten-year data set (10 and 40 houses, about 4,000
+// and 40,000 stays, 10,000 and 100,000 guests, blocked periods and a cash book over the whole
+// history), each served by the real program on its own file. Prints the growth between the
+// two sizes against the goals, and the 10× program's resident memory after every page.
+//
+//   bench_skalierung [--benchmark_filter=...] [--benchmark_min_time=...]
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "bench/zehn_jahre.hpp"
+#include "core/app.hpp"
+#include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
+#include "launcher/zusammenbau.hpp"
+#include "lib/platform/process.hpp"
+#include "lib/text/date.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a page must reach at 10×.
+enum class Art { Fenster, Einzel_pdf, Bericht, Alle };
+
+struct Seite {
+    std::string name;
+    std::string pfad;  // with {bid}, {did}, {gast}, {jahr}, {monat} filled per size
+    Art art;
+};
+
+// A program folder of its own per size (the data-folder lock is per program folder).
+struct Programmordner {
+    fs::path pfad;
+    Programmordner() {
+        std::string muster = (fs::temp_directory_path() / "tavelund-skalierung-XXXXXX").string();
+        pfad = ::mkdtemp(muster.data());
+        const fs::path quelle = TAVELUND_QUELLE;
+        fs::copy(quelle / "templates", pfad / "templates", fs::copy_options::recursive);
+        fs::create_directory_symlink(quelle / "static", pfad / "static");
+        fs::create_directory_symlink(quelle / "sprachen", pfad / "sprachen");
+        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / "tavelund";
+        std::error_code ec;
+        fs::create_hard_link(bin, pfad / "tavelund", ec);
+        if (ec) fs::copy_file(bin, pfad / "tavelund");
+        fs::create_directories(pfad / "lokal");
+    }
+    ~Programmordner() {
+        std::error_code ec;
+        fs::remove_all(pfad, ec);
+    }
+    Programmordner(const Programmordner&) = delete;
+    Programmordner& operator=(const Programmordner&) = delete;
+};
+
+bool lebt(int port) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(0, 200000);
+    auto r = c.Get("/__lebt");
+    return r && r->body == "tavelund";
+}
+
+// The real program on one data file, ended with the run.
+struct Programm {
+    Programmordner ordner;
+    int port;
+    std::optional<platform::Child> kind;
+    Programm(const fs::path& db, int p) : port(p) {
+        platform::SpawnOptions opt;
+        opt.cwd = ordner.pfad;
+        opt.null_stdio = true;
+        opt.env = {{"LOCALAPPDATA", (ordner.pfad / "lokal").string()},
+                   {"TAVELUND_PORT", std::to_string(port)},
+                   {"TAVELUND_ICAL_PORT", std::to_string(port + 1)},
+                   {"TAVELUND_KEIN_FENSTER", "1"},
+                   {"TAVELUND_DB", db.string()},
+                   {"DISPLAY", std::nullopt}};
+        kind.emplace(platform::spawn({(ordner.pfad / "tavelund").string()}, opt));
+        while (!lebt(port)) {
+            if (!kind->running())
+                throw std::runtime_error("Programm startet nicht: " + db.string());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~Programm() {
+        httplib::Client c("127.0.0.1", port);
+        c.Post("/__beenden?neustart=1", "", "text/plain");
+        kind->wait();
+    }
+    Programm(const Programm&) = delete;
+    Programm& operator=(const Programm&) = delete;
+
+    // Resident and peak resident memory in MB, from the kernel's view of the process.
+    std::pair<double, double> speicher() const {
+        std::ifstream f("/proc/" + std::to_string(kind->pid()) + "/status");
+        double rss = 0, hwm = 0;
+        for (std::string z; std::getline(f, z);) {
+            if (z.rfind("VmRSS:", 0) == 0) rss = std::stod(z.substr(6)) / 1024;
+            if (z.rfind("VmHWM:", 0) == 0) hwm = std::stod(z.substr(6)) / 1024;
+        }
+        return {rss, hwm};
+    }
+};
+
+// One size: its data file and the values its paths name.
+struct Groesse {
+    int faktor;
+    fs::path db;
+    std::map<std::string, std::string> werte;
+    std::unique_ptr<Programm> programm;
+};
+
+const text::Date HEUTE = text::today();
+
+// The schema written once by the program's own start-up, then one file per size filled in
+// a single transaction.
+std::vector<Groesse>& groessen() {
+    static std::vector<Groesse> g = [] {
+        static bench_hilfe::Datenordner ordner;
+        ::setenv("LOCALAPPDATA", ordner.pfad.c_str(), 1);
+        kern::initialisieren(starter::registrierungen(), TAVELUND_QUELLE);
+        const fs::path leer = kern::DB;
+        std::vector<Groesse> v;
+        const int port = 19400 + static_cast<int>(::getpid() % 250) * 2;
+        for (const int faktor : {1, 10}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Groesse s{
+                faktor, ordner.pfad / ("x" + std::to_string(faktor)) / "buchungen.db", {}, {}};
+            fs::create_directories(s.db.parent_path());
+            fs::copy_file(leer, s.db);
+            kern::DB = s.db;
+            kern::DATEN_DIR = s.db.parent_path();
+            const size_t n = bench_hilfe::zehn_jahre_fuellen(HEUTE, 10000, faktor);
+            bench_hilfe::sperren_und_kasse_fuellen(HEUTE, faktor);
+            kern::einstellung_setzen("einrichtung_fertig", "2025-01-01");
+            // a stay of this season in the middle of the houses, its invoice, its guest
+            const auto b = kern::q1(
+                "SELECT b.id, b.guest_id, d.id FROM bookings b JOIN documents d "
+                "ON d.booking_id=b.id AND d.art='rechnung' WHERE b.anreise<=? "
+                "AND b.house_id=? ORDER BY b.anreise DESC LIMIT 1",
+                {HEUTE.iso(), bench_hilfe::haeuser_bei(faktor) / 2});
+            const text::Date sommer{HEUTE.y - 1, 7, 1};
+            s.werte = {{"{bid}", (*b)[0].str()},
+                       {"{gast}", (*b)[1].str()},
+                       {"{did}", (*b)[2].str()},
+                       {"{jahr}", std::to_string(HEUTE.y - 1)},
+                       {"{monat}", sommer.iso().substr(0, 7)}};
+            std::fprintf(
+                stderr, "%d×: %zu Buchungen, %.1f MB, erzeugt in %.1f s\n", faktor, n,
+                static_cast<double>(fs::file_size(s.db)) / 1e6,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            s.programm = std::make_unique<Programm>(s.db, port + (faktor == 1 ? 0 : 2));
+            v.push_back(std::move(s));
+        }
+        return v;
+    }();
+    return g;
+}
+
+std::string einsetzen(std::string pfad, const std::map<std::string, std::string>& werte) {
+    for (const auto& [k, w] : werte)
+        for (size_t i; (i = pfad.find(k)) != std::string::npos;) pfad.replace(i, k.size(), w);
+    return pfad;
+}
+
+// clang-format off
+const std::vector<Seite> SEITEN = {
+    {"start", "/", Art::Fenster},
+    {"kalender_tag", "/kalender?ansicht=tag", Art::Fenster},
+    {"kalender_woche", "/kalender?ansicht=woche", Art::Fenster},
+    {"kalender_monat", "/kalender?ansicht=monat", Art::Fenster},
+    {"kalender_jahr", "/kalender?ansicht=jahr", Art::Fenster},
+    {"buchung", "/buchung/{bid}", Art::Fenster},
+    {"buchung_neu", "/buchung/neu", Art::Fenster},
+    {"buchung_bearbeiten", "/buchung/{bid}/bearbeiten", Art::Fenster},
+    {"buchungen_aktuell", "/buchungen?ordner=aktuell", Art::Fenster},
+    {"buchungen_abgeschlossen", "/buchungen?ordner=abgeschlossen", Art::Fenster},
+    {"buchungen_storniert", "/buchungen?ordner=storniert", Art::Fenster},
+    {"buchungen_suche", "/buchungen?ordner=alle&q=Gast%20{gast}", Art::Fenster},
+    {"suche_ein_gast", "/suche?q=Gast%20{gast}", Art::Fenster},
+    {"gast", "/gast/{gast}", Art::Fenster},
+    {"zahlungen", "/zahlungen", Art::Fenster},
+    {"nebenkosten", "/nebenkosten", Art::Fenster},
+    {"statistik_jahr", "/statistik/nebenkosten?jahr={jahr}", Art::Fenster},
+    {"kasse_monat", "/kasse?monat={monat}", Art::Fenster},
+    {"kasse_jahr", "/kasse/jahr?jahr={jahr}", Art::Fenster},
+    {"housekeeping", "/housekeeping", Art::Fenster},
+    {"einstellungen", "/einstellungen", Art::Fenster},
+    {"rechnung_pdf", "/dokument/{did}.pdf", Art::Einzel_pdf},
+    {"buchungsblatt_pdf", "/buchung/{bid}/uebersicht.pdf", Art::Einzel_pdf},
+    {"housekeeping_pdf", "/housekeeping.pdf", Art::Einzel_pdf},
+    {"jahresuebersicht_pdf", "/jahresuebersicht.pdf?jahr={jahr}", Art::Bericht},
+    {"kasse_jahr_pdf", "/kasse/bericht.pdf?jahr={jahr}", Art::Bericht},
+    {"statistik_jahr_pdf", "/statistik/nebenkosten.pdf?jahr={jahr}", Art::Bericht},
+    {"zahlungen_alle", "/zahlungen?alle=1", Art::Alle},
+    {"nebenkosten_alle", "/nebenkosten?ansicht=alle", Art::Alle},
+    {"gaeste", "/gaeste", Art::Alle},
+    {"suche_alle", "/suche?q=Gast", Art::Alle},
+    {"buchungen_alle", "/buchungen?ordner=alle", Art::Alle},
+    {"statistik_alle", "/statistik/nebenkosten", Art::Alle},
+    {"statistik_alle_pdf", "/statistik/nebenkosten.pdf", Art::Alle},
+    {"buchungen_export", "/buchungen/export", Art::Alle},
+};
+// clang-format on
+
+// Milliseconds per request and bytes of the last answer, by page and size.
+struct Messung {
+    double ms = 0;
+    size_t bytes = 0;
+};
+std::map<std::pair<std::string, int>, Messung> messungen;
+std::pair<double, double> speicher_10x;
+
+void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
+    Groesse& g = groessen()[groesse];
+    const std::string pfad = einsetzen(seite.pfad, g.werte);
+    httplib::Client c("127.0.0.1", g.programm->port);
+    c.set_keep_alive(true);
+    c.set_read_timeout(600, 0);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto r = c.Get(pfad);
+        if (!r || r->status != 200) {
+            state.SkipWithError(("keine Seite: " + pfad).c_str());
+            return;
+        }
+        bytes = r->body.size();
+    }
+    state.counters["KB"] = static_cast<double>(bytes) / 1024;
+    messungen[{seite.name, g.faktor}].bytes = bytes;
+}
+
+// Keeps the mean time of each run for the closing table.
+class Berichter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.benchmark_name();
+            // "Seite/<name>/<faktor>x/..."
+            const size_t a = name.find('/') + 1, b = name.find('/', a), c = name.find('x', b);
+            const int faktor = std::stoi(name.substr(b + 1, c - b - 1));
+            messungen[{name.substr(a, b - a), faktor}].ms = r.GetAdjustedRealTime();
+        }
+    }
+};
+
+const char* ziel_text(Art a) {
+    switch (a) {
+        case Art::Fenster:
+            return "<50 ms, ≤1.5×";
+        case Art::Einzel_pdf:
+            return "<100 ms";
+        case Art::Bericht:
+            return "<500 ms";
+        case Art::Alle:
+            return "≤12×, 1× <150 ms";
+    }
+    return "";
+}
+
+bool erreicht(Art a, double ms1, double ms10) {
+    const double wachstum = ms10 / ms1;
+    switch (a) {
+        case Art::Fenster:
+            return ms10 < 50 && wachstum <= 1.5;
+        case Art::Einzel_pdf:
+            return ms10 < 100;
+        case Art::Bericht:
+            return ms10 < 500;
+        case Art::Alle:
+            return wachstum <= 12 && ms1 < 150;
+    }
+    return false;
+}
+
+void tabelle_drucken() {
+    std::printf("\n%-24s %10s %10s %8s %10s %10s  %-18s %s\n", "Seite", "1× ms", "10× ms",
+                "Wachstum", "1× KB", "10× KB", "Ziel", "");
+    for (const Seite& s : SEITEN) {
+        const auto e = messungen.find({s.name, 1}), z = messungen.find({s.name, 10});
+        if (e == messungen.end() || z == messungen.end() || e->second.ms == 0 || z->second.ms == 0)
+            continue;
+        const double w = z->second.ms / e->second.ms;
+        std::printf("%-24s %10.2f %10.2f %7.2f× %10.1f %10.1f  %-18s %s\n", s.name.c_str(),
+                    e->second.ms, z->second.ms, w, e->second.bytes / 1024.0,
+                    z->second.bytes / 1024.0, ziel_text(s.art),
+                    erreicht(s.art, e->second.ms, z->second.ms) ? "erreicht" : "VERFEHLT");
+    }
+    if (speicher_10x.first > 0)
+        std::printf(
+            "\nSpeicher des 10×-Programms nach allen Seiten: %.0f MB resident (Spitze %.0f MB)"
+            ", Ziel <300 MB: %s\n",
+            speicher_10x.first, speicher_10x.second,
+            speicher_10x.first < 300 ? "erreicht" : "VERFEHLT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const Seite& s : SEITEN)
+        for (size_t g = 0; g < 2; ++g)
+            benchmark::RegisterBenchmark(
+                ("Seite/" + s.name + "/" + (g == 0 ? "1x" : "10x")).c_str(),
+                [&s, g](benchmark::State& st) { abrufen(st, s, g); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2);
+    Berichter berichter;
+    benchmark::RunSpecifiedBenchmarks(&berichter);
+    if (!messungen.empty()) speicher_10x = groessen()[1].programm->speicher();
+    tabelle_drucken();
+    groessen().clear();
+    benchmark::Shutdown();
+    return 0;
+}
