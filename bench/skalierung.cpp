@@ -33,7 +33,7 @@ enum class Art { Fenster, Einzel_pdf, Bericht, Alle };
 
 struct Seite {
     std::string name;
-    std::string pfad;  // with {bid}, {did}, {gast}, {jahr}, {monat} filled per size
+    std::string pfad;  // with {bid}, {gast}, {jahr}, {monat} filled per size
     Art art;
 };
 
@@ -141,16 +141,15 @@ std::vector<Groesse>& groessen() {
             const size_t n = bench_hilfe::zehn_jahre_fuellen(HEUTE, 10000, faktor);
             bench_hilfe::sperren_und_kasse_fuellen(HEUTE, faktor);
             kern::einstellung_setzen("einrichtung_fertig", "2025-01-01");
-            // a stay of this season in the middle of the houses, its invoice, its guest
+            // a stay of this season with an invoice in the middle of the houses, and its guest
             const auto b = kern::q1(
-                "SELECT b.id, b.guest_id, d.id FROM bookings b JOIN documents d "
+                "SELECT b.id, b.guest_id FROM bookings b JOIN documents d "
                 "ON d.booking_id=b.id AND d.art='rechnung' WHERE b.anreise<=? "
                 "AND b.house_id=? ORDER BY b.anreise DESC LIMIT 1",
                 {HEUTE.iso(), bench_hilfe::haeuser_bei(faktor) / 2});
             const text::Date sommer{HEUTE.y - 1, 7, 1};
             s.werte = {{"{bid}", (*b)[0].str()},
                        {"{gast}", (*b)[1].str()},
-                       {"{did}", (*b)[2].str()},
                        {"{jahr}", std::to_string(HEUTE.y - 1)},
                        {"{monat}", sommer.iso().substr(0, 7)}};
             std::fprintf(
@@ -194,7 +193,7 @@ const std::vector<Seite> SEITEN = {
     {"kasse_jahr", "/kasse/jahr?jahr={jahr}", Art::Fenster},
     {"housekeeping", "/housekeeping", Art::Fenster},
     {"einstellungen", "/einstellungen", Art::Fenster},
-    {"rechnung_pdf", "/dokument/{did}.pdf", Art::Einzel_pdf},
+    {"rechnung_pdf", "/buchung/{bid}/rechnung.pdf", Art::Einzel_pdf},
     {"buchungsblatt_pdf", "/buchung/{bid}/uebersicht.pdf", Art::Einzel_pdf},
     {"housekeeping_pdf", "/housekeeping.pdf", Art::Einzel_pdf},
     {"jahresuebersicht_pdf", "/jahresuebersicht.pdf?jahr={jahr}", Art::Bericht},
