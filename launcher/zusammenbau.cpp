@@ -21,6 +21,7 @@
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
 #include "launcher/datenordner_seite.hpp"
+#include "launcher/programmsymbol.hpp"
 #include "launcher/starter.hpp"
 #include "launcher/update.hpp"
 #include "lib/mailer/message.hpp"
@@ -133,6 +134,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(textvorlagen::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
     r.module.push_back(datenordner_seite::einrichten);
+    r.module.push_back(programmsymbol::einrichten);
     r.module.push_back(kalender::einrichten);
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);

@@ -124,3 +124,30 @@ TEST(Zusammenbau, DatenordnerSeiteBietetCloudOrdnerAn) {
     EXPECT_EQ(antwort.status, 200);
     EXPECT_NE(antwort.body.find((heim.pfad / "Dropbox").string()), std::string::npos);
 }
+
+namespace {
+
+uint32_t le32(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(s[k]));
+    };
+    return b(i) | b(i + 1) << 8 | b(i + 2) << 16 | b(i + 3) << 24;
+}
+
+}  // namespace
+
+TEST(Zusammenbau, FaviconIstDasProgrammsymbol) {
+    testhilfe::Browser b(umgebung->port());
+    const auto r = b.get("/favicon.ico");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.get_header_value("Content-Type"), "image/x-icon");
+    const std::string& s = r.body;
+    ASSERT_GT(s.size(), 22u + 24u);
+    EXPECT_EQ(s.substr(0, 6), std::string("\0\0\1\0\1\0", 6));  // an icon with one image
+    const uint32_t laenge = le32(s, 6 + 8), ab = le32(s, 6 + 12);
+    ASSERT_EQ(ab + laenge, s.size());
+    const std::string png = s.substr(ab);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x20\0\0\0\x20", 8));  // 32 × 32
+}
