@@ -75,9 +75,18 @@ std::pair<preise::Preiszeilen, json> gesamt(const sql::Row& b, const sql::Row& h
     if (anzahlung.wert > 0 && !b["anzahlung_bezahlt"].str().empty())
         abzuege.push_back(abzug(nk_modus ? "abz_voraus" : "abz_anzahlung", zahl_json(anzahlung),
                                 b["anzahlung_bezahlt"].str()));
+    // Outside utility-advance mode the rest amount comes from the invoice's lines, which hold
+    // the utilities once the meters are read: that part of them the rent payment has paid.
+    Zahl nk_in_miete(0);
     if (!b["rest_bezahlt"].str().empty()) {
-        const json betrag =
-            nk_modus ? zahl_json(reise) : json(zahlungen::offene_zahlungen(b, h, s).second);
+        json betrag = zahl_json(reise);
+        if (!nk_modus) {
+            const double rest = zahlungen::offene_zahlungen(b, h, s).second;
+            const double rest_reise =
+                std::max(0.0, preise::runden(preise::minus(reise, preise::anz_abzug(b, s))).wert);
+            if (rest > rest_reise) nk_in_miete = preise::runden(Zahl(rest - rest_reise));
+            betrag = json(rest);
+        }
         abzuege.push_back(abzug("abz_miete", betrag, b["rest_bezahlt"].str()));
     }
     for (const auto& [art, posten] : zahlungen::teilzahlungen_von(b["id"].as_int())) {
@@ -92,7 +101,7 @@ std::pair<preise::Preiszeilen, json> gesamt(const sql::Row& b, const sql::Row& h
         zg.push_back(zahlung(zahlung_label(a["label"]), a["datum"], a["betrag"]));
     const Zahl vz_nk = nk_modus && anzahlung.wert != 0 ? anzahlung : Zahl(0);
     if (!nk_fehlt && !b["nk_erledigt"].str().empty()) {
-        const Zahl diff = preise::runden(preise::minus(nk, vz_nk));
+        const Zahl diff = preise::runden(preise::minus(preise::minus(nk, vz_nk), nk_in_miete));
         if (diff.wert > 0)
             zg.push_back(zahlung("g_nk_nach", b["nk_erledigt"].str(), zahl_json(diff)));
         else if (diff.wert < 0)
