@@ -142,6 +142,7 @@ ojson mit_eingaben(ojson e, const web::Request& r, const std::string& an) {
 struct Versand {
     std::string ordner;
     bool mit_agb = false;
+    gast_mail::Zustellung zustellung;
 };
 
 }  // namespace
@@ -239,7 +240,7 @@ web::Response dokument_mail(web::Request& r) {
         const std::string text = r.form.get("text").empty() ? entwurf.text : r.form.get("text");
         const mailer::Message msg =
             gast_mail::nachricht(*st.konto, an, "", betreff, text, anhaenge);
-        gast_mail::senden(*st.konto, msg);
+        v.zustellung = gast_mail::senden(*st.konto, msg);
         v.ordner = gast_mail::ablegen(*st.konto, msg).value_or("");
     } catch (const web::HttpError&) {
         throw;
@@ -249,6 +250,8 @@ web::Response dokument_mail(web::Request& r) {
     }
 
     // The mail has left: the three records, each read afresh so two mails at once both count.
+    // They name only the addresses the server took.
+    const std::string erreicht = erinnerung_mail::erreicht(an, v.zustellung);
     const std::string art = d["art"].str();
     const std::string titel = i18n::t("de", art);
     const text::DateTime jetzt = text::local_now();
@@ -257,16 +260,16 @@ web::Response dokument_mail(web::Request& r) {
         const kern::Bindung bindung(con);
         if (const auto neu = kern::q1("SELECT versendet FROM documents WHERE id=?", {d["id"]}))
             kern::ex("UPDATE documents SET versendet=? WHERE id=?",
-                     {zeile_anhaengen((*neu)["versendet"].str(), datum_de(jetzt.date) + " " +
-                                                                     zwei(jetzt.hh) + ":" +
-                                                                     zwei(jetzt.mm) + " an " + an),
+                     {zeile_anhaengen((*neu)["versendet"].str(),
+                                      datum_de(jetzt.date) + " " + zwei(jetzt.hh) + ":" +
+                                          zwei(jetzt.mm) + " an " + erreicht),
                       d["id"]});
         if (const auto b = kern::q1("SELECT notizen FROM bookings WHERE id=?", {bid}))
             kern::ex(
                 "UPDATE bookings SET notizen=? WHERE id=?",
                 {zeile_anhaengen((*b)["notizen"].str(), datum_de(jetzt.date) + ": " + titel + " " +
                                                             d["nummer"].str() + " per E-Mail an " +
-                                                            an + " gesendet."),
+                                                            erreicht + " gesendet."),
                  bid});
         if (an.find(',') == std::string::npos && entwurf.gast.has("id"))
             kern::ex("UPDATE guests SET email=? WHERE id=? AND COALESCE(email,'')=''",
@@ -274,10 +277,10 @@ web::Response dokument_mail(web::Request& r) {
     });
 
     std::string meldung = titel + " " + d["nummer"].str() + (v.mit_agb ? " mit AGB" : "") + " an " +
-                          an + " gesendet.";
+                          erreicht + " gesendet.";
     meldung += v.ordner.empty() ? " (Kopie im Gesendet-Ordner konnte nicht abgelegt werden.)"
                                 : " Kopie im Ordner „" + v.ordner + "“ abgelegt.";
-    kern::A.flash(meldung, "ok");
+    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), v.zustellung), "ok");
     return web::redirect(
         web::url_for("buchung", {{"bid", std::to_string(bid)}, {"_anchor", "dokumente"}}));
 }

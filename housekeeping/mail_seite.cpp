@@ -122,34 +122,31 @@ web::Response housekeeping_mail(web::Request& r) {
     }
 
     std::optional<std::string> ordner;
+    erinnerung_mail::Zustellung z;
     try {
         if (!a.gmail && gast_bereit(a.s)) {
             const gast_mail::Konto k = gast_mail::konfig(a.s);
             const mailer::Message m =
                 gast_mail::nachricht(k, a.an, "", a.betreff, a.text, {anhang});
-            gast_mail::senden(k, m);
+            z = gast_mail::senden(k, m);
             // the mail has left: a failed filing only leaves the folder out of the message
             ordner = gast_mail::ablegen(k, m);
         } else {
             const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
                 a.benutzer, a.an, a.betreff, a.text, anhang.second, anhang.first);
-            erinnerung_mail::senden(a.s, m);
+            z = erinnerung_mail::senden(a.s, m);
         }
     } catch (const Fehler& e) {
         kern::A.flash(e.what(), "err");
         return seite(r, a, false);
     }
-    logging::info("Housekeeping-Liste gesendet an " + a.an + " über " + a.absender);
+    const std::string erreicht = erinnerung_mail::erreicht(a.an, z);
+    logging::info("Housekeeping-Liste gesendet an " + erreicht + " über " + a.absender);
     empfaenger_merken(a.an, a.p.lang);
-    if (ordner)
-        kern::A.flash("Housekeeping-Liste von " + a.absender + " an " + a.an + " gesendet" +
-                          (eigenes ? " (eigenes PDF)" : "") + ". Kopie im Ordner „" + *ordner +
-                          "“ abgelegt.",
-                      "ok");
-    else
-        kern::A.flash("Housekeeping-Liste von " + a.absender + " an " + a.an + " gesendet" +
-                          (eigenes ? " (eigenes PDF)" : "") + ".",
-                      "ok");
+    std::string meldung = "Housekeeping-Liste von " + a.absender + " an " + erreicht + " gesendet" +
+                          (eigenes ? " (eigenes PDF)" : "") + ".";
+    if (ordner) meldung += " Kopie im Ordner „" + *ordner + "“ abgelegt.";
+    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(web::url_for("housekeeping_seite", plan_werte(a.p)));
 }
 

@@ -25,16 +25,19 @@ web::Response housekeeping_senden(web::Request& r) {
     empfaenger_merken(an, p.lang);
     const kern::Einstellungen s = kern::get_settings();
     const auto [betreff, text] = _hk_mail_entwurf(p.von, p.bis, p.lang);
+    erinnerung_mail::Zustellung z;
     try {
         const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
             text::strip(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
             pdf_name(p, true));
-        erinnerung_mail::senden(s, m);
+        z = erinnerung_mail::senden(s, m);
     } catch (const Fehler& e) {
         kern::A.flash(e.what(), "err");
         return web::redirect(ziel);
     }
-    kern::A.flash("Housekeeping-Liste an " + an + " gesendet.", "ok");
+    std::string meldung =
+        "Housekeeping-Liste an " + erinnerung_mail::erreicht(an, z) + " gesendet.";
+    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(ziel);
 }
 

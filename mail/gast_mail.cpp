@@ -1,5 +1,6 @@
 #include "mail/gast_mail.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -133,12 +134,21 @@ std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_vie
     return r;
 }
 
-void senden(const Konto& k, const mailer::Message& msg, long timeout_s) {
+Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s) {
     if (k.benutzer.empty() || k.passwort.empty() || k.smtp.empty()) throw Fehler(KONTO_FEHLT);
+    // a copy to the landlord alone is no mail to the guest
+    const std::vector<std::string> sichtbar = _empfaenger(msg, "");
+    if (sichtbar.empty()) throw Fehler("Kein Empfänger angegeben.");
     const std::vector<std::string> an = _empfaenger(msg, k.bcc);
-    if (an.empty()) throw Fehler("Kein Empfänger angegeben.");
     try {
-        mailer::send(smtp_konto(k, timeout_s), k.absender, an, msg.serialize(true));
+        const mailer::Delivery d = mailer::send(smtp_konto(k, timeout_s), k.absender, an,
+                                                msg.serialize(true), sichtbar.size());
+        Zustellung z{.an = {}, .abgelehnt = d.refused};
+        for (const std::string& a : sichtbar)
+            if (std::find(d.accepted.begin(), d.accepted.end(), a) != d.accepted.end() &&
+                std::find(z.an.begin(), z.an.end(), a) == z.an.end())
+                z.an.push_back(a);
+        return z;
     } catch (const mailer::SmtpError& e) {
         switch (e.kind) {
             case mailer::SmtpFailure::login_refused:

@@ -14,6 +14,7 @@
 #include "core/kern.hpp"
 #include "lib/mailer/imap.hpp"
 #include "lib/mailer/message.hpp"
+#include "payments/erinnerung_mail.hpp"
 
 namespace gast_mail {
 
@@ -53,8 +54,12 @@ mailer::Message nachricht(const Konto& k, std::string_view an, std::string_view 
 std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_view bcc);
 
 // Sends over SMTP (implicit TLS on 465, STARTTLS elsewhere). Throws Fehler with a German
-// sentence, the transport's failure nested in it. Some refused recipients are no failure.
-void senden(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
+// sentence, the transport's failure nested in it. The mail counts as sent only when the server
+// accepts a recipient of To or Cc: a message without one is refused before connecting, and one
+// whose visible recipients are all refused is not transmitted, not even to `bcc`. The result
+// names the accepted pieces of To and Cc and every refused address.
+using Zustellung = erinnerung_mail::Zustellung;
+Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
 
 // Usual names of a sent folder, in the order they are tried.
 extern const std::vector<std::string> GESENDET_NAMEN;

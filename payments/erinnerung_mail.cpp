@@ -1,5 +1,6 @@
 #include "payments/erinnerung_mail.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -242,15 +243,40 @@ mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v) {
             .cancelled = [a = v.abbrechen] { return kern::A.ENDE.is_set() || (a && a()); }};
 }
 
-void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
+std::string aufzaehlen(const std::vector<std::string>& adressen) {
+    std::string s;
+    for (const std::string& a : adressen) s += (s.empty() ? "" : ", ") + a;
+    return s;
+}
+
+std::string erreicht(std::string_view getippt, const Zustellung& z) {
+    for (const std::string& t : mailer::split_addresses(getippt))
+        if (std::find(z.an.begin(), z.an.end(), t) == z.an.end()) return aufzaehlen(z.an);
+    return std::string(text::strip(getippt));
+}
+
+std::string mit_abgelehnten(std::string meldung, const Zustellung& z) {
+    if (z.abgelehnt.empty()) return meldung;
+    if (!meldung.ends_with('.') && !meldung.ends_with(".)")) meldung += '.';
+    return meldung + " Vom Mail-Server nicht angenommen: " + aufzaehlen(z.abgelehnt) + ".";
+}
+
+Zustellung _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
     if (konto.user.empty() || konto.password.empty())
         throw Fehler(
             "Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per E-Mail).");
+    const std::vector<std::string> teile = mailer::split_addresses(msg.header("To"));
     std::vector<std::string> an;
-    for (const std::string& t : mailer::split_addresses(msg.header("To"))) an.push_back(adresse(t));
+    for (const std::string& t : teile) an.push_back(adresse(t));
     if (an.empty()) throw Fehler("Kein Empfänger eingetragen.");
     try {
-        mailer::send(konto, msg.sender(), an, msg.serialize());
+        const mailer::Delivery d = mailer::send(konto, msg.sender(), an, msg.serialize());
+        Zustellung z{.an = {}, .abgelehnt = d.refused};
+        for (size_t i = 0; i < teile.size(); ++i)
+            if (std::find(d.accepted.begin(), d.accepted.end(), an[i]) != d.accepted.end() &&
+                std::find(z.an.begin(), z.an.end(), teile[i]) == z.an.end())
+                z.an.push_back(teile[i]);
+        return z;
     } catch (const mailer::SmtpError& e) {
         if (e.kind == mailer::SmtpFailure::login_refused)
             throw Fehler(
@@ -260,8 +286,8 @@ void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
     }
 }
 
-void senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v) {
-    _zustellen(_konto(s, v), msg);
+Zustellung senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v) {
+    return _zustellen(_konto(s, v), msg);
 }
 
 std::string passwort_schuetzen(std::string_view klar) {

@@ -58,13 +58,27 @@ struct Versand {
     std::function<bool()> abbrechen{};
 };
 
+// Whom a sent mail reached: the visible recipients (To, Cc) the server took, each once, and
+// every address it refused. Messages and records name only `an`.
+struct Zustellung {
+    std::vector<std::string> an;
+    std::vector<std::string> abgelehnt;
+};
+// "a@x.de, b@y.nl"
+std::string aufzaehlen(const std::vector<std::string>& adressen);
+// The recipients as typed when the server took every address of them, else the ones it took.
+std::string erreicht(std::string_view getippt, const Zustellung& z);
+// The message followed by " Vom Mail-Server nicht angenommen: a, b." when the server refused
+// an address (a full stop first where the message has none).
+std::string mit_abgelehnten(std::string meldung, const Zustellung& z);
+
 // Sends `msg` through the account of the settings `s` (smtp_server, smtp_port,
 // smtp_benutzer, smtp_passwort). Throws Fehler with a German sentence for the user.
-void senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v = {});
+Zustellung senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v = {});
 // Its two steps: the account of the settings (port 465 implicit TLS, else STARTTLS; blanks
 // removed from the password), then the checks and the delivery to the To addresses.
 mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v = {});
-void _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg);
+Zustellung _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg);
 
 // The stored form of a password ("enc1:…"), under the key of this user on this PC; the empty
 // text stays empty. Also for the settings page and the guest account.

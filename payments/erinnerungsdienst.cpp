@@ -38,18 +38,19 @@ Ergebnis erinnerungs_mail(bool test, const Versand& v) {
         nachricht_bauen(*liste, hausnamen(), heute, trimmen(kern::einstellung(s, "smtp_benutzer")),
                         trimmen(kern::einstellung(s, "mail_an")));
     if (test) m.replace_text("Subject", "Tavelund: Test-Mail – der E-Mail-Versand funktioniert");
+    Zustellung z;
     try {
-        senden(s, m, v);
+        z = senden(s, m, v);
     } catch (const Fehler& f) {
         return {false, f.what()};
     }
-    std::string text = "E-Mail an " + kern::einstellung(s, "mail_an") + " gesendet";
+    std::string text = "E-Mail an " + erreicht(kern::einstellung(s, "mail_an"), z) + " gesendet";
     if (!test) {
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('mail_letzter_versand',?)",
                  {heute.iso()});
         text += " (" + std::to_string(liste->size()) + " Erinnerungen).";
     }
-    return {true, text};
+    return {true, mit_abgelehnten(std::move(text), z)};
 }
 
 std::optional<Ergebnis> mail_faellig_senden(const Versand& v) {

@@ -27,6 +27,8 @@ struct Exchange {
     bool auth_sent = false;
     int auth_reply = 0;
     bool no_auth_abort = false;
+    size_t needed = SIZE_MAX;  // one of the first `needed` recipients must be accepted
+    bool none_needed_abort = false;
     enum { none, auth, rcpt } waiting = none;
     std::vector<std::pair<std::string, int>> rcpts;  // address, final reply code
     const std::function<bool()>* cancelled = nullptr;
@@ -77,12 +79,27 @@ int debug(CURL*, curl_infotype type, char* data, size_t size, void* p) {
     return 0;
 }
 
+bool accepted(int code) {
+    return code >= 200 && code < 300;
+}
+
 size_t read_body(char* buf, size_t size, size_t n, void* p) {
     Exchange& x = *static_cast<Exchange*>(p);
     // libcurl skips the login when the server offers none: the message must not go out so
     if (x.need_auth && !x.auth_sent) {
         x.no_auth_abort = true;
         return CURL_READFUNC_ABORT;
+    }
+    // Every recipient has its answer once the data is asked for. Leaving before the final dot
+    // makes the server drop the message, so copies alone never go out.
+    if (x.pos == 0) {
+        bool one = false;
+        for (size_t i = 0; i < x.rcpts.size() && i < x.needed; ++i)
+            one = one || accepted(x.rcpts[i].second);
+        if (!one) {
+            x.none_needed_abort = true;
+            return CURL_READFUNC_ABORT;
+        }
     }
     const size_t k = std::min(size * n, x.data.size() - x.pos);
     std::copy_n(x.data.data() + x.pos, k, buf);
@@ -132,18 +149,31 @@ std::unique_ptr<CURL, CurlFree> handle(const SmtpAccount& a, Exchange& x, char* 
     return c;
 }
 
-[[noreturn]] void fail(CURLcode rc, const Exchange& x, const char* error) {
+// Named as the caller gave them: libcurl may rewrite an address in its RCPT line.
+Delivery delivery(const Exchange& x, const std::vector<std::string>& given) {
+    Delivery d;
+    for (size_t i = 0; i < x.rcpts.size(); ++i) {
+        const std::string& addr = i < given.size() ? given[i] : x.rcpts[i].first;
+        if (accepted(x.rcpts[i].second))
+            d.accepted.push_back(addr);
+        else if (std::find(d.refused.begin(), d.refused.end(), addr) == d.refused.end())
+            d.refused.push_back(addr);
+    }
+    return d;
+}
+
+[[noreturn]] void fail(CURLcode rc, const Exchange& x, const char* error,
+                       const std::vector<std::string>& given = {}) {
+    if (x.none_needed_abort)
+        throw SmtpError(SmtpFailure::rcpt_refused, "Kein Empfänger angenommen.",
+                        delivery(x, given).refused);
     const std::string text = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
     if (rc == CURLE_LOGIN_DENIED || (x.auth_sent && x.auth_reply >= 400))
         throw SmtpError(SmtpFailure::login_refused, text);
     bool all_refused = !x.rcpts.empty();
-    std::vector<std::string> refused;
-    for (const auto& [addr, code] : x.rcpts) {
+    for (const auto& [addr, code] : x.rcpts)
         if (code < 400) all_refused = false;
-        if (std::find(refused.begin(), refused.end(), addr) == refused.end())
-            refused.push_back(addr);
-    }
-    if (all_refused) throw SmtpError(SmtpFailure::rcpt_refused, text, refused);
+    if (all_refused) throw SmtpError(SmtpFailure::rcpt_refused, text, delivery(x, given).refused);
     throw SmtpError(SmtpFailure::other, text);
 }
 
@@ -158,13 +188,14 @@ bool has_line_break(std::string_view s) {
 
 }  // namespace
 
-void send(const SmtpAccount& a, std::string_view from, const std::vector<std::string>& recipients,
-          std::string_view data) {
+Delivery send(const SmtpAccount& a, std::string_view from,
+              const std::vector<std::string>& recipients, std::string_view data, size_t needed) {
     bool bad = has_line_break(from) || recipients.empty();
     for (const auto& r : recipients) bad = bad || has_line_break(r);
     if (bad) throw SmtpError(SmtpFailure::other, "Ungültige Absender- oder Empfängeradresse.");
     Exchange x;
     x.data = data;
+    x.needed = needed;
     char error[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURLU, CurlFree> url;
     const auto c = handle(a, x, error, url);
@@ -187,8 +218,9 @@ void send(const SmtpAccount& a, std::string_view from, const std::vector<std::st
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
     const CURLcode rc = curl_easy_perform(h);
     if (x.no_auth_abort) check_auth(a, x);
-    if (rc != CURLE_OK) fail(rc, x, error);
+    if (rc != CURLE_OK) fail(rc, x, error, recipients);
     check_auth(a, x);
+    return delivery(x, recipients);
 }
 
 void login_test(const SmtpAccount& a) {

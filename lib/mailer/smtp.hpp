@@ -1,6 +1,7 @@
 #pragma once
 // Sending one message over SMTP (libcurl), always encrypted: implicit TLS or STARTTLS; the
 // server's certificate and name are always verified.
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,7 @@ struct SmtpAccount {
 
 enum class SmtpFailure {
     login_refused,  // the server refused the credentials
-    rcpt_refused,   // every recipient was refused (`refused` lists them)
+    rcpt_refused,   // no needed recipient was accepted (`refused` lists the refused ones)
     other,          // anything else: network, TLS, a reply, no STARTTLS or AUTH offered
 };
 
@@ -35,10 +36,19 @@ struct SmtpError : std::runtime_error {
         : std::runtime_error(text), kind(k), refused(std::move(r)) {}
 };
 
-// Logs in and sends `data` (the serialized message, CRLF) from `from` to `recipients`. A
-// refusal of some recipients is no failure when one accepted. Throws SmtpError.
-void send(const SmtpAccount& account, std::string_view from,
-          const std::vector<std::string>& recipients, std::string_view data);
+// What the server answered to the recipients of a message it took.
+struct Delivery {
+    std::vector<std::string> accepted;  // in the order given, a repeated address each time
+    std::vector<std::string> refused;   // each address once, in the order given
+};
+
+// Logs in and sends `data` (the serialized message, CRLF) from `from` to `recipients`. Unless
+// one of the first `needed` recipients (all by default) is accepted, the message is not
+// transmitted and rcpt_refused is thrown, `refused` naming every refused address; the others
+// are copies whose acceptance alone does not count. Throws SmtpError.
+Delivery send(const SmtpAccount& account, std::string_view from,
+              const std::vector<std::string>& recipients, std::string_view data,
+              size_t needed = SIZE_MAX);
 
 // Connects (greeting, EHLO, TLS, AUTH) and says QUIT: the credentials work. Throws SmtpError.
 void login_test(const SmtpAccount& account);

@@ -76,6 +76,47 @@ TEST(MailGast, VollstaendigesVermieterkontoGehtVor) {
     EXPECT_TRUE(gast.nachrichten().empty());
 }
 
+// Through either account: sent only when an address of the form was taken, the refused ones
+// named; the guest account's bcc copy alone is no send.
+TEST(MailGast, AbgelehnteEmpfaenger) {
+    struct Fall {
+        const char* name;
+        bool gastkonto;
+        const char* an;
+        std::string meldung;
+        size_t nachrichten;
+    };
+    const Fall faelle[] = {
+        {"guest account, only the bcc taken", true, "staff@example.org",
+         "err: Empfängeradresse abgelehnt: staff@example.org\n", 0},
+        {"guest account, one of two refused", true, "staff@example.org, zwei@example.org",
+         "ok: Housekeeping-Liste von gaeste@example.org an zwei@example.org gesendet. Vom "
+         "Mail-Server nicht angenommen: staff@example.org.\n",
+         1},
+        {"landlord account, one of two refused", false, "staff@example.org, zwei@example.org",
+         "ok: Housekeeping-Liste von vermieter@example.org an zwei@example.org gesendet. Vom "
+         "Mail-Server nicht angenommen: staff@example.org.\n",
+         1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        maerz();
+        nlohmann::json optionen = {{"refuse_rcpt", {"staff@example.org"}}};
+        if (f.gastkonto) optionen.update(GAST);
+        testhilfe::SmtpServer smtp(ca(), "starttls", optionen);
+        if (f.gastkonto) {
+            gast_konto(smtp, 0);
+            einstellen("gast_bcc", "chef@example.org");
+        } else {
+            vermieter_konto(smtp);
+        }
+        Browser b;
+        const Post p = senden(b, "/housekeeping/mail", mailformular(f.an));
+        EXPECT_EQ(p.meldungen, f.meldung);
+        EXPECT_EQ(smtp.nachrichten().size(), f.nachrichten);
+    }
+}
+
 TEST(MailGast, UngueltigerPortLaesstSeitenStehen) {
     maerz();
     einstellen("gast_absender", "gaeste@example.org");

@@ -296,7 +296,7 @@ TEST(Senden, Fehlersaetze) {
     EXPECT_EQ(fehler(konto(abweisend.port), m("a@x.de, b@x.de; a@x.de")),
               "Empfängeradresse abgelehnt: a@x.de, b@x.de");
     EXPECT_EQ(fehler(konto(abweisend.port), m("a@x.de, c@x.de")), "gesendet")
-        << "some refused: done, nothing reported";
+        << "some refused: done";
     ASSERT_EQ(abweisend.nachrichten().size(), 1u);
     EXPECT_EQ(abweisend.nachrichten()[0]["rcpt_tos"], json::array({"c@x.de"}));
 
@@ -307,6 +307,62 @@ TEST(Senden, Fehlersaetze) {
         EXPECT_TRUE(nested);
         EXPECT_TRUE(s->nachrichten().empty());
     }
+}
+
+// A send counts only when a visible recipient (To, Cc) was taken; the bcc copy alone never
+// goes out, and every refused address is named.
+TEST(Senden, ZaehltNurMitSichtbaremEmpfaenger) {
+    struct Fall {
+        const char* an;
+        const char* cc;
+        const char* bcc;
+        std::string ergebnis;  // the error, or "an: …; abgelehnt: …"
+        json umschlag;         // the envelope of the transmitted message, null for none
+    };
+    const Fall faelle[] = {
+        {"gast@x.de", "", "chef@x.de", "Empfängeradresse abgelehnt: gast@x.de", nullptr},
+        {"gast@x.de", "", "chef@x.de; alt@x.de", "Empfängeradresse abgelehnt: gast@x.de, alt@x.de",
+         nullptr},
+        {"gast@x.de, zwei@x.de", "", "chef@x.de", "an: zwei@x.de; abgelehnt: gast@x.de",
+         json::array({"zwei@x.de", "chef@x.de"})},
+        {"gast@x.de", "kopie@x.de", "chef@x.de", "an: kopie@x.de; abgelehnt: gast@x.de",
+         json::array({"kopie@x.de", "chef@x.de"})},
+        {"zwei@x.de", "", "alt@x.de", "an: zwei@x.de; abgelehnt: alt@x.de",
+         json::array({"zwei@x.de"})},
+        {"", "", "chef@x.de", "Kein Empfänger angegeben.", nullptr},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.an) + " / " + f.cc + " / " + f.bcc);
+        testhilfe::SmtpServer s(ca(), "starttls", {{"refuse_rcpt", {"gast@x.de", "alt@x.de"}}});
+        auto k = konto(s.port);
+        k.bcc = f.bcc;
+        const auto m = gast_mail::nachricht(k, f.an, f.cc, "B", "T", {});
+        std::string ergebnis;
+        try {
+            const gast_mail::Zustellung z = gast_mail::senden(k, m);
+            ergebnis = "an: " + erinnerung_mail::aufzaehlen(z.an) +
+                       "; abgelehnt: " + erinnerung_mail::aufzaehlen(z.abgelehnt);
+        } catch (const Fehler& e) {
+            ergebnis = e.what();
+        }
+        EXPECT_EQ(ergebnis, f.ergebnis);
+        const auto n = s.nachrichten();
+        if (f.umschlag.is_null()) {
+            EXPECT_TRUE(n.empty()) << n.size();
+        } else {
+            ASSERT_EQ(n.size(), 1u);
+            EXPECT_EQ(n[0]["rcpt_tos"], f.umschlag);
+        }
+    }
+}
+
+TEST(Senden, AbgelehnteInDerMeldung) {
+    using erinnerung_mail::mit_abgelehnten;
+    EXPECT_EQ(mit_abgelehnten("Gesendet.", {{"a@x.de"}, {}}), "Gesendet.");
+    EXPECT_EQ(mit_abgelehnten("Gesendet.", {{"a@x.de"}, {"b@x.de", "c@x.de"}}),
+              "Gesendet. Vom Mail-Server nicht angenommen: b@x.de, c@x.de.");
+    EXPECT_EQ(mit_abgelehnten("E-Mail an a@x.de gesendet", {{"a@x.de"}, {"b@x.de"}}),
+              "E-Mail an a@x.de gesendet. Vom Mail-Server nicht angenommen: b@x.de.");
 }
 
 TEST(Ablegen, OrdnerAusListe) {

@@ -207,23 +207,46 @@ TEST_F(DokumentMail, Empfaenger) {
     }
 }
 
+// Sent only when a visible recipient was taken; the message names every refused address, the
+// send record and the booking note only the accepted ones; a copy to the bcc alone is nothing.
 TEST_F(DokumentMail, ServerLehntEmpfaengerAb) {
     struct Fall {
         const char* name;
+        const char* an;
         std::vector<std::string> abgelehnt;
-        int status;
         std::string meldung;
+        std::string vermerkt_an;  // empty: nothing recorded
+        json umschlag;            // null: nothing transmitted
     };
     const Fall faelle[] = {
         {"all refused",
+         "tom@example.nl, anna@example.de",
          {"tom@example.nl", "anna@example.de"},
-         200,
-         "err: Empfängeradresse abgelehnt: tom@example.nl, anna@example.de\n"},
-        {"some refused",
+         "err: Empfängeradresse abgelehnt: tom@example.nl, anna@example.de\n",
+         "",
+         nullptr},
+        {"guest refused, only the bcc copy accepted",
+         "tom@example.nl",
+         {"tom@example.nl"},
+         "err: Empfängeradresse abgelehnt: tom@example.nl\n",
+         "",
+         nullptr},
+        {"one guest address refused",
+         "tom@example.nl, anna@example.de",
          {"anna@example.de"},
-         302,
-         "ok: Buchungsbestätigung R-2025-001 an tom@example.nl, anna@example.de gesendet. (Kopie "
-         "im Gesendet-Ordner konnte nicht abgelegt werden.)\n"},
+         "ok: Buchungsbestätigung R-2025-001 an tom@example.nl gesendet. (Kopie im "
+         "Gesendet-Ordner konnte nicht abgelegt werden.) Vom Mail-Server nicht angenommen: "
+         "anna@example.de.\n",
+         "tom@example.nl",
+         json::array({"tom@example.nl", "vermieter@example.org"})},
+        {"the bcc refused",
+         "tom@example.nl",
+         {"vermieter@example.org"},
+         "ok: Buchungsbestätigung R-2025-001 an tom@example.nl gesendet. (Kopie im "
+         "Gesendet-Ordner konnte nicht abgelegt werden.) Vom Mail-Server nicht angenommen: "
+         "vermieter@example.org.\n",
+         "tom@example.nl",
+         json::array({"tom@example.nl"})},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -232,12 +255,24 @@ TEST_F(DokumentMail, ServerLehntEmpfaengerAb) {
             ca(), "starttls",
             {{"user", "gaeste@example.org"}, {"password", "geheim"}, {"refuse_rcpt", f.abgelehnt}});
         gast_konto(smtp.port);
-        const Post p = mailen(b, did, {{"an", "tom@example.nl, anna@example.de"}});
-        EXPECT_EQ(p.antwort.status, f.status);
+        kern::einstellung_setzen("gast_bcc", "vermieter@example.org");
+        const Post p = mailen(b, did, {{"an", f.an}});
         EXPECT_EQ(p.meldungen, f.meldung);
-        EXPECT_EQ(versendet().empty(), f.status == 200);
-        if (f.status == 200) {
-            EXPECT_TRUE(enthaelt(p.antwort.body, "value=\"tom@example.nl, anna@example.de\""));
+        const auto n = smtp.nachrichten();
+        if (f.vermerkt_an.empty()) {
+            EXPECT_EQ(p.antwort.status, 200);
+            EXPECT_TRUE(enthaelt(p.antwort.body, std::string("value=\"") + f.an + "\""));
+            EXPECT_EQ(versendet(), "");
+            EXPECT_EQ(notizen(), "");
+            EXPECT_EQ(email(), "");
+            EXPECT_TRUE(n.empty()) << "nothing reaches the bcc either";
+        } else {
+            EXPECT_EQ(p.antwort.status, 302);
+            EXPECT_EQ(versendet(), "15.06.2025 12:00 an " + f.vermerkt_an);
+            EXPECT_EQ(notizen(), "15.06.2025: Buchungsbestätigung R-2025-001 per E-Mail an " +
+                                     f.vermerkt_an + " gesendet.");
+            ASSERT_EQ(n.size(), 1u);
+            EXPECT_EQ(n[0]["rcpt_tos"], f.umschlag);
         }
     }
 }

@@ -260,6 +260,18 @@ TEST_F(EchteWoerterbuecher, JedeFlashMeldungHatEnglischUndNiederlaendisch) {
              "Tunnel läuft: https://haus.ngrok.app",
              "Tunnel gestartet: https://haus.ngrok.app – Domain wurde automatisch eingetragen.",
              "Tunnel gestartet: https://haus.ngrok.app",
+             "Buchungsbestätigung R-2025-001 mit AGB an zwei@example.org gesendet. Kopie im "
+             "Ordner „Sent“ abgelegt. Vom Mail-Server nicht angenommen: gast@example.org.",
+             "Angebot A-2025-001 an a@x.de gesendet. (Kopie im Gesendet-Ordner konnte nicht "
+             "abgelegt werden.) Vom Mail-Server nicht angenommen: b@x.de, c@x.de.",
+             "Housekeeping-Liste von v@x.de an a@x.de gesendet (eigenes PDF). Vom Mail-Server "
+             "nicht angenommen: b@x.de.",
+             "Housekeeping-Liste von v@x.de an a@x.de gesendet. Kopie im Ordner „Sent“ "
+             "abgelegt. Vom Mail-Server nicht angenommen: b@x.de.",
+             "E-Mail an chef@example.org gesendet (2 Erinnerungen). Vom Mail-Server nicht "
+             "angenommen: alt@example.org.",
+             "E-Mail an chef@example.org gesendet. Vom Mail-Server nicht angenommen: "
+             "alt@example.org.",
              "Tunnel gestartet",
              "Tunnel gestartet – Domain wurde automatisch eingetragen.",
              "Kein ngrok-Authtoken eingetragen.",

@@ -146,6 +146,41 @@ TEST(MailAktion, FehlschlaegeAlsMeldungOhneMarke) {
     EXPECT_TRUE(abweisend.nachrichten().empty());
 }
 
+// A recipient the server refuses is named; the mail counts as sent to the others, and only
+// when none is taken nothing is sent and no marker set.
+TEST(MailAktion, AbgelehnteEmpfaengerGenannt) {
+    SmtpServer server(mailtest::ca(), "starttls", {{"refuse_rcpt", {"alt@example.org"}}});
+    mailtest::leeren(server);
+    Browser b;
+    EXPECT_EQ(b.senden("test", {{"mail_an", "Chef <chef@example.org>; alt@example.org"}}),
+              "ok: E-Mail an Chef &lt;chef@example.org&gt; gesendet. Vom Mail-Server nicht "
+              "angenommen: alt@example.org.\n");
+    EXPECT_EQ(b.senden("jetzt"),
+              "ok: E-Mail an Chef &lt;chef@example.org&gt; gesendet (0 Erinnerungen). Vom "
+              "Mail-Server nicht angenommen: alt@example.org.\n");
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "2025-06-15");
+    ASSERT_EQ(server.nachrichten().size(), 2u);
+    EXPECT_EQ(server.nachrichten()[0]["rcpt_tos"], nlohmann::json::array({"chef@example.org"}));
+
+    kern::einstellung_setzen("mail_letzter_versand", "");
+    const std::string m = b.senden("jetzt", {{"mail_an", "alt@example.org"}});
+    EXPECT_TRUE(m.starts_with("err: E-Mail konnte nicht gesendet werden: ")) << m;
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "");
+    EXPECT_EQ(server.nachrichten().size(), 2u);
+
+    for (const auto& [l, erwartet] : std::vector<std::pair<const char*, std::string>>{
+             {"en",
+              "E-mail sent to a@b.nl (3 reminders). Not accepted by the mail server: "
+              "c@d.nl, e@f.nl."},
+             {"nl",
+              "E-mail verzonden aan a@b.nl (3 herinneringen). Niet aangenomen door de "
+              "mailserver: c@d.nl, e@f.nl."}})
+        EXPECT_EQ(ui_sprache::hinweis("E-Mail an a@b.nl gesendet (3 Erinnerungen). Vom "
+                                      "Mail-Server nicht angenommen: c@d.nl, e@f.nl.",
+                                      l),
+                  erwartet);
+}
+
 TEST(MailAktion, MeldungenAufEnglischUndNiederlaendisch) {
     for (const std::string m : {
              "Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per E-Mail).",
