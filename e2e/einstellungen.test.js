@@ -53,3 +53,29 @@ test('Hauspreis und Saison ändern, speichern und wiedersehen', async () => {
     await programm.stoppen();
   }
 });
+
+test('Ein Testknopf speichert zuerst, was getippt wurde', async () => {
+  const programm = await programmStarten({ TAVELUND_JETZT: '2025-06-15T12:00:00' });
+  const browser = await browserStarten();
+  try {
+    hausAnlegen(programm.daten);
+    const seite = await browser.newPage();
+    await seite.goto(programm.url + '/einstellungen');
+    await seite.locator('#vermieter').getByLabel('Name', { exact: true }).fill('Anna Getippt');
+    const gastmail = seite.locator('#gastmail');
+    await gastmail.getByLabel('SMTP-Server', { exact: true }).fill('127.0.0.1');
+    // nobody listens on port 1: the test fails at once, but nothing typed is lost
+    await gastmail.getByLabel('SMTP-Port', { exact: true }).fill('1');
+    await Promise.all([seite.waitForNavigation(), gastmail.getByRole('button', { name: 'Verbindung testen' }).click()]);
+
+    assert.strictEqual(new URL(seite.url()).hash, '#gastmail');
+    const text = await seite.textContent('main');
+    assert.match(text, /Einstellungen gespeichert\./);
+    assert.match(text, /✗ Postausgang \(SMTP\) 127\.0\.0\.1:1/);
+    assert.strictEqual(await seite.locator('#vermieter').getByLabel('Name', { exact: true }).inputValue(), 'Anna Getippt');
+    assert.strictEqual(await seite.locator('#gastmail').getByLabel('SMTP-Port', { exact: true }).inputValue(), '1');
+  } finally {
+    await browser.close();
+    await programm.stoppen();
+  }
+});

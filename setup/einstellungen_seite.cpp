@@ -46,7 +46,12 @@ std::string str(int64_t i) {
 web::Response seite_zeigen(web::Request& req) {
     json s = json::object();
     for (const auto& [k, v] : kern::get_settings()) s[k] = v;
-    for (const char* k : ZUGANGSDATEN) s[k] = "";
+    // only whether one is stored, for its remove box
+    json gespeichert = json::object();
+    for (const char* k : ZUGANGSDATEN) {
+        gespeichert[k] = s.contains(k) && !s[k].get<std::string>().empty();
+        s[k] = "";
+    }
 
     json houses = json::array();
     json wz = json::object();
@@ -94,7 +99,8 @@ web::Response seite_zeigen(web::Request& req) {
                        {"links", std::move(links)},
                        {"tstatus", tstatus},
                        {"kal_dateien", std::move(kal_dateien)},
-                       {"gebunden", std::move(gebunden)}};
+                       {"gebunden", std::move(gebunden)},
+                       {"gespeichert", std::move(gespeichert)}};
     const json infos = kalender_feeds::kalender_infos();
     for (const auto& [k, v] : infos.items()) ctx[k] = v;
     return web::render_template("einstellungen.html", ctx);

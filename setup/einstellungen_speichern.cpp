@@ -1,5 +1,6 @@
 // POST /einstellungen: the settings keys, the houses with their seasons, pictures and
 // colours, the terms PDFs, then what a changed calendar folder or tunnel setting needs.
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -65,7 +66,12 @@ void schluessel_speichern(const web::MultiDict& f) {
             }
             if (ist_zugang(k)) {
                 const std::string* roh = f.find(k);
-                if (!roh || text::strip(*roh).empty()) continue;
+                // the page never shows a stored one: an empty field keeps it, the box beside
+                // the field removes it; a value typed anew wins over the box
+                if (!roh || text::strip(*roh).empty()) {
+                    if (!f.get(std::string(k) + "_entfernen").empty()) setzen(k, "");
+                    continue;
+                }
                 zugang_speichern(k, k == "ngrok_token" ? tunnel::token_norm(*roh)
                                                        : std::string(text::strip(*roh)));
                 continue;
@@ -142,6 +148,43 @@ void agb_speichern(const web::Request& req) {
     }
 }
 
+// The buttons of the page's sections post the whole form here with `danach`: the page is
+// saved first, so nothing typed is lost, then the section's own route runs on this request.
+struct Folge {
+    std::string endpunkt;
+    web::ViewArgs werte;
+};
+
+web::ViewArg text_wert(const char* name, std::string text) {
+    return {.name = name, .text = std::move(text), .is_int = false, .number = 0};
+}
+
+std::optional<Folge> folge(const std::string& danach) {
+    std::vector<std::string> teile;
+    for (size_t a = 0;;) {
+        const size_t p = danach.find(':', a);
+        teile.push_back(danach.substr(a, p == std::string::npos ? p : p - a));
+        if (p == std::string::npos) break;
+        a = p + 1;
+    }
+    const std::string& e = teile[0];
+    if (teile.size() == 1 &&
+        (e == "gastmail_test" || e == "backup_jetzt" || e == "kautionen_neu_berechnen"))
+        return Folge{e, {}};
+    if (teile.size() == 2 && (e == "mail_aktion" || e == "tunnel_aktion"))
+        return Folge{e, {text_wert("aktion", teile[1])}};
+    if (teile.size() == 3 && e == "kalender_link_testen") {
+        int64_t hid = 0;
+        const std::string& t = teile[1];
+        const auto [ende, fehler] = std::from_chars(t.data(), t.data() + t.size(), hid);
+        if (fehler != std::errc() || ende != t.data() + t.size() || t.empty()) return std::nullopt;
+        return Folge{e,
+                     {{.name = "hid", .text = t, .is_int = true, .number = hid},
+                      text_wert("art", teile[2])}};
+    }
+    return std::nullopt;
+}
+
 bool geaendert(const kern::Einstellungen& vorher, const kern::Einstellungen& nachher,
                std::initializer_list<const char*> schluessel) {
     for (const char* k : schluessel) {
@@ -187,6 +230,11 @@ web::Response seite_speichern(web::Request& req) {
         } else {
             tunnel::stop();
         }
+    }
+    if (const auto f = folge(req.form.get("danach")); f && req.app->is_bound(f->endpunkt)) {
+        req.endpoint = f->endpunkt;
+        req.view_args = f->werte;
+        return req.app->call(f->endpunkt, req);
     }
     return web::redirect(web::url_for("einstellungen"));
 }
