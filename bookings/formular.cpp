@@ -1,5 +1,6 @@
 #include "bookings/formular.hpp"
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -102,7 +103,8 @@ std::optional<text::Date> datum(std::string_view v) {
 
 // Due dates, and paid dates without their marker: a readable date as ISO text, else empty.
 std::string datum_feld(const web::MultiDict& f, std::string_view k) {
-    const std::string_view t = text::strip(f.get(k));
+    const std::string roh = f.get(k);
+    const std::string_view t = text::strip(roh);
     if (t.empty()) return "";
     const auto d = datum(t);
     return d ? d->iso() : "";
@@ -185,7 +187,10 @@ std::variant<long long, Abweisung> schreiben(const web::MultiDict& f, std::optio
             return Abweisung{"Bitte einen Gast auswählen."};
         const auto anzahl = [&](const char* k) -> std::optional<long long> {
             const std::string v(text::strip(f.get(k)));
-            return v.empty() ? std::optional<long long>(0) : ganzzahl(v);
+            if (v.empty()) return 0;
+            const auto n = ganzzahl(v);
+            if (!n) return std::nullopt;
+            return std::clamp(*n, 0LL, max_gaeste);
         };
         const auto erwachsene = anzahl("erwachsene");
         const auto kinder = anzahl("kinder");

@@ -19,5 +19,7 @@ std::string flug_feld(std::string_view v);
 std::string zeit_feld(std::string_view v);
 // A whole number as typed (sign, digits, blanks around); nothing otherwise.
 std::optional<long long> ganzzahl(std::string_view v);
+// The most adults, and the most children, a stay records; a larger count is taken as this.
+inline constexpr long long max_gaeste = 30;
 
 }  // namespace buchungen

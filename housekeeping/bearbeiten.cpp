@@ -1,9 +1,11 @@
 #include "housekeeping/bearbeiten.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
 
+#include "bookings/formular.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace housekeeping {
@@ -11,13 +13,15 @@ namespace housekeeping {
 namespace {
 
 // A count typed as digits (blanks around allowed); anything else, or a number too large
-// for a count, keeps the old one.
+// to read, keeps the old one. Counts are limited as the booking form limits them, so the
+// head count of a stay never overflows.
 int64_t zahl(const web::MultiDict& f, const std::string& feld, int64_t alt) {
-    const std::string_view t = text::strip(f.get(feld));
+    const std::string roh = f.get(feld);
+    const std::string_view t = text::strip(roh);
     if (!nur_ziffern(t)) return alt;
     int64_t n = 0;
     if (std::from_chars(t.data(), t.data() + t.size(), n).ec != std::errc()) return alt;
-    return n;
+    return std::min<int64_t>(n, buchungen::max_gaeste);
 }
 
 }  // namespace
@@ -38,7 +42,8 @@ Plan _hk_bearbeiten(const Plan& daten, const web::MultiDict& f) {
             const std::string id = std::to_string(a.id);
             if (!dabei.count(id)) continue;
             Aufenthalt k = a;
-            const std::string_view name = text::strip(f.get("gast_" + id));
+            const std::string roh_name = f.get("gast_" + id);
+            const std::string_view name = text::strip(roh_name);
             if (!name.empty()) k.gast = std::string(name);
             k.erw = zahl(f, "erw_" + id, a.erw);
             k.kinder = zahl(f, "kinder_" + id, a.kinder);

@@ -66,7 +66,8 @@ json to_json(const Termine& t) {
 }
 
 long tage_einstellung(const kern::Einstellungen& s, std::string_view key, long standard) {
-    std::string_view v = text::strip(kern::einstellung(s, key));
+    const std::string roh = kern::einstellung(s, key);
+    std::string_view v = text::strip(roh);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
     long n = 0;
     const auto [ende, fehler] = std::from_chars(v.data(), v.data() + v.size(), n);

@@ -58,7 +58,8 @@ std::vector<std::string> _bank_zeilen(const web::MultiDict& f) {
     std::vector<std::string> out;
     for (const auto& [label, feld] :
          {std::pair{"IBAN", "iban"}, {"BIC", "bic"}, {"Bank", "bank"}}) {
-        const std::string_view wert = text::strip(f.get(feld));
+        const std::string roh = f.get(feld);
+        const std::string_view wert = text::strip(roh);
         if (!wert.empty()) out.push_back(std::string(label) + ": " + std::string(wert));
     }
     return out;

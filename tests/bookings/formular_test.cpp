@@ -165,6 +165,7 @@ TEST(BuchungFormular, Feldregeln) {
         {"anzahlung_frist", "2026-8-1", "anzahlung_frist", "2026-08-01"},
         {"rest_frist", "01.08.2026", "rest_frist", ""},
         {"rest_frist", " 2026-07-20 ", "rest_frist", "2026-07-20"},
+        {"anzahlung_frist", "  2026-08-01                    ", "anzahlung_frist", "2026-08-01"},
         {"anreise", "2026-8-1", "anreise", "2026-08-01"},
         {"status", "x", "status", "x"},
         {"preis_nacht", "abc", "preis_nacht", 0.0},
@@ -174,6 +175,8 @@ TEST(BuchungFormular, Feldregeln) {
         {"notizen", "  ruhig \n", "notizen", "ruhig"},
         {"kinder", "", "kinder", 0},
         {"erwachsene", " 3 ", "erwachsene", 3},
+        {"erwachsene", "45", "erwachsene", 30},
+        {"kinder", "-1", "kinder", 0},
     };
     Browser b;
     for (const auto& f : faelle) {

@@ -9,6 +9,7 @@
 #include "core/kern.hpp"
 #include "lib/web/server.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
+#include "tests/hilfe/antwort.hpp"
 #include "tests/hilfe/uhr.hpp"
 
 using kalender_test::buchung;
@@ -51,7 +52,7 @@ TEST(Feed, AufBeidenPorten) {
         EXPECT_EQ(r->body, ical::build_ical(h));
         // a public host through the tunnel is served on the calendar port
         if (port == kp.server.port()) {
-            EXPECT_EQ(c.Get(pfad, {{"Host", "abc.ngrok.app"}})->status, 200);
+            EXPECT_EQ(testhilfe::antwort(c.Get(pfad, {{"Host", "abc.ngrok.app"}})).status, 200);
         }
         const std::string falsch[] = {
             "/ical/" + std::to_string(h) + "/" + token + "x.ics",
@@ -59,13 +60,15 @@ TEST(Feed, AufBeidenPorten) {
             "/ical/" + std::to_string(h + 100) + "/" + token + ".ics",
             "/ical/-1/" + token + ".ics",
         };
-        for (const std::string& p : falsch) EXPECT_EQ(c.Get(p)->status, 404) << port << p;
+        for (const std::string& p : falsch)
+            EXPECT_EQ(testhilfe::antwort(c.Get(p)).status, 404) << port << p;
     }
     httplib::Client c("127.0.0.1", kp.server.port());
     const auto wurzel = c.Get("/");
+    ASSERT_TRUE(wurzel);
     EXPECT_EQ(wurzel->status, 200);
     EXPECT_EQ(wurzel->body, "Tavelund-Kalender");
     EXPECT_EQ(wurzel->get_header_value("Content-Type"), "text/plain; charset=utf-8");
     for (const char* p : {"/einstellungen", "/gaeste", "/__lebt", "/static/haupt.css"})
-        EXPECT_EQ(c.Get(p)->status, 404) << p;
+        EXPECT_EQ(testhilfe::antwort(c.Get(p)).status, 404) << p;
 }

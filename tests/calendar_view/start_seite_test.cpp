@@ -16,8 +16,8 @@ namespace {
 std::vector<std::string> gelistet(const std::string& seite) {
     std::vector<std::string> out;
     static const text::Regex zeile("<tr class=\"aufenthalt[^\"]*\" data-buchung=\"(\\d+)\"");
-    for (const auto& m : zeile.finditer(zwischen(seite, "id=\"naechste\"", "</section>")))
-        out.emplace_back(m.group(1));
+    const std::string abschnitt = zwischen(seite, "id=\"naechste\"", "</section>");
+    for (const auto& m : zeile.finditer(abschnitt)) out.emplace_back(m.group(1));
     return out;
 }
 

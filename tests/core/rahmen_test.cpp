@@ -10,6 +10,7 @@
 #include "core/app.hpp"
 #include "core/pfade.hpp"
 #include "launcher/server.hpp"
+#include "tests/hilfe/antwort.hpp"
 #include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
@@ -227,10 +228,14 @@ TEST(Rahmen, KalenderportLiefertDenFeedDesWebports) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->body, "FEED 4 abc /ical/1/t.ics");
     EXPECT_EQ(b->body, a->body);
-    EXPECT_EQ(kal_c.Get("/__lebt")->status, 404);
+    EXPECT_EQ(testhilfe::antwort(kal_c.Get("/__lebt")).status, 404);
     // the calendar port is open to the tunnel: no Host check there, but on the web port
-    EXPECT_EQ(kal_c.Get("/ical/4/abc.ics", {{"Host", "gast.example.org"}})->status, 200);
-    EXPECT_EQ(web_c.Get("/ical/4/abc.ics", {{"Host", "gast.example.org"}})->status, 403);
+    EXPECT_EQ(
+        testhilfe::antwort(kal_c.Get("/ical/4/abc.ics", {{"Host", "gast.example.org"}})).status,
+        200);
+    EXPECT_EQ(
+        testhilfe::antwort(web_c.Get("/ical/4/abc.ics", {{"Host", "gast.example.org"}})).status,
+        403);
     s->beenden();
 }
 

@@ -102,6 +102,19 @@ TEST(Bearbeiten, NameUndZahlDesNaechstenGastes) {
     EXPECT_EQ(bild(ein), UNBEARBEITET);  // the input stays as it was
 }
 
+TEST(Bearbeiten, LangerNameUndGrosseZahlen) {
+    const Plan p = _hk_bearbeiten(zwei_stays(), form({{"bearbeitet", "1"},
+                                                      {"dabei", "12"},
+                                                      {"dabei", "13"},
+                                                      {"gast_13", " Bernadette Sommerfeld "},
+                                                      {"erw_13", "9223372036854775807"},
+                                                      {"kinder_13", "1"}}));
+    EXPECT_EQ(bild(p),
+              "S 12 Anna 2+0 []\nS 13 Bernadette Sommerfeld 30+1 []\n"
+              "R 12 Anna 2 -> Bernadette Sommerfeld 31 []\n"
+              "R 13 Bernadette Sommerfeld 31 ->  0 []\nR 99 Zoe 0 ->  0 []\n");
+}
+
 TEST(Bearbeiten, AbgewaehlterFolgegastBleibtUnbearbeitetGenannt) {
     const Plan p = _hk_bearbeiten(
         zwei_stays(),
@@ -120,7 +133,10 @@ TEST(Bearbeiten, Zaehlregel) {
                                                       {"2.5", 2},
                                                       {"zwei", 2},
                                                       {"٣", 2},
-                                                      {"99999999999999999999", 2}}) {
+                                                      {"99999999999999999999", 2},
+                                                      {" 3                    ", 3},
+                                                      {"31", 30},
+                                                      {"9223372036854775807", 30}}) {
         const Plan p = _hk_bearbeiten(
             zwei_stays(), form({{"bearbeitet", "1"}, {"dabei", "12"}, {"erw_12", eingabe}}));
         EXPECT_EQ(p.at(0).aufenthalte.at(0).erw, erwartet) << "„" << eingabe << "“";

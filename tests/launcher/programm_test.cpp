@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/hilfe/antwort.hpp"
 #include "tests/launcher/testprogramm.hpp"
 
 namespace fs = std::filesystem;
@@ -64,20 +65,25 @@ TEST(Programm, LebenszeichenUndStartzeit) {
     EXPECT_EQ(s1->get_header_value("Cache-Control"), "no-store");
     EXPECT_EQ(s1->get_header_value("Content-Type"), "text/plain; charset=utf-8");
     auto l = c.Get("/__lebt");
+    ASSERT_TRUE(l);
     EXPECT_EQ(l->body, "tavelund");
     EXPECT_EQ(l->get_header_value("Cache-Control"), "no-store");
-    EXPECT_EQ(c.Get("/__start")->body, s1->body);
-    EXPECT_EQ(c.Get("/__beenden")->status, 405);
-    EXPECT_EQ(c.Get("/static/haupt.css")->status, 200);
-    EXPECT_EQ(c.Get("/__lebt", {{"Host", "rebind.example:" + std::to_string(p.port)}})->status,
-              403);
-    EXPECT_EQ(c.Post("/__beenden", {{"Origin", "http://evil.example"}}, "", "text/plain")->status,
+    EXPECT_EQ(testhilfe::antwort(c.Get("/__start")).body, s1->body);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/__beenden")).status, 405);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/static/haupt.css")).status, 200);
+    EXPECT_EQ(
+        testhilfe::antwort(c.Get("/__lebt", {{"Host", "rebind.example:" + std::to_string(p.port)}}))
+            .status,
+        403);
+    EXPECT_EQ(testhilfe::antwort(
+                  c.Post("/__beenden", {{"Origin", "http://evil.example"}}, "", "text/plain"))
+                  .status,
               403);
     // a fresh data folder leads to the setup assistant until it is saved once
     auto seite = c.Get("/");
     ASSERT_EQ(seite->status, 302);
     EXPECT_EQ(seite->get_header_value("Location"), "/einrichtung");
-    EXPECT_EQ(c.Get("/einrichtung")->status, 200);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/einrichtung")).status, 200);
     auto fertig =
         c.Post("/einrichtung", "vermieter_name=Ada+Beispiel", "application/x-www-form-urlencoded");
     ASSERT_TRUE(fertig);

@@ -289,7 +289,8 @@ TEST(Fristen, TageEinstellung) {
                                                               {"1.5", 9},
                                                               {"1,5", 9},
                                                               {"7 Tage", 9},
-                                                              {"99999999999999999999", 9}};
+                                                              {"99999999999999999999", 9},
+                                                              {"   +0000000000021   ", 21}};
     for (const auto& [v, erwartet] : faelle)
         EXPECT_EQ(tage_einstellung({{"k", v}}, "k", 9), erwartet) << v;
     EXPECT_EQ(tage_einstellung({}, "k", 9), 9);

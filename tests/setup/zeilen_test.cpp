@@ -58,6 +58,9 @@ TEST(Zeilen, Randfaelle) {
         {"all bank fields", bank({{{"iban", " DE00 1 "}, {"bic", "B"}, {"bank", "N"}}}),
          "IBAN: DE00 1|BIC: B|Bank: N|"},
         {"blank bank fields", bank({{{"iban", "  "}, {"bic", ""}}}), ""},
+        {"long values",
+         bank({{{"iban", " DE89 3704 0044 0532 0130 00 "}, {"bank", "Sparkasse Bielefeld "}}}),
+         "IBAN: DE89 3704 0044 0532 0130 00|Bank: Sparkasse Bielefeld|"},
     };
     for (const auto& f : faelle) EXPECT_EQ(f.ist, f.soll) << f.fall;
 }

@@ -14,6 +14,7 @@
 #include "language/filter.hpp"
 #include "lib/image/image.hpp"
 #include "lib/platform/read_file.hpp"
+#include "tests/hilfe/antwort.hpp"
 #include "tests/hilfe/dokumente.hpp"
 #include "tests/hilfe/webserver.hpp"
 
@@ -169,10 +170,10 @@ TEST(Wasserzeichen, RouteOhneCacheUndKaputteDatei) {
         schreiben(dokumente::wz_dir() / "haus_4.jpg", inhalt);
         EXPECT_TRUE(dokumente::wasserzeichen_datei(4));
         EXPECT_FALSE(dokumente::wasserzeichen_blass(4, "15")) << inhalt.size();
-        EXPECT_EQ(c.Get("/wasserzeichen/4.jpg")->status, 404) << inhalt.size();
+        EXPECT_EQ(testhilfe::antwort(c.Get("/wasserzeichen/4.jpg")).status, 404) << inhalt.size();
     }
-    EXPECT_EQ(c.Get("/wasserzeichen/0.jpg")->status, 404);
-    EXPECT_EQ(c.Get("/wasserzeichen/9.jpg")->status, 404);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/wasserzeichen/0.jpg")).status, 404);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/wasserzeichen/9.jpg")).status, 404);
 }
 
 TEST(Wasserzeichen, Vorgaben) {

@@ -8,6 +8,7 @@
 #include "core/einstellungen.hpp"
 #include "documents/agb.hpp"
 #include "tests/documents/mail/umgebung.hpp"
+#include "tests/hilfe/antwort.hpp"
 #include "tests/hilfe/imapserver.hpp"
 
 namespace {
@@ -392,7 +393,7 @@ TEST_F(DokumentMail, AusDerBuchungNichtVonFremdenSeiten) {
             << f.name;
     }
     // the form itself only reads: open to links
-    EXPECT_EQ(c.Get(pfad, {{"Sec-Fetch-Site", "cross-site"}})->status, 200);
+    EXPECT_EQ(testhilfe::antwort(c.Get(pfad, {{"Sec-Fetch-Site", "cross-site"}})).status, 200);
 }
 
 TEST_F(DokumentMail, BuchungsseiteVerlinkt) {

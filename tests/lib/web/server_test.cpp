@@ -9,6 +9,7 @@
 
 #include "lib/web/server.hpp"
 #include "lib/web/static_files.hpp"
+#include "tests/hilfe/antwort.hpp"
 
 namespace fs = std::filesystem;
 
@@ -350,7 +351,7 @@ TEST(Server, SchreibendesGetWieEinPost) {
         EXPECT_EQ(spur.find("view") != std::string::npos, f.status == 200) << spur;
     }
     // the same header on an ordinary GET is no reason to refuse it
-    EXPECT_EQ(c.Get("/seite", {{"Sec-Fetch-Site", "cross-site"}})->status, 200);
+    EXPECT_EQ(testhilfe::antwort(c.Get("/seite", {{"Sec-Fetch-Site", "cross-site"}})).status, 200);
     EXPECT_THROW(fx().app.guard_as_unsafe("gibt_es_nicht"), std::exception);
 }
 
@@ -415,7 +416,7 @@ TEST(Server, StatischeDateienUndDownloads) {
     EXPECT_EQ(r304->status, 304);
     for (const char* p : {"/static/../geheim.txt", "/static/%2e%2e/geheim.txt",
                           "/static/css/../../geheim.txt", "/static/css", "/static/fehlt.css"}) {
-        EXPECT_EQ(c.Get(p)->status, 404) << p;
+        EXPECT_EQ(testhilfe::antwort(c.Get(p)).status, 404) << p;
     }
     for (const char* p : {"../a", "a/../../b", "/etc/passwd", "a\\b", "a//b", "./a"}) {
         EXPECT_FALSE(web::safe_join("/srv", p)) << p;
