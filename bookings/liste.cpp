@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "guests/such_datum.hpp"
+#include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
@@ -79,90 +81,120 @@ web::Response buchungen(web::Request& r) {
         ordner != "alle")
         ordner = "aktuell";
 
-    // 3. One query for the year and source, with the columns that the page, the search and the
-    // utility marks read: the whole row would be sorted and copied for nothing.
+    // 3.-5. Year, source, house and search become conditions of the query, so that a folder
+    // reads only its own rows and the counts are summed by the database.
+    const std::string heute = text::today().iso();
+    std::string bedingung;
+    sql::Params p;
+    const auto und = [&](std::string_view b) {
+        bedingung += bedingung.empty() ? " WHERE " : " AND ";
+        bedingung += b;
+    };
+    if (text::all_digits(jahr)) {
+        und("substr(b.anreise,1,4)=?");
+        p.emplace_back(jahr);
+    }
+    if (quelle == "micazu") und("b.micazu_uid IS NOT NULL");
+    if (quelle == "manuell") und("b.micazu_uid IS NULL");
+    if (text::all_digits(haus)) {
+        // the id written without leading zeros is the only text that names a house
+        const size_t ziffern = haus.size();
+        const std::string ohne_nullen = haus.substr(std::min(haus.find_first_not_of('0'), ziffern));
+        if (ziffern <= 18 && ohne_nullen == haus) {
+            und("b.house_id=?");
+            p.emplace_back(static_cast<int64_t>(std::stoll(haus)));
+        } else {
+            und("0");
+        }
+    }
+    // A booking number also finds the notes that hold it; the pattern decides below.
+    std::optional<text::Regex> notiz_nummer;
+    int64_t nummer_n = 0;
+    if (!such.empty()) {
+        static const text::Regex nummer("#?\\s*(\\d{1,6})");
+        if (const auto m = nummer.fullmatch(such)) {
+            nummer_n = std::stoll(std::string(m->group(1)));
+            const std::string n = std::to_string(nummer_n);
+            und("(b.id=? OR instr(b.notizen, ?)>0)");
+            p.emplace_back(nummer_n);
+            p.emplace_back("Buchungsnr. " + n);
+            notiz_nummer.emplace("Buchungsnr\\. " + n + "\\b");
+        } else if (const auto z = gaeste::such_datum(such)) {
+            und("b.anreise<? AND b.abreise>?");
+            p.emplace_back(z->bis.iso());
+            p.emplace_back(z->von.iso());
+        } else {
+            const auto ids = gaeste::suchbestand()->buchungen.gefunden(
+                gaeste::Suchanfrage(gaeste::such_woerter(such)));
+            und("b.id IN (SELECT value FROM json_each(?))");
+            p.emplace_back(nlohmann::json(ids).dump());
+        }
+    }
+    const std::string von =
+        " FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
+    const auto passt = [&](const sql::Row& b) {
+        return !notiz_nummer || b["id"].as_int() == nummer_n ||
+               notiz_nummer->search(b["notizen"].str());
+    };
+
+    // 6. Counts before the folder.
+    int storniert = 0, abgeschlossen = 0, alle_zahl = 0;
+    if (!notiz_nummer) {
+        sql::Params pz = {heute};
+        pz.insert(pz.end(), p.begin(), p.end());
+        const auto z = kern::q1(
+            "SELECT COUNT(*), TOTAL(b.status='storniert'), "
+            "TOTAL(COALESCE(b.status,'')!='storniert' AND b.abreise<?)" +
+                von + bedingung,
+            pz);
+        alle_zahl = static_cast<int>((*z)[0].as_int());
+        storniert = static_cast<int>((*z)[1].as_double());
+        abgeschlossen = static_cast<int>((*z)[2].as_double());
+    }
+
+    // 7. Folder, 8. order: the next arrival first in "aktuell", else the latest. Equal
+    // arrivals by id.
     std::string sql =
         "SELECT b.id, b.house_id, b.guest_id, b.anreise, b.abreise, b.status, b.notizen, "
-        "b.quelle, b.micazu_uid, b.nk_erledigt, b.flug_an, b.flug_ab, b.anzahlung, "
+        "b.quelle, b.micazu_uid, b.nk_erledigt, b.anzahlung, "
         "b.strom_start, b.strom_ende, b.strom_preis, b.strom_frei, "
         "b.wasser_start, b.wasser_ende, b.wasser_preis, b.wasser_frei, "
         "CAST(julianday(b.abreise)-julianday(b.anreise) AS INTEGER) AS naechte, "
-        "g.name AS gast, g.sprache AS sprache, g.email, g.telefon, h.name AS haus "
-        "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
-    std::vector<std::string> bedingungen;
-    sql::Params p;
-    if (text::all_digits(jahr)) {
-        bedingungen.push_back("substr(b.anreise,1,4)=?");
-        p.emplace_back(jahr);
+        "g.name AS gast, h.name AS haus" +
+        von + bedingung;
+    sql::Params pr = p;
+    if (notiz_nummer) {
+        // a handful of rows: the folder is decided here, as it is for the counts
+    } else if (ordner == "aktuell") {
+        sql += (bedingung.empty() ? " WHERE " : " AND ") +
+               std::string("COALESCE(b.status,'')!='storniert' AND b.abreise>=?");
+        pr.emplace_back(heute);
+    } else if (ordner == "abgeschlossen") {
+        sql += (bedingung.empty() ? " WHERE " : " AND ") +
+               std::string("COALESCE(b.status,'')!='storniert' AND b.abreise<?");
+        pr.emplace_back(heute);
+    } else if (ordner == "storniert") {
+        sql += (bedingung.empty() ? " WHERE " : " AND ") + std::string("b.status='storniert'");
     }
-    if (quelle == "micazu") bedingungen.push_back("b.micazu_uid IS NOT NULL");
-    if (quelle == "manuell") bedingungen.push_back("b.micazu_uid IS NULL");
-    for (size_t i = 0; i < bedingungen.size(); ++i)
-        sql += (i ? " AND " : " WHERE ") + bedingungen[i];
-    sql += " ORDER BY b.anreise DESC";
-    kern::Rows alle = kern::q(sql, p);
-
-    // 4. House, 5. search.
-    std::vector<const sql::Row*> rows;
-    for (const auto& b : alle)
-        if (!text::all_digits(haus) || std::to_string(b["house_id"].as_int()) == haus)
-            rows.push_back(&b);
-    if (!such.empty()) {
-        static const text::Regex nummer("#?\\s*(\\d{1,6})");
-        std::vector<const sql::Row*> treffer;
-        if (const auto m = nummer.fullmatch(such)) {
-            // the id, or the old number right after "Buchungsnr. " in the notes
-            const long long n = std::stoll(std::string(m->group(1)));
-            const text::Regex notiz("Buchungsnr\\. " + std::to_string(n) + "\\b");
-            for (const auto* b : rows) {
-                const std::string notizen = (*b)["notizen"].str();
-                if ((*b)["id"].as_int() == n || notiz.search(notizen)) treffer.push_back(b);
-            }
-        } else if (const auto z = gaeste::such_datum(such)) {
-            const std::string von = z->von.iso(), bis = z->bis.iso();
-            for (const auto* b : rows)
-                if ((*b)["anreise"].str() < bis && (*b)["abreise"].str() > von)
-                    treffer.push_back(b);
-        } else {
-            const gaeste::Suchanfrage anfrage(gaeste::such_woerter(such));
-            std::array<std::string, 8> puffer;
-            std::string nr;
-            for (const auto* b : rows) {
-                const auto f = [&](const char* k, std::string& pf) {
-                    return gaeste::feld_text((*b)[k], pf);
-                };
-                gaeste::BuchungSuchwerte w;
-                w.id = (*b)["id"].as_int();
-                w.gast = f("gast", puffer[0]);
-                w.haus = f("haus", puffer[1]);
-                w.notizen = f("notizen", puffer[2]);
-                w.flug_an = f("flug_an", puffer[3]);
-                w.flug_ab = f("flug_ab", puffer[4]);
-                w.email = f("email", puffer[5]);
-                w.telefon = f("telefon", puffer[6]);
-                w.micazu_uid = f("micazu_uid", puffer[7]);
-                w.status = (*b)["status"].text();
-                w.quelle = (*b)["quelle"].text();
-                if (anfrage.treffer(gaeste::buchung_felder(w, nr))) treffer.push_back(b);
-            }
-        }
-        rows = std::move(treffer);
-    }
-
-    // 6. Counts before the folder, 7. folder, 8. order.
-    const std::string heute = text::today().iso();
-    json anzahl = {{"aktuell", 0}, {"abgeschlossen", 0}, {"storniert", 0}, {"alle", 0}};
+    sql += ordner == "aktuell" ? " ORDER BY b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
+    kern::Rows gelesen = kern::q(sql, pr);
     std::vector<const sql::Row*> gezeigt;
-    for (const auto* b : rows) {
-        const std::string o = ordner_von(*b, heute);
-        anzahl[o] = anzahl[o].get<int>() + 1;
-        anzahl["alle"] = anzahl["alle"].get<int>() + 1;
-        if (ordner == "alle" || o == ordner) gezeigt.push_back(b);
+    gezeigt.reserve(gelesen.size());
+    for (const auto& b : gelesen) {
+        if (!passt(b)) continue;
+        if (notiz_nummer) {
+            const std::string o = ordner_von(b, heute);
+            ++alle_zahl;
+            storniert += o == "storniert";
+            abgeschlossen += o == "abgeschlossen";
+            if (ordner != "alle" && o != ordner) continue;
+        }
+        gezeigt.push_back(&b);
     }
-    if (ordner == "aktuell")
-        std::stable_sort(gezeigt.begin(), gezeigt.end(), [](const auto* a, const auto* b) {
-            return (*a)["anreise"].str() < (*b)["anreise"].str();
-        });
+    const json anzahl = {{"aktuell", alle_zahl - storniert - abgeschlossen},
+                         {"abgeschlossen", abgeschlossen},
+                         {"storniert", storniert},
+                         {"alle", alle_zahl}};
 
     // 9. Utility marks, 10. old booking numbers.
     const kern::Einstellungen s = kern::get_settings();
