@@ -40,13 +40,12 @@ web::Response zahlungen_seite(web::Request& r) {
     const bool alle = r.args.get("alle") == "1";
     const std::string haus = r.args.get("haus");
 
-    std::vector<Zahlungszeile> zeilen = zahlungsliste(heute, alle);
+    std::optional<long long> haus_id;
     if (nur_ziffern(haus)) {
-        long long id = -1;  // a number too large for an id matches no house
-        std::from_chars(haus.data(), haus.data() + haus.size(), id);
-        std::erase_if(zeilen,
-                      [&](const Zahlungszeile& z) { return z.b["house_id"].as_int() != id; });
+        haus_id = -1;  // a number too large for an id matches no house
+        std::from_chars(haus.data(), haus.data() + haus.size(), *haus_id);
     }
+    std::vector<Zahlungszeile> zeilen = zahlungsliste(heute, alle, haus_id);
 
     json summe = {
         {"ueberfaellig", 0.0}, {"bald", 0.0}, {"offen", 0.0}, {"bezahlt", 0.0}, {"ohne", 0.0}};

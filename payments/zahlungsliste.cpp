@@ -57,18 +57,11 @@ json to_json(const Zahlungszeile& z) {
             {"gesamt", z.gesamt}};
 }
 
-std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bool alle) {
+std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bool alle,
+                                         std::optional<long long> haus) {
     const text::Date heute = heute_opt.value_or(text::today());
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
-
-    std::unordered_map<long long, sql::Row> haeuser;
-    for (auto& h : kern::q("SELECT * FROM houses")) haeuser.emplace(h["id"].as_int(), h);
-    const Dokumentdaten angebote = angebotsdaten();
-    // The invoice date only counts in this mode; one query for all instead of one each.
-    const bool ab_rechnung = kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung";
-    const Dokumentdaten rechnungen = ab_rechnung ? rechnungsdaten() : Dokumentdaten{};
-    const preise::Preisvorrat vorrat = preise::preisvorrat_laden();
 
     std::string auswahl = " WHERE b.status!='storniert'";
     sql::Params params;
@@ -76,6 +69,35 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         auswahl += " AND b.abreise>=?";
         params.emplace_back(heute.plus_days(-60).iso());
     }
+    if (haus) {
+        auswahl += " AND b.house_id=?";
+        params.emplace_back(*haus);
+    }
+    // equal arrivals by id, whichever way the database reads the table
+    kern::Rows buchungen = kern::q(
+        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
+        "JOIN guests g ON g.id=b.guest_id" +
+            auswahl + " ORDER BY b.anreise, b.id",
+        params);
+    // What the rows need besides the booking, read for the listed bookings alone unless the
+    // list holds (nearly) all of them.
+    const bool ganz = alle && !haus;
+    std::vector<long long> ids;
+    ids.reserve(buchungen.size());
+    for (const auto& b : buchungen) ids.push_back(b["id"].as_int());
+    const std::string id_liste = nlohmann::json(ids).dump();
+
+    std::unordered_map<long long, sql::Row> haeuser;
+    for (auto& h : kern::q("SELECT * FROM houses")) haeuser.emplace(h["id"].as_int(), h);
+    const Dokumentdaten angebote = ganz ? angebotsdaten() : angebotsdaten(ids);
+    // The invoice date only counts in this mode; one query for all instead of one each.
+    const bool ab_rechnung = kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung";
+    const Dokumentdaten rechnungen = !ab_rechnung ? Dokumentdaten{}
+                                     : ganz       ? rechnungsdaten()
+                                                  : rechnungsdaten(ids);
+    const preise::Preisvorrat vorrat =
+        ganz ? preise::preisvorrat_laden() : preise::preisvorrat_laden(ids);
+
     // The part payments of the listed bookings, read once: rows by date and their sums per
     // item, rounded to the cent once as the grouped sum of all part payments is.
     struct Teile {
@@ -83,9 +105,9 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         double summe = 0.0;
     };
     std::unordered_map<long long, std::map<std::string, Teile, std::less<>>> teile;
-    for (auto& r : kern::q("SELECT t.* FROM teilzahlungen t JOIN bookings b ON b.id=t.booking_id" +
-                               auswahl + " ORDER BY t.datum, t.id",
-                           params)) {
+    for (auto& r : kern::q("SELECT t.* FROM teilzahlungen t WHERE t.booking_id IN "
+                           "(SELECT value FROM json_each(?)) ORDER BY t.datum, t.id",
+                           {id_liste})) {
         Teile& t = teile[r["booking_id"].as_int()][r["art"].str()];
         t.summe += r["betrag"].as_double();
         t.zeilen.push_back(std::move(r));
@@ -93,15 +115,11 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
     for (auto& [bid, arten] : teile)
         for (auto& [art, t] : arten) t.summe = text::round_half_even(t.summe, 2);
 
-    // equal arrivals by id, whichever way the database reads the table
-    const std::string sql =
-        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
-        "JOIN guests g ON g.id=b.guest_id" +
-        auswahl + " ORDER BY b.anreise, b.id";
     static const sql::Row kein_haus;
 
     std::vector<Zahlungszeile> liste;
-    for (auto& b : kern::q(sql, params)) {
+    liste.reserve(buchungen.size());
+    for (auto& b : buchungen) {
         const long long bid = b["id"].as_int();
         const auto h = haeuser.find(b["house_id"].as_int());
         const double rest_betrag =

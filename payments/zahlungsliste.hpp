@@ -39,9 +39,10 @@ nlohmann::ordered_json to_json(const Posten& p);
 nlohmann::ordered_json to_json(const Zahlungszeile& z);
 
 // Bookings that are not cancelled, by arrival; unless `alle`, only those that departed at
-// most 60 days before `heute` (today when not given).
+// most 60 days before `heute` (today when not given); with `haus`, only that house's.
 std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::nullopt,
-                                         bool alle = false);
+                                         bool alle = false,
+                                         std::optional<long long> haus = std::nullopt);
 
 // The rows of that list for `heute` that have an item with status "ueberfaellig" or "bald",
 // with only those items and their amount, due date, status and days; the row holds the
