@@ -92,9 +92,11 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
         if (!anderes_haus(haus, h["id"].as_int())) gewaehlt.push_back(&h);
     if (gewaehlt.empty()) return daten;
 
-    // The confirmed stays of the chosen houses in one read, grouped by house below. Only the
-    // columns that decide rows and suggestions are read for all of them; the shown ones are
-    // read whole afterwards (the view "alle" shows every stay and reads them whole at once).
+    // The confirmed stays of the chosen houses, grouped by house below. A suggestion is the
+    // last reading of an earlier stay of the house, so a view of a few stays reads the stays
+    // from its first one on, and the last readings before them. Only the columns that decide
+    // rows and suggestions are read; the shown ones are read whole afterwards (the view
+    // "alle" shows every stay and reads them whole at once).
     const bool ganz = ansicht == "alle";
     std::string sql = ganz ? "SELECT b.*, g.name AS gast"
                            : "SELECT b.id, b.house_id, b.anreise, b.abreise, b.nk_erledigt, "
@@ -105,8 +107,50 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
         sql += " AND b.house_id=?";
         p.emplace_back((*gewaehlt.front())["id"]);
     }
+    std::string von;  // the first arrival read, when the view is a window
+    if (!ganz) {
+        std::string fenster = sql.substr(sql.find(" FROM "));
+        sql::Params fp = p;
+        if (ansicht == "offen") {
+            fenster += " AND b.anreise<=? AND COALESCE(b.nk_erledigt,'')='' AND b.abreise>=?";
+            fp.emplace_back(t.bald);
+            fp.emplace_back(t.grenze);
+        } else if (ansicht == "jahr" && nur_ziffern(jahr)) {
+            fenster += " AND substr(b.abreise,1,4)=? AND b.abreise>=?";
+            fp.emplace_back(std::string(jahr));
+            fp.emplace_back(std::string(jahr));
+        } else {
+            fenster += " AND 0";
+        }
+        const auto r = kern::q1("SELECT MIN(b.anreise), MAX(b.anreise)" + fenster, fp);
+        if (!r || (*r)[0].is_null()) {
+            sql += " AND 0";
+        } else {
+            von = (*r)[0].str();
+            sql += " AND b.anreise>=? AND b.anreise<=?";
+            p.emplace_back((*r)[0]);
+            p.emplace_back((*r)[1]);
+        }
+    }
     sql += " ORDER BY b.house_id, b.anreise, b.id";
     const kern::Rows buchungen = kern::q(sql, p);
+
+    // The last reading in `spalte` of a stay of the house that arrived before `von`.
+    const auto letzter_stand = [&](long long hid, const char* spalte) -> json {
+        const std::string s = std::string("SELECT b.") + spalte +
+                              ", g.name FROM bookings b JOIN guests g ON g.id=b.guest_id "
+                              "WHERE b.house_id=? AND b.status='bestaetigt' AND b.anreise<? "
+                              "AND b." +
+                              spalte + " IS NOT NULL ORDER BY b.anreise DESC, b.id DESC";
+        for (const char* grenze : {" LIMIT 8", ""}) {
+            const kern::Rows r = kern::q(s + grenze, {hid, von});
+            for (const auto& z : r)
+                if (!kern::BLOCKIERUNG.search(dokumente::gast_anzeige(z[1].str())))
+                    return wert_json(z[0]);
+            if (r.size() < 8) break;
+        }
+        return nullptr;
+    };
 
     struct Offen {
         const sql::Row* b;
@@ -117,11 +161,16 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
     json ids = json::array();
     for (size_t i = 0; i < gewaehlt.size(); ++i) {
         const long long id = (*gewaehlt[i])["id"].as_int();
-        json strom = nullptr, wasser = nullptr;
-        const auto von = std::lower_bound(
+        const auto von_haus = std::lower_bound(
             buchungen.begin(), buchungen.end(), id,
             [](const sql::Row& b, long long x) { return b["house_id"].as_int() < x; });
-        for (auto it = von; it != buchungen.end() && (*it)["house_id"].as_int() == id; ++it) {
+        if (von_haus == buchungen.end() || (*von_haus)["house_id"].as_int() != id) continue;
+        json strom = nullptr, wasser = nullptr;
+        if (!von.empty()) {
+            strom = letzter_stand(id, "strom_ende");
+            wasser = letzter_stand(id, "wasser_ende");
+        }
+        for (auto it = von_haus; it != buchungen.end() && (*it)["house_id"].as_int() == id; ++it) {
             const sql::Row& b = *it;
             std::string gast = dokumente::gast_anzeige(b["gast"].str());
             if (kern::BLOCKIERUNG.search(gast)) continue;
