@@ -82,7 +82,8 @@ std::vector<Exportzeile> export_zeilen(std::string_view jahr, std::string_view h
         sql += " AND b.house_id=?";
         p.emplace_back(*id);
     }
-    sql += " ORDER BY b.anreise";
+    sql += " ORDER BY b.anreise, b.id";  // equal arrivals as the table holds them, whichever index
+                                         // is read
 
     std::unordered_map<int64_t, sql::Row> haeuser;
     for (auto& h : kern::q("SELECT * FROM houses")) haeuser.emplace(h["id"].as_int(), std::move(h));

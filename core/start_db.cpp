@@ -42,6 +42,8 @@ void geschuetzt(const char* meldung, const std::function<void()>& schritt) {
 // migration. A query uses a partial one only when its WHERE repeats the index's condition.
 constexpr const char* INDIZES = R"SQL(
 CREATE INDEX IF NOT EXISTS documents_art_buchung ON documents(art, booking_id, datum);
+CREATE INDEX IF NOT EXISTS bookings_haus_anreise ON bookings(house_id, anreise);
+CREATE INDEX IF NOT EXISTS bookings_abreise ON bookings(abreise);
 CREATE INDEX IF NOT EXISTS bookings_unbezahlt ON bookings(abreise)
     WHERE COALESCE(anzahlung_bezahlt,'')='' OR COALESCE(rest_bezahlt,'')='';
 CREATE INDEX IF NOT EXISTS bookings_nk_offen ON bookings(abreise)

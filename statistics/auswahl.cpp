@@ -37,10 +37,19 @@ std::vector<int> jahre(const Zeilen& alle) {
 }
 
 Auswahl auswahl(std::string_view jahr, const kern::Einstellungen& s) {
-    Zeilen alle = nk_statistik_daten();
     Auswahl a;
-    a.jahre = jahre(alle);
-    a.zeilen = auswaehlen(std::move(alle), jahr);
+    if (nur_ziffern(jahr)) {
+        // one year: its rows and the list of years, without reading the other years' rows
+        a.jahre = nk_statistik_jahre();
+        long long j = 0;
+        const auto [p, ec] = std::from_chars(jahr.data(), jahr.data() + jahr.size(), j);
+        if (ec == std::errc() && p == jahr.data() + jahr.size() && j <= 9999)
+            a.zeilen = nk_statistik_daten(std::nullopt, static_cast<long>(j));
+    } else {
+        Zeilen alle = nk_statistik_daten();
+        a.jahre = jahre(alle);
+        a.zeilen = std::move(alle);
+    }
     a.st = auswerten(a.zeilen, voraus_std(s), nk_einkauf());
     return a;
 }

@@ -44,7 +44,40 @@ std::string quelle_aus(std::string_view notizen) {
     return excel ? "Excel" : "Programm";
 }
 
-Zeilen nk_statistik_daten(std::optional<long> von_jahr) {
+namespace {
+
+constexpr const char* METER_STAYS =
+    " FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
+    "WHERE b.status != 'storniert' AND (b.strom_ende IS NOT NULL OR b.wasser_ende IS NOT "
+    "NULL)";
+
+std::string vierstellig(long j) {
+    std::string t = std::to_string(j);
+    return std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t;
+}
+
+}  // namespace
+
+std::vector<int> nk_statistik_jahre() {
+    std::vector<int> out;
+    std::optional<std::string> vor;  // the departures before this text are left to find
+    for (;;) {
+        const auto r =
+            kern::q1(std::string("SELECT b.abreise") + METER_STAYS +
+                         (vor ? " AND b.abreise<?" : "") + " ORDER BY b.abreise DESC LIMIT 1",
+                     vor ? sql::Params{*vor} : sql::Params{});
+        if (!r || (*r)[0].is_null()) break;
+        const std::string abreise = (*r)[0].str();
+        out.push_back(static_cast<int>(jahr_von(abreise)));
+        std::string naechste = abreise.substr(0, std::min<size_t>(4, abreise.size()));
+        if (vor && naechste >= *vor) break;  // a departure stored as a number: no text order
+        vor = std::move(naechste);
+    }
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Zeilen nk_statistik_daten(std::optional<long> von_jahr, std::optional<long> nur_jahr) {
     const kern::Einstellungen s = kern::get_settings();
     const bool modus = preise::nk_modus(s);
     // Colours once for all rows.
@@ -74,15 +107,26 @@ Zeilen nk_statistik_daten(std::optional<long> von_jahr) {
         HAUS,
         HID
     };
+    // One year's departures: those whose text begins with the year, which the range lets an
+    // index find.
+    std::string jahr_sql;
+    sql::Params jahr_params;
+    if (nur_jahr) {
+        if (*nur_jahr < 0 || *nur_jahr > 9999) return {};
+        jahr_sql = " AND substr(b.abreise,1,4)=? AND b.abreise>=?";
+        jahr_params = {vierstellig(*nur_jahr), vierstellig(*nur_jahr)};
+        if (*nur_jahr < 9999) {
+            jahr_sql += " AND b.abreise<?";
+            jahr_params.emplace_back(vierstellig(*nur_jahr + 1));
+        }
+    }
     Zeilen out;
     kern::q_zeilenweise(
         "SELECT b.id, b.anreise, b.abreise, b.erwachsene, b.kinder, b.anzahlung, b.notizen, "
         "b.nk_erledigt, b.strom_start, b.strom_ende, b.strom_frei, b.strom_preis, "
-        "b.wasser_start, b.wasser_ende, b.wasser_frei, b.wasser_preis, g.name, h.name, h.id "
-        "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
-        "WHERE b.status != 'storniert' AND (b.strom_ende IS NOT NULL OR b.wasser_ende IS NOT "
-        "NULL)",
-        {}, [&](const sql::Cursor& c) {
+        "b.wasser_start, b.wasser_ende, b.wasser_frei, b.wasser_preis, g.name, h.name, h.id" +
+            std::string(METER_STAYS) + jahr_sql,
+        jahr_params, [&](const sql::Cursor& c) {
             const std::string_view abreise = c.text(AB);
             if (von_jahr && *von_jahr != 0 && jahr_von(abreise) < *von_jahr) return;
             const auto zaehler = [&](int start, int ende, int frei, int preis) {

@@ -38,8 +38,14 @@ struct Zeile {
 using Zeilen = std::vector<Zeile>;
 
 // Every non-cancelled stay with an end reading of either meter, by departure. A non-zero
-// `von_jahr` leaves out departures of earlier years. Throws on an unreadable date.
-Zeilen nk_statistik_daten(std::optional<long> von_jahr = std::nullopt);
+// `von_jahr` leaves out departures of earlier years; `nur_jahr` reads the departures of that
+// year alone. Throws on an unreadable date.
+Zeilen nk_statistik_daten(std::optional<long> von_jahr = std::nullopt,
+                          std::optional<long> nur_jahr = std::nullopt);
+
+// The distinct departure years of those stays, newest first, found year by year along the
+// departures rather than from every row. Throws on a departure without a year.
+std::vector<int> nk_statistik_jahre();
 
 // "Excel" when the notes carry both marks of the taken-over utility bills.
 std::string quelle_aus(std::string_view notizen);
