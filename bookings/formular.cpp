@@ -11,6 +11,7 @@
 #include "core/fehler.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
+#include "guests/auswahl.hpp"
 #include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
@@ -75,11 +76,28 @@ std::optional<long long> buchungsnummer(const web::Request& r) {
     return r.view_int("bid");
 }
 
+// The guests the choice lists: all of them while they are few; else the chosen one alone and
+// the others found by typing, so the page stays small whatever the number of guests.
+json waehlbare_gaeste(const json& b, bool& tippen) {
+    tippen = kern::q1("SELECT COUNT(*) FROM guests")->operator[](0).as_int() > gaeste::AUSWAHL_GANZ;
+    if (!tippen) return zeilen(kern::q("SELECT id, name, email FROM guests ORDER BY name"));
+    std::optional<long long> gid;
+    if (b.is_object() && b.contains("guest_id")) {
+        const json& v = b["guest_id"];
+        if (v.is_number_integer()) gid = v.get<long long>();
+        if (v.is_string()) gid = ganzzahl(v.get<std::string>());
+    }
+    if (!gid) return json::array();
+    return zeilen(kern::q("SELECT id, name, email FROM guests WHERE id=?", {*gid}));
+}
+
 web::Response zeigen(json b, json extras, bool conflict) {
-    jinja::Context ctx{
-        {"b", std::move(b)},
-        {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
-        {"guests", zeilen(kern::q("SELECT id, name, email FROM guests ORDER BY name"))}};
+    bool tippen = false;
+    json gaeste = waehlbare_gaeste(b, tippen);
+    jinja::Context ctx{{"b", std::move(b)},
+                       {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
+                       {"guests", std::move(gaeste)},
+                       {"gaeste_tippen", tippen}};
     if (conflict) ctx["conflict"] = true;
     for (auto& [k, v] : extras.items()) ctx[k] = std::move(v);
     return web::render_template("buchung_form.html", ctx);

@@ -76,6 +76,7 @@ const std::vector<Route> ROUTEN = {
     {70, "/__start", {"GET"}, "startzeit", false},
     {71, "/__lebt", {"GET"}, "lebenszeichen", false},
     {72, "/__beenden", {"POST"}, "beenden", false},
+    {73, "/gaeste/auswahl", {"GET"}, "gaeste_auswahl", false},
 };
 // clang-format on
 

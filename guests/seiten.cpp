@@ -7,6 +7,7 @@
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "documents/sprache.hpp"
+#include "guests/auswahl.hpp"
 #include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/texte.hpp"
@@ -202,6 +203,7 @@ void einrichten(kern::Kern& A) {
     A.app.bind("gast", gast);
     A.app.bind("gast_loeschen", gast_loeschen);
     A.app.bind("suche", suche);
+    A.app.bind("gaeste_auswahl", gaeste_auswahl);
 }
 
 }  // namespace gaeste

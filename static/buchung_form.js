@@ -208,19 +208,51 @@
     if (knopf) { knopf.closest('tr').remove(); vorschau(); }
   });
 
-  // Guest filter: hides the guests whose entry does not contain the typed text.
-  $('gastfilter').addEventListener('input', function () {
-    const t = this.value.trim().toLowerCase();
-    let erster = null;
-    for (const o of $('guest_id').options) {
-      if (!o.value) continue;
-      const passt = !t || o.textContent.toLowerCase().indexOf(t) >= 0;
-      o.hidden = !passt;
-      if (passt && !erster) erster = o;
-    }
-    const gewaehlt = $('guest_id').selectedOptions[0];
-    if (t && erster && (!gewaehlt || gewaehlt.hidden || !gewaehlt.value)) $('guest_id').value = erster.value;
-  });
+  // Guest choice. While the guests are few the list holds them all and typing hides the
+  // others; with many it holds the chosen one, and typing asks for the matching guests.
+  const gastwahl = $('guest_id');
+  const gastsuche = $('gastfilter').dataset.suche;
+  if (!gastsuche) {
+    $('gastfilter').addEventListener('input', function () {
+      const t = this.value.trim().toLowerCase();
+      let erster = null;
+      for (const o of gastwahl.options) {
+        if (!o.value) continue;
+        const passt = !t || o.textContent.toLowerCase().indexOf(t) >= 0;
+        o.hidden = !passt;
+        if (passt && !erster) erster = o;
+      }
+      const gewaehlt = gastwahl.selectedOptions[0];
+      if (t && erster && (!gewaehlt || gewaehlt.hidden || !gewaehlt.value)) gastwahl.value = erster.value;
+    });
+  } else {
+    let anfrage = 0, zeitgeber = null;
+    const zeigen = function (antwort) {
+      const gewaehlt = gastwahl.value;
+      const ids = antwort.gaeste.map(function (g) { return String(g.id); });
+      // the chosen guest stays while nothing else matches
+      const bleibt = gewaehlt && (ids.indexOf(gewaehlt) >= 0 || !ids.length);
+      for (const o of Array.from(gastwahl.options))
+        if (o.value && !(bleibt && o.value === gewaehlt)) o.remove();
+      for (const g of antwort.gaeste)
+        if (!(bleibt && String(g.id) === gewaehlt)) gastwahl.add(new Option(g.text, g.id));
+      if (ids.length && ids.indexOf(gewaehlt) < 0) gastwahl.value = ids[0];
+      $('gast-mehr').hidden = !antwort.mehr;
+      gastwahl.dispatchEvent(new Event('change', { bubbles: true }));
+    };
+    $('gastfilter').addEventListener('input', function () {
+      const t = this.value.trim();
+      clearTimeout(zeitgeber);
+      if (!t) return;
+      zeitgeber = setTimeout(function () {
+        const nr = ++anfrage;
+        fetch(gastsuche + '?q=' + encodeURIComponent(t), { headers: { Accept: 'application/json' } })
+          .then(function (r) { return r.ok ? r.json() : null; })
+          .then(function (antwort) { if (antwort && nr === anfrage) zeigen(antwort); })
+          .catch(function () {});
+      }, 150);
+    });
+  }
 
   form.addEventListener('input', vorschau);
   form.addEventListener('change', vorschau);

@@ -294,3 +294,72 @@ TEST(Fenster, ZahlungenDerLetztenWochenWieAusAllen) {
         }
     }
 }
+
+namespace {
+
+// The guest options of the booking form, and the selected one.
+std::vector<std::string> gast_optionen(const std::string& seite, std::string* gewaehlt = nullptr) {
+    const size_t a = seite.find("<select id=\"guest_id\"");
+    const std::string auswahl = seite.substr(a, seite.find("</select>", a) - a);
+    static const text::Regex option("<option value=\"(\\d*)\"( selected)?>([^<]*)</option>");
+    std::vector<std::string> out;
+    for (const auto& m : option.finditer(auswahl)) {
+        out.push_back(std::string(m.group(3)));
+        if (gewaehlt && !m.group(2).empty()) *gewaehlt = std::string(m.group(3));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Fenster, BuchungsformularFindetGaesteDurchTippen) {
+    // While the guests are few the choice lists them all.
+    const auto wenige = holen("/buchung/neu", {});
+    EXPECT_EQ(gast_optionen(wenige.body).size(), 61u);
+    EXPECT_EQ(wenige.body.find("data-suche="), std::string::npos);
+
+    kern::ex(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+        "INSERT INTO guests(name,email) SELECT 'Zora Nummer '||i, "
+        "CASE WHEN i%2 THEN 'z'||i||'@example.org' END FROM n");
+    const int64_t zora =
+        kern::q1("SELECT id FROM guests WHERE name='Zora Nummer 2999'")->operator[](0).as_int();
+    // With many the page lists the chosen guest alone and stays as small as before.
+    std::string gewaehlt;
+    const auto viele = holen("/buchung/neu", {{"guest_id", std::to_string(zora)}});
+    EXPECT_EQ(
+        gast_optionen(viele.body, &gewaehlt),
+        (std::vector<std::string>{"– Gast wählen –", "Zora Nummer 2999 (z2999@example.org)"}));
+    EXPECT_EQ(gewaehlt, "Zora Nummer 2999 (z2999@example.org)");
+    EXPECT_LT(viele.body.size(), wenige.body.size());
+    EXPECT_NE(viele.body.find("data-suche=\"/gaeste/auswahl\""), std::string::npos);
+    EXPECT_NE(viele.body.find("<noscript><a href=\"/gaeste\">"), std::string::npos);
+    EXPECT_EQ(gast_optionen(holen("/buchung/neu", {}).body).size(), 1u);
+    // the edit form keeps the booking's guest
+    const auto b = kern::q1("SELECT id, guest_id FROM bookings WHERE guest_id=7 LIMIT 1");
+    gewaehlt.clear();
+    gast_optionen(holen("/buchung/" + (*b)[0].str() + "/bearbeiten", {}).body, &gewaehlt);
+    EXPECT_EQ(gewaehlt, "Gast 7 (g7@example.org)");
+
+    // The lookup answers the matches by name, as the options read, at most thirty.
+    const auto antwort = [](const std::string& q) {
+        const auto r = holen("/gaeste/auswahl", {{"q", q}});
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.content_type, "application/json");
+        return json::parse(r.body);
+    };
+    EXPECT_EQ(
+        antwort("Nummer 2999").dump(),
+        json({{"gaeste",
+               json::array({{{"id", zora}, {"text", "Zora Nummer 2999 (z2999@example.org)"}}})},
+              {"mehr", false}})
+            .dump());
+    EXPECT_EQ(antwort("zora 1000")["gaeste"][0]["text"], "Zora Nummer 1000");
+    const json alle_zora = antwort("zora");
+    ASSERT_EQ(alle_zora["gaeste"].size(), 30u);
+    EXPECT_TRUE(alle_zora["mehr"]);
+    EXPECT_EQ(alle_zora["gaeste"][0]["text"], "Zora Nummer 1 (z1@example.org)");
+    EXPECT_EQ(alle_zora["gaeste"][1]["text"], "Zora Nummer 10");
+    EXPECT_EQ(antwort("  ").dump(), R"({"gaeste":[],"mehr":false})");
+    EXPECT_EQ(antwort("niemand")["gaeste"].size(), 0u);
+}
