@@ -141,12 +141,22 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
 
 }  // namespace
 
+namespace {
+
+// Emplaced, not listed: a listed context copies every guest once more.
+web::Response gaeste_seite(json gaeste, const std::string& term) {
+    jinja::Context c;
+    c.emplace("gaeste", std::move(gaeste));
+    c.emplace("term", term);
+    return web::render_template("gaeste.html", c);
+}
+
+}  // namespace
+
 web::Response gaeste_liste(web::Request& r) {
     const std::string term(text::strip(r.args.get("q")));
     if (term.empty())
-        return web::render_template(
-            "gaeste.html",
-            {{"gaeste", zeilen(kern::q("SELECT * FROM guests ORDER BY name"))}, {"term", term}});
+        return gaeste_seite(zeilen(kern::q("SELECT * FROM guests ORDER BY name")), term);
     // Matching runs over the prepared texts of the search page; the guests found are read
     // in full.
     const auto ids = suchbestand()->gaeste.gefunden(Suchanfrage(such_woerter(term)));
@@ -156,7 +166,7 @@ web::Response gaeste_liste(web::Request& r) {
                           "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) "
                           "ORDER BY name",
                           {json(ids).dump()});
-    return web::render_template("gaeste.html", {{"gaeste", zeilen(gefunden)}, {"term", term}});
+    return gaeste_seite(zeilen(gefunden), term);
 }
 
 web::Response gast(web::Request& r) {

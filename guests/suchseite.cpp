@@ -94,10 +94,13 @@ web::Response suche(web::Request& r) {
     }
     json zr = nullptr;
     if (zeitraum) zr = json::array({zeitraum->von.iso(), zeitraum->bis.plus_days(-1).iso()});
-    return web::render_template("suche.html", {{"term", term},
-                                               {"res", std::move(res)},
-                                               {"zeitraum", std::move(zr)},
-                                               {"houses", std::move(houses)}});
+    // Emplaced, not listed: a listed context copies every match once more.
+    jinja::Context c;
+    c.emplace("term", term);
+    c.emplace("res", std::move(res));
+    c.emplace("zeitraum", std::move(zr));
+    c.emplace("houses", std::move(houses));
+    return web::render_template("suche.html", c);
 }
 
 }  // namespace gaeste

@@ -86,15 +86,17 @@ web::Response zahlungen_seite(web::Request& r) {
     json houses = json::array();
     for (const auto& h : kern::q("SELECT * FROM houses ORDER BY id")) houses.push_back(h.to_json());
     const kern::Einstellungen s = kern::get_settings();
-    return web::render_template("zahlungen.html",
-                                {{"gruppen", std::move(gruppen)},
-                                 {"summe", std::move(summe)},
-                                 {"alle", alle},
-                                 {"haus", haus},
-                                 {"heute", heute.iso()},
-                                 {"houses", std::move(houses)},
-                                 {"anz_tage", einstellung_oder_nichts(s, "anzahlung_frist_tage")},
-                                 {"rest_tage", einstellung_oder_nichts(s, "rest_frist_tage")}});
+    // Emplaced, not listed: a listed context copies every row once more.
+    jinja::Context c;
+    c.emplace("gruppen", std::move(gruppen));
+    c.emplace("summe", std::move(summe));
+    c.emplace("alle", alle);
+    c.emplace("haus", haus);
+    c.emplace("heute", heute.iso());
+    c.emplace("houses", std::move(houses));
+    c.emplace("anz_tage", einstellung_oder_nichts(s, "anzahlung_frist_tage"));
+    c.emplace("rest_tage", einstellung_oder_nichts(s, "rest_frist_tage"));
+    return web::render_template("zahlungen.html", c);
 }
 
 }  // namespace zahlungen

@@ -239,14 +239,17 @@ web::Response zaehler_seite(web::Request& r) {
     for (const auto& h : houses) hs.push_back(h.to_json());
     json jahre = json::array();
     for (int j : i18n::buchungsjahre()) jahre.push_back(j);
-    return web::render_template("zaehler.html", {{"daten", std::move(daten)},
-                                                 {"haus", haus},
-                                                 {"ansicht", ansicht},
-                                                 {"jahr", jahr},
-                                                 {"jahre", std::move(jahre)},
-                                                 {"houses", std::move(hs)},
-                                                 {"nk_modus", preise::nk_modus(s)},
-                                                 {"fehlt", fehlt}});
+    // Emplaced, not listed: a listed context copies every row once more.
+    jinja::Context c;
+    c.emplace("daten", std::move(daten));
+    c.emplace("haus", haus);
+    c.emplace("ansicht", ansicht);
+    c.emplace("jahr", jahr);
+    c.emplace("jahre", std::move(jahre));
+    c.emplace("houses", std::move(hs));
+    c.emplace("nk_modus", preise::nk_modus(s));
+    c.emplace("fehlt", fehlt);
+    return web::render_template("zaehler.html", c);
 }
 
 const text::Regex FELD(R"(^(?:strom|wasser)_(?:start|ende)_(\d+)$)");
