@@ -99,6 +99,7 @@ const char* const TABELLE = R"(/wasserzeichen/<int:hid>.jpg GET wasserzeichen_bi
 /__start GET startzeit
 /__lebt GET lebenszeichen
 /__beenden POST beenden
+/gaeste/auswahl GET gaeste_auswahl
 --- kalender
 /ical/<int:hid>/<token>.ics GET ical_oeffentlich
 / GET ical_start
