@@ -39,6 +39,19 @@ class Programmtexte : public ::testing::Test {
         kern::ex(
             "INSERT INTO teilzahlungen(booking_id, art, datum, betrag) VALUES(?, 'rest', ?, 50)",
             {(*b)["id"], (*b)["anreise"]});
+        // a stay over today's stay and a portal block over it, for the start page's conflicts
+        const auto h = kern::q1(
+            "SELECT house_id, guest_id, anreise, abreise FROM bookings WHERE anreise<='2026-06-15' "
+            "AND abreise>'2026-06-15' AND status!='storniert'");
+        ASSERT_TRUE(h);
+        kern::ex(
+            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
+            "anzahlung) VALUES(?, ?, ?, ?, 'bestaetigt', 90, 0)",
+            {(*h)["house_id"], (*h)["guest_id"], (*h)["anreise"], (*h)["abreise"]});
+        kern::ex(
+            "INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?, 'sperre@portal', "
+            "?, ?, 'Reserved')",
+            {(*h)["house_id"], (*h)["anreise"], (*h)["abreise"]});
     }
     static void TearDownTestSuite() {
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('ui_sprache','de')");
@@ -72,6 +85,8 @@ TEST_F(Programmtexte, InJederOberflaechensprache) {
         {"/buchung/" + bid, "<td>Übernachtung ", "<td>Stay at ", "<td>Verblijf "},
         {"/dokument/" + (*d)["id"].str() + "/mail", "<h1>Angebot " + nummer, "<h1>Offer " + nummer,
          "<h1>Offerte " + nummer},
+        {"/", ") überschneidet Buchung #", ") overlaps booking #", ") overlapt boeking #"},
+        {"/", "-Sperrzeit (", "blocked period (", "een blokkade van "},
         {"/suche?q=" + nummer, "<td>Angebot</td>", "<td>Offer</td>", "<td>Offerte</td>"},
     };
     for (const Fall& f : faelle) {
