@@ -1,7 +1,7 @@
 // A whole request for the meter-readings list (300 stays in four houses) through the web
 // application in German, English and Dutch: the foreign languages add the translated
-// template (cached per language) and the rewrite of the finished page. Also the rewrite of
-// one finished page alone.
+// template (cached per language) and the translation of its printed values. Also the
+// rewrite of one finished page alone, as answers not rendered from a template get it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -77,7 +77,8 @@ BENCHMARK_CAPTURE(seite, de, "de")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seite, en, "en")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seite, nl, "nl")->Unit(benchmark::kMillisecond);
 
-// The after-request rewrite of the finished English page on its own.
+// The after-request rewrite of a finished English page on its own, as for an answer put
+// together by hand (a rendered template was translated while loading and rendering).
 void nachuebersetzen(benchmark::State& state) {
     bestand();
     kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('ui_sprache','en')");

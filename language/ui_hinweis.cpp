@@ -77,17 +77,40 @@ std::shared_ptr<const MusterListe> liste_von(std::string_view l, const Woerterbu
     return muster_je_sprache.emplace(std::string(l), std::move(neu)).first->second;
 }
 
-std::string nach_muster(std::string_view msg, std::string_view l, const Woerterbuch& wb) {
+std::string nach_muster(std::string_view msg, std::string_view l, const Woerterbuch& wb,
+                        int tiefe = 0);
+
+// A captured value: its entry, else (a value that is itself program text with data, such as
+// "Buchung #3 (…)", or a list of them joined by "; ") each part by pattern.
+std::string wert(std::string_view w, std::string_view ganz, std::string_view l,
+                 const Woerterbuch& wb, int tiefe) {
+    if (const std::string* t = wb.finde(w)) return *t;
+    if (tiefe >= 3 || w.size() >= ganz.size()) return std::string(w);
+    std::string out;
+    for (size_t a = 0;;) {
+        const size_t e = w.find("; ", a);
+        const std::string_view teil = w.substr(a, e == std::string_view::npos ? e : e - a);
+        const std::string* t = wb.finde(teil);
+        out += t ? *t : nach_muster(teil, l, wb, tiefe + 1);
+        if (e == std::string_view::npos) break;
+        out += "; ";
+        a = e + 2;
+    }
+    return out;
+}
+
+std::string nach_muster(std::string_view msg, std::string_view l, const Woerterbuch& wb,
+                        int tiefe) {
     const auto liste = liste_von(l, wb);
     for (const Muster& m : *liste) {
+        // inside a value only entries with text of their own: "{}" alone fits anything
+        if (tiefe > 0 && m.anker.empty()) continue;
         if (msg.find(m.anker) == std::string_view::npos) continue;
         const auto treffer = m.rx.match(msg);
         if (!treffer) continue;
         std::vector<std::string> werte;
         for (size_t g = 1; g <= treffer->groups(); ++g) {
-            const std::string_view w = treffer->group(g);
-            const std::string* t = wb.finde(w);
-            werte.emplace_back(t ? *t : std::string(w));
+            werte.push_back(wert(treffer->group(g), msg, l, wb, tiefe));
         }
         // "{}" places of the translation from left to right: the next value, then empty
         std::string out;

@@ -52,6 +52,10 @@ std::string zurueck(const web::Request& req) {
     return web::url_quote(pfad, "/?#&=;:@!$'()*+,%");
 }
 
+// The request on this thread that rendered a template (the context function runs for each
+// render), 0 for none.
+thread_local uint64_t gerendert = 0;
+
 // The translating flash, recognisable so that a second installation does not wrap it again.
 struct FlashUebersetzt {
     void operator()(std::string_view msg, std::string_view cat) const {
@@ -88,7 +92,8 @@ jinja::Source Lader::get_source(const jinja::Environment& env, const std::string
     if (l != "de") {
         const Woerterbuch& wb = woerterbuch(l);
         s.text = bearbeiten(
-            s.text, [&wb](const std::string& k) { return im_woerterbuch(wb, k); }, true);
+            s.text, [&wb](const std::string& k) { return im_woerterbuch(wb, k); }, true,
+            [&l](const std::string& code) { return _wert_einbetten(code, l); });
     }
     // the portal name goes into the translated page text
     const kern::PortalNameAnzeige& portal = kern::A.portal_name_anzeigen;
@@ -111,9 +116,38 @@ std::vector<std::string> Lader::list_templates() const {
     return inner->list_templates();
 }
 
+std::string _wert_einbetten(const std::string& code, const std::string& l) {
+    size_t a = 2, e = code.size() - 2;
+    if (code.size() < 4 || code.compare(e, 2, "}}") != 0) return code;
+    if (a < e && code[a] == '-') ++a;
+    if (e > a && code[e - 1] == '-') --e;
+    if (text::strip(std::string_view(code).substr(a, e - a)).empty()) return code;
+    return code.substr(0, a) + " (" + code.substr(a, e - a) + ")|_ui_wert('" + l + "') " +
+           code.substr(e);
+}
+
+jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args) {
+    if (!v.is_data() || !v.json().is_string() || args.pos.empty() || !args.pos[0].is_string())
+        return v;
+    const std::string& s = v.json().get_ref<const std::string&>();
+    const std::string& l = args.pos[0].string();
+    if (!ist_sprache(l) || l == "de") return v;
+    const Woerterbuch& wb = woerterbuch(l);
+    std::string neu = _text(s, [&](const std::string& k) -> std::optional<std::string> {
+        std::string t = intern::hinweis_mit(wb, k, l);
+        if (t == k) return std::nullopt;  // the value keeps its own white space
+        return t;
+    });
+    if (neu == s) return v;
+    return neu;
+}
+
 web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
     const std::string l = aktuell();
     if (l == "de" || resp.passthrough || resp.mimetype().rfind("text/html", 0) != 0) return resp;
+    // a page rendered from a template was translated when the template was loaded, its
+    // printed values while rendering
+    if (gerendert != 0 && gerendert == web::current_request_number()) return resp;
     if (OHNE_NACHUEBERSETZUNG.count(req.endpoint)) return resp;
     // a body that is no UTF-8 text is not rewritten
     if (!text::is_valid_utf8(resp.body)) return resp;
@@ -129,6 +163,7 @@ web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
 }
 
 jinja::Context _ui() {
+    gerendert = web::current_request_number();
     return jinja::Context{{"UI_SPRACHE", aktuell()}};
 }
 
@@ -137,6 +172,15 @@ web::Response ui_sprache(web::Request& req) {
     if (ist_sprache(l))
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('ui_sprache',?)", {l});
     return web::redirect(zurueck(req));
+}
+
+std::string html_in_sprache(std::string html) {
+    const std::string l = aktuell();
+    if (l == "de") return html;
+    const Woerterbuch& wb = woerterbuch(l);
+    return bearbeiten(html, [&](const std::string& k) -> std::optional<std::string> {
+        return intern::hinweis_mit(wb, k, l);
+    });
 }
 
 void flash_uebersetzt(std::string_view msg, std::string_view cat) {
@@ -155,6 +199,7 @@ void einrichten(kern::Kern& A) {
     env.clear_cache();
     A.app.after_request("_nachuebersetzen", _nachuebersetzen);
     A.app.add_context_processor(_ui);
+    A.app.add_filter("_ui_wert", _ui_wert);
     A.app.add_rule("/ui-sprache/<l>", "ui_sprache", {"GET"}, ui_sprache);
     // Only a flash that is still the framework's own is replaced; the framework's flash
     // itself stays as it is.

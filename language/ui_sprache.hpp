@@ -20,6 +20,8 @@ std::string aktuell();
 
 // Wraps the application's own loader; translates each source into the current language
 // when it is loaded. A cached template stays valid while the language and the file stay.
+// The values its expressions print into texts pass the filter `_ui_wert`, which the
+// environment must hold (`einrichten` installs it).
 class Lader : public jinja::Loader {
   public:
     explicit Lader(std::shared_ptr<jinja::Loader> inner);
@@ -31,6 +33,9 @@ class Lader : public jinja::Loader {
 
 // The language switch: stores a known code, then goes back to the page it came from.
 web::Response ui_sprache(web::Request& req);
+
+// HTML (or SVG) put together in code for a page, its texts in the interface language.
+std::string html_in_sprache(std::string html);
 
 // The framework's flash with the message translated into the interface language first.
 void flash_uebersetzt(std::string_view msg, std::string_view cat = "message");

@@ -63,7 +63,14 @@ std::string hinweis(std::string_view msg, std::string_view l);
 // The source with its visible texts (and, with `literale`, the single-quoted literals of
 // template expressions) replaced through `fn`; template code, script, style and textarea
 // stay as they are. Throws std::runtime_error for a stray placeholder mark in the source.
-std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool literale = false);
+//
+// With `literale` (a template source) also: the page title inside {% block titel %}; an
+// element with a `lang` attribute (a letter in the guest's language) keeps its texts and
+// template code untouched; and `im_text` rewrites each expression that prints into a
+// translated text or attribute, so its value can be translated when the page is rendered.
+using Einbettung = std::function<std::string(const std::string& ausdruck)>;
+std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool literale = false,
+                       const Einbettung& im_text = {});
 // One template-code stretch with its translatable literals replaced.
 std::string _literale(std::string_view ausdruck, const Nachschlag& fn);
 // The texts that `bearbeiten` would offer for translation, in order, repeats included.

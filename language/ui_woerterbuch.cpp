@@ -1,4 +1,5 @@
 // Dictionaries of the interface languages and the translation of single text pieces.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -105,6 +106,10 @@ bool rand_ascii(char c) {
     }
 }
 
+bool rand_leer(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
 // Length of the border character at the start (end) of s, 0 when there is none.
 size_t rand_am_anfang(std::string_view s) {
     if (s.empty()) return 0;
@@ -174,6 +179,8 @@ std::string zusammenziehen(std::string_view s) {
 }  // namespace
 
 namespace intern {
+thread_local bool nur_kerne = false;
+
 uint64_t stand() {
     return ordner_stand.load();
 }
@@ -228,16 +235,43 @@ std::string _stueck(std::string_view s, const Nachschlag& fn) {
     size_t vorn = 0, hinten = 0;
     while (const size_t n = rand_am_anfang(s.substr(vorn))) vorn += n;
     while (const size_t n = rand_am_ende(s.substr(vorn, s.size() - vorn - hinten))) hinten += n;
-    const std::string_view kern = s.substr(vorn, s.size() - vorn - hinten);
-    if (kern.empty() || !hat_wort(kern)) return std::string(s);
-    const auto neu = fn(zusammenziehen(kern));
+    if (vorn + hinten == s.size() || !hat_wort(s.substr(vorn, s.size() - vorn - hinten)))
+        return std::string(s);
+    const auto ersetzt = [&](size_t v, size_t h, const std::string& neu) {
+        std::string out;
+        out.reserve(v + neu.size() + h);
+        out.append(s.substr(0, v));
+        out += neu;
+        out.append(s.substr(s.size() - h));
+        return out;
+    };
+    const std::string schluessel = zusammenziehen(s.substr(vorn, s.size() - vorn - hinten));
+    const auto neu = fn(schluessel);
+    if (neu && *neu != schluessel) return ersetzt(vorn, hinten, *neu);
+    // Keys that begin or end with a border character ("English (US)", "– automatisch –")
+    // are asked next with them, white space alone taken off, then with the closing
+    // parenthesis that an opening one inside asks for. Such an answer counts only when it
+    // found something.
+    if (!intern::nur_kerne) {
+        const auto gefunden = [&](size_t v, size_t h) -> std::optional<std::string> {
+            const std::string k = zusammenziehen(s.substr(v, s.size() - v - h));
+            auto t = fn(k);
+            if (t && *t != k) return t;
+            return std::nullopt;
+        };
+        size_t v = 0, h = 0;
+        while (v < vorn && rand_leer(s[v])) ++v;
+        while (h < hinten && rand_leer(s[s.size() - 1 - h])) ++h;
+        if (v < vorn || h < hinten)
+            if (auto t = gefunden(v, h)) return ersetzt(v, h, *t);
+        const std::string_view kern = s.substr(vorn, s.size() - vorn - hinten);
+        const auto auf = std::count(kern.begin(), kern.end(), '(');
+        const auto zu = std::count(kern.begin(), kern.end(), ')');
+        if (auf > zu && hinten > 0 && s[s.size() - hinten] == ')' && h < hinten)
+            if (auto t = gefunden(vorn, hinten - 1)) return ersetzt(vorn, hinten - 1, *t);
+    }
     if (!neu) return std::string(s);
-    std::string out;
-    out.reserve(vorn + neu->size() + hinten);
-    out.append(s.substr(0, vorn));
-    out += *neu;
-    out.append(s.substr(s.size() - hinten));
-    return out;
+    return ersetzt(vorn, hinten, *neu);
 }
 
 std::string _text(std::string_view t, const Nachschlag& fn) {

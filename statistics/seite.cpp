@@ -3,6 +3,7 @@
 #include "core/datenbank.hpp"
 #include "core/hausfarben.hpp"
 #include "core/kern.hpp"
+#include "language/ui_sprache.hpp"
 #include "statistics/auswahl.hpp"
 #include "statistics/diagramm.hpp"
 #include "statistics/nk_statistik.hpp"
@@ -29,7 +30,8 @@ web::Response nk_statistik_seite(web::Request& r) {
     c.emplace("jahr", jinja::Value(jahr));
     c.emplace("jahre", jinja::Value(std::move(jahre)));
     c.emplace("strom_farbe", jinja::Value(strom_farbe()));
-    c.emplace("diagramme", jinja::Value(jinja::Markup{diagramme_svg(a.st)}));
+    c.emplace("diagramme",
+              jinja::Value(jinja::Markup{ui_sprache::html_in_sprache(diagramme_svg(a.st))}));
     return web::render_template("nk_statistik.html", c);
 }
 

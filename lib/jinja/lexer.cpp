@@ -336,6 +336,8 @@ struct Lexer {
             ++j;
         }
         push(Tok::String, std::move(s), start_line);
+        out.back().begin = i;
+        out.back().end = j + 1;
         return j + 1;
     }
 };

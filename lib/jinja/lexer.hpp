@@ -13,6 +13,9 @@ struct Token {
     int line = 1;
     long long ival = 0;
     double fval = 0;
+    // String tokens: where the literal stands in the source, quotes included (offsets
+    // after line ends were made "\n").
+    size_t begin = 0, end = 0;
 };
 
 // Throws TemplateSyntaxError naming `name`.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "language/ui_texte.hpp"
+#include "lib/text/unicode.hpp"
 
 namespace rundgang {
 
@@ -123,6 +124,7 @@ std::string Pruefer::befund(const std::string& roh) const {
         rest.replace(a, z + 1 - a, " ");
     }
     // paths of the data folder and file names of documents are names, not sentences
+    rest = std::string(text::strip(rest));
     if ((rest[0] == '/' || (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".pdf") == 0)) &&
         rest.find(' ') == std::string::npos)
         return "";

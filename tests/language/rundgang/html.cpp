@@ -140,6 +140,9 @@ Seite lesen(const std::string& s, const std::string& sprache) {
         }
         const Tag t = tag_lesen(s, lt);
         i = t.ende;
+        if (t.name == "a" && !t.schliessend)
+            if (const auto h = t.attribute.find("href"); h != t.attribute.end())
+                seite.links.push_back(h->second);
         if (!fremd.empty()) {
             if (t.name == fremd && !leer_element(t.name)) tiefe += t.schliessend ? -1 : 1;
             if (tiefe == 0) fremd.clear();
@@ -155,6 +158,15 @@ Seite lesen(const std::string& s, const std::string& sprache) {
             const auto it = t.attribute.find(n);
             return it == t.attribute.end() ? nullptr : &it->second;
         };
+        // an element in another language: its own attributes and its content
+        const std::string* lang = attr("lang");
+        if (t.name != "html" && lang && !lang->empty() && lang->substr(0, 2) != sprache) {
+            if (!leer_element(t.name)) {
+                fremd = t.name;
+                tiefe = 1;
+            }
+            continue;
+        }
         for (const char* n : {"title", "placeholder", "aria-label", "alt", "data-titel", "label"})
             if (const std::string* v = attr(n)) seite.texte.push_back(*v);
         if (const std::string* v = attr("value")) {
@@ -162,14 +174,6 @@ Seite lesen(const std::string& s, const std::string& sprache) {
             if (t.name == "input" && typ &&
                 (*typ == "submit" || *typ == "button" || *typ == "reset"))
                 seite.texte.push_back(*v);
-        }
-        if (t.name == "a")
-            if (const std::string* h = attr("href")) seite.links.push_back(*h);
-        const std::string* lang = attr("lang");
-        if (t.name != "html" && !leer_element(t.name) && lang && !lang->empty() &&
-            lang->substr(0, 2) != sprache) {
-            fremd = t.name;
-            tiefe = 1;
         }
     }
     return seite;

@@ -4,6 +4,7 @@
 // stayed German; the data set's own user data stays as typed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -233,6 +234,8 @@ TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
             const httplib::Response r = browser.post(a.pfad, a.felder, von);
             const std::string seite =
                 r.status == 302 ? browser.get(testhilfe::Browser::ort(r)).body : r.body;
+            if (const char* z = std::getenv("RUNDGANG_ZEIGEN"); z && "POST " + a.pfad == z)
+                std::cout << seite << "\n";
             meldungen.emplace_back("POST " + a.pfad, seite);
         }
         const rundgang::Pruefer pruefer(sprache, nutzerdaten());
@@ -248,6 +251,8 @@ TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
             EXPECT_LT(r.status, 500) << sprache << " " << adresse;
             if (r.get_header_value("Content-Type").rfind("text/html", 0) != 0) continue;
             ++seiten;
+            if (const char* z = std::getenv("RUNDGANG_ZEIGEN"); z && adresse == z)
+                std::cout << r.body << "\n";
             std::vector<std::string> links;
             pruefen(pruefer, adresse, r.body, sprache, befunde, &links);
             for (std::string l : links) {

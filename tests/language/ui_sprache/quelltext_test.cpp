@@ -74,8 +74,11 @@ TEST(Quelltext, TexteAttributeUndVorlagencode) {
         {"Vergleiche bleiben",
          "{{ x == 'angebot' }}{{ 'angebot' == x }}{{ x in 'angebot' }}{{ x !='angebot' }}", true,
          "{{ x == 'angebot' }}{{ 'angebot' == x }}{{ x in 'angebot' }}{{ x !='angebot' }}"},
-        {"zwei Leerzeichen nach == zählen nicht", "{{ x ==  'angebot' }}", true,
-         "{{ x ==  'offer' }}"},
+        {"Vergleiche mit beliebigem Leerraum bleiben",
+         "{{ x ==  'angebot' }}{{ 'angebot'\n== x }}{{ 'angebot' in x }}{{ d['angebot'] }}", true,
+         "{{ x ==  'angebot' }}{{ 'angebot'\n== x }}{{ 'angebot' in x }}{{ d['angebot'] }}"},
+        {"doppelte Anführungszeichen bleiben", "{{ \"Offen\" ~ 'Offen' }}", true,
+         "{{ \"Offen\" ~ 'Open' }}"},
         {"Apostroph, leer, einzeln, unbekannt bleiben",
          "{{ 'Gast\\'s Liste' ~ 'Leer' ~ 'a' ~ '' ~ 'Fremd' }}", true,
          "{{ 'Gast\\'s Liste' ~ 'Leer' ~ 'a' ~ '' ~ 'Fremd' }}"},
@@ -91,18 +94,63 @@ TEST(Quelltext, TexteAttributeUndVorlagencode) {
         EXPECT_EQ(bearbeiten(f.quelle, fn, f.literale), f.erwartet) << f.name;
 }
 
-TEST(Quelltext, ZwischenZweiLiteralenWirdDerCodeAngeboten) {
+TEST(Quelltext, NachEinemVergleichWirdDasNaechsteLiteralAngeboten) {
+    // the quotes of a passed-over operand never pair with those of the next literal
     std::vector<std::string> angeboten;
-    const std::string q = "{{ x if s == 'angebot' else 'Offen' }}";
+    const std::string q = "{{ 'Gültig bis' if d.art == 'angebot' else 'Offen' }}";
     const std::string r = bearbeiten(
         q,
         [&](const std::string& k) -> std::optional<std::string> {
             angeboten.push_back(k);
-            return std::nullopt;
+            return k == "Offen" ? std::optional<std::string>("Open") : std::nullopt;
         },
         true);
-    EXPECT_EQ(r, q);
-    EXPECT_EQ(angeboten, std::vector<std::string>{" else "});
+    EXPECT_EQ(r, "{{ 'Gültig bis' if d.art == 'angebot' else 'Open' }}");
+    EXPECT_EQ(angeboten, (std::vector<std::string>{"Gültig bis", "Offen"}));
+    // a stretch the engine cannot read stays as it is
+    EXPECT_EQ(bearbeiten("<p>{{ 'Offen }}</p>", ui_test::tabelle(WB), true), "<p>{{ 'Offen }}</p>");
+}
+
+TEST(Quelltext, SeitentitelUndBriefInDerSpracheDesDokuments) {
+    const auto fn = ui_test::tabelle({{"Buchungen", "Bookings"},
+                                      {"Buchung #{} bearbeiten", "Edit booking #{}"},
+                                      {"Neue Buchung", "New booking"},
+                                      {"Gäste", "Guests"},
+                                      {"Offen", "Open"}});
+    const std::vector<Fall> faelle = {
+        {"Titel ohne Tag", "{% block titel %}Buchungen – Tavelund{% endblock %}<p>Gäste</p>", true,
+         "{% block titel %}Bookings – Tavelund{% endblock %}<p>Guests</p>"},
+        {"Titel mit Ausdruck und Zweigen",
+         "{% block titel %}{% if b %}Buchung #{{ b }} bearbeiten{% else %}Neue Buchung"
+         "{% endif %} – Tavelund{% endblock %}",
+         true,
+         "{% block titel %}{% if b %}Edit booking #{{ b }}{% else %}New booking"
+         "{% endif %} – Tavelund{% endblock %}"},
+        {"Titel nur beim Laden", "{% block titel %}Buchungen{% endblock %}", false,
+         "{% block titel %}Buchungen{% endblock %}"},
+        {"Element mit lang bleibt samt Code",
+         "<p>Gäste</p><section lang=\"{{ L }}\"><div><p>Gäste</p></div>{{ 'Offen' }}</section>"
+         "<p>{{ 'Offen' }}</p>",
+         true,
+         "<p>Guests</p><section lang=\"{{ L }}\"><div><p>Gäste</p></div>{{ 'Offen' }}</section>"
+         "<p>{{ 'Open' }}</p>"},
+        {"html lang ist die Seite", "<html lang=\"de\"><p>Gäste</p></html>", true,
+         "<html lang=\"de\"><p>Guests</p></html>"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(bearbeiten(f.quelle, fn, f.literale), f.erwartet) << f.name;
+}
+
+TEST(Quelltext, AusdrueckeInTextenWerdenFuerIhreWerteMarkiert) {
+    const auto markiert = [](const std::string& code) { return "[" + code + "]"; };
+    const std::string q =
+        "{% block titel %}{{ t }} – Tavelund{% endblock %}<p title=\"{{ a }}\">{{ b }} x</p>"
+        "<a href=\"{{ c }}\" data-x=\"{{ d }}\">{% if e %}{{ f }}{% endif %}</a>"
+        "<script>{{ g }}</script><i lang=\"{{ L }}\">{{ h }}</i>";
+    EXPECT_EQ(bearbeiten(q, ui_test::tabelle({}), true, markiert),
+              "{% block titel %}[{{ t }}] – Tavelund{% endblock %}<p title=\"[{{ a }}]\">[{{ b }}] "
+              "x</p><a href=\"{{ c }}\" data-x=\"{{ d }}\">{% if e %}[{{ f }}]{% endif %}</a>"
+              "<script>{{ g }}</script><i lang=\"{{ L }}\">{{ h }}</i>");
 }
 
 TEST(Quelltext, OhneAntwortBleibtDieQuelleZeichengleich) {

@@ -40,6 +40,7 @@ TEST_F(Schicht, LaderUebersetztBeimLadenUndLaedtNachSprachwechsel) {
     jinja::Environment env;
     env.set_loader(lader);
     env.set_auto_reload(true);
+    env.add_filter("_ui_wert", ui_sprache::_ui_wert);
 
     ui_test::sprache_setzen("de");
     const jinja::Source de = lader->get_source(env, "seite.html");
@@ -70,6 +71,35 @@ TEST_F(Schicht, LaderUebersetztBeimLadenUndLaedtNachSprachwechsel) {
         EXPECT_EQ(innen->geladen, s.ladungen) << s.sprache;
     }
     EXPECT_THROW(lader->get_source(env, "fehlt.html"), jinja::TemplateNotFound);
+}
+
+TEST_F(Schicht, WerteImTextWerdenBeimRendernUebersetztFeldwerteNicht) {
+    schreiben(
+        "en.json",
+        R"x({"Gast": "Guest", "Deutsch": "German", "Buchung #{} ({})": "Booking #{} ({})"})x");
+    auto innen = std::make_shared<ZaehlLader>();
+    innen->vorlagen["seite.html"] =
+        "{% macro m() %}Deutsch{% endmacro %}<p>Gast: {{ name }} · {{ sprache }}</p><p title=\"{{ "
+        "sprache }}\">{{- zahl -}}</p>"
+        "<i>{{ konflikt }}</i><input name=\"s\" value=\"{{ sprache }}\"><b>{{ m() }}</b>";
+    jinja::Environment env;
+    env.set_loader(std::make_shared<ui_sprache::Lader>(innen));
+    env.set_auto_reload(true);
+    env.add_filter("_ui_wert", ui_sprache::_ui_wert);
+    const jinja::Context ctx = {{"name", "Anna  Gast"},
+                                {"sprache", "Deutsch"},
+                                {"zahl", 3},
+                                {"konflikt", "Buchung #3 (Anna, 1.–5.7.)"}};
+    ui_test::sprache_setzen("en");
+    EXPECT_EQ(
+        env.render("seite.html", ctx),
+        "<p>Guest: Anna  Gast · German</p><p title=\"German\">3</p>"
+        "<i>Booking #3 (Anna, 1.–5.7.)</i><input name=\"s\" value=\"Deutsch\"><b>Deutsch</b>");
+    ui_test::sprache_setzen("de");
+    EXPECT_EQ(
+        env.render("seite.html", ctx),
+        "<p>Gast: Anna  Gast · Deutsch</p><p title=\"Deutsch\">3</p>"
+        "<i>Buchung #3 (Anna, 1.–5.7.)</i><input name=\"s\" value=\"Deutsch\"><b>Deutsch</b>");
 }
 
 // Test views on endpoints of the route table that no module binds in this program.

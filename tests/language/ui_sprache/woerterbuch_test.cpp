@@ -83,12 +83,42 @@ TEST_F(Woerterbuecher, Nachrichten) {
         {"Mehr a und b", "More a"},                           // surplus values dropped
         {"Ohne Ende", "Without"},
         {"Tage: 3\n", "Days: 3"},              // one final line feed
-        {"a von b von c", "a of b von c"},     // shortest first value
+        {"a von b von c", "a of b of c"},      // shortest first value, the rest by pattern
         {"  frei Text  ", "[  frei Text  ]"},  // "{}" alone takes the rest
         {"", ""},
     };
     for (const auto& [msg, erwartet] : faelle) EXPECT_EQ(hinweis(msg, "en"), erwartet) << msg;
     EXPECT_EQ(hinweis("  frei Text  ", "de"), "  frei Text  ");
+}
+
+TEST_F(Woerterbuecher, WerteMitDatenNachMusterUndRandzeichenImSchluessel) {
+    schreiben("en.json", R"x({
+        "Zeitraum überschneidet sich: {} – bitte prüfen.": "Period overlaps: {} – please check.",
+        "Buchung #{} ({})": "Booking #{} ({})",
+        "Micazu-Sperrzeit ({})": "Micazu blocked period ({})",
+        "English (US)": "English (US)",
+        "Englisch (US)": "Engels (VS)",
+        "– automatisch (Guten Tag + Name) –": "– automatic (Dear + name) –",
+        "Gast": "Guest"
+    })x");
+    EXPECT_EQ(hinweis("Zeitraum überschneidet sich: Buchung #3 (Jan, 1.–5.7.); Micazu-Sperrzeit "
+                      "(2.–4.7. Blocked) – bitte prüfen.",
+                      "en"),
+              "Period overlaps: Booking #3 (Jan, 1.–5.7.); Micazu blocked period (2.–4.7. "
+              "Blocked) – please check.");
+    const ui_sprache::Woerterbuch& wb = woerterbuch("en");
+    const auto fn = [&](const std::string& k) -> std::optional<std::string> {
+        const std::string* t = wb.finde(k);
+        return t ? std::optional<std::string>(*t) : std::nullopt;
+    };
+    const std::vector<std::pair<std::string, std::string>> faelle = {
+        {" Englisch (US)", " Engels (VS)"},
+        {"– automatisch (Guten Tag + Name) –", "– automatic (Dear + name) –"},
+        {"\n  Gast: ", "\n  Guest: "},
+        {"(Gast)", "(Guest)"},
+        {"Gast (", "Guest ("},
+    };
+    for (const auto& [s, erwartet] : faelle) EXPECT_EQ(ui_sprache::_stueck(s, fn), erwartet) << s;
 }
 
 }  // namespace
