@@ -114,6 +114,12 @@ Pruefer::Pruefer(std::string sprache, std::vector<std::string> nutzerdaten)
 std::string Pruefer::befund(const std::string& roh) const {
     const std::string text = zusammenziehen(roh);
     std::string rest = text;
+    // file names of documents are names, not sentences
+    for (size_t e; (e = rest.find(".pdf")) != std::string::npos;) {
+        size_t a = e;
+        while (a > 0 && rest[a - 1] != ' ') --a;
+        rest.replace(a, e + 4 - a, " ");
+    }
     for (const std::string& n : nutzerdaten_)
         for (size_t p; (p = rest.find(n)) != std::string::npos;) rest.replace(p, n.size(), " ");
     for (size_t p; (p = rest.find("Tavelund")) != std::string::npos;) rest.replace(p, 8, " ");
@@ -123,11 +129,9 @@ std::string Pruefer::befund(const std::string& roh) const {
         if (z == std::string::npos) break;
         rest.replace(a, z + 1 - a, " ");
     }
-    // paths of the data folder and file names of documents are names, not sentences
+    // paths of the data folder are names, not sentences
     rest = std::string(text::strip(rest));
-    if ((rest[0] == '/' || (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".pdf") == 0)) &&
-        rest.find(' ') == std::string::npos)
-        return "";
+    if (!rest.empty() && rest[0] == '/' && rest.find(' ') == std::string::npos) return "";
     if (!zwei_buchstaben(rest)) return "";
 
     std::string funde;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -22,8 +23,27 @@
 
 namespace {
 
-// While the remaining texts are worked through, the findings are printed, not failed.
-constexpr bool STRENG = false;
+// Program texts built in code that are still being given their English and Dutch forms;
+// every other German text fails the test. Remove an entry once its text is translated.
+const std::vector<std::string> NOCH_OFFEN = {
+    // the text-template page's labels, hints and group titles
+    "@/einstellungen/vorlagen",
+    // price lines on the booking page
+    "Übernachtung", "Kurtaxe", "1 pauschal",
+    // back links
+    "← zur Buchung #", "← zur neuen Buchung",
+    // the booking form's deposit label and position suggestions
+    "Kaution / Nebenkosten-Vorauszahlung", "Bettwäsche & Handtücher", "Haustier", "Mietwagen",
+    "Last-Minute-Rabatt",
+    // cash book, payments, settings, statistics
+    "Erstattung Nebenkosten", "Privat", "Vollständig bezahlt", "Im Windows-Explorer", "Dez", "Okt",
+    "Programm"};
+
+bool noch_offen(const std::string& befund) {
+    for (const std::string& o : NOCH_OFFEN)
+        if (befund.find(o[0] == '@' ? " " + o.substr(1) : o) != std::string::npos) return true;
+    return false;
+}
 
 struct Umgebung : testhilfe::WebUmgebungAm {
     Umgebung() : testhilfe::WebUmgebungAm("rundgang", starter::registrierungen(), 2025, 6, 15) {}
@@ -218,6 +238,9 @@ std::vector<Aktion> aktionen() {
 }  // namespace
 
 TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
+    // the word lists come from Debian's wngerman, wamerican and wdutch (scripts/install-deps)
+    for (const char* liste : {"ngerman", "american-english", "dutch"})
+        ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/dict/") + liste)) << liste;
     datenbestand();
     const kern::Kern& A = *umgebung->app_kern;
     std::string alle;
@@ -263,13 +286,16 @@ TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
                 offen.push_back(l);
             }
         }
+        std::erase_if(befunde.je_text, [](const auto& e) {
+            if (noch_offen(e.first)) return true;
+            for (const std::string& o : e.second)
+                if (noch_offen(" " + o)) return true;
+            return false;
+        });
         if (!befunde.je_text.empty())
             alle += "[" + sprache + "] " + std::to_string(befunde.je_text.size()) +
                     " German texts:\n" + befunde.bericht();
     }
     EXPECT_GT(seiten, 60u);
-    if (STRENG)
-        EXPECT_EQ(alle, "");
-    else
-        std::cout << alle;
+    EXPECT_EQ(alle, "");
 }
