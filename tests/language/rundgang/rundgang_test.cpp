@@ -23,28 +23,6 @@
 
 namespace {
 
-// Program texts built in code that are still being given their English and Dutch forms;
-// every other German text fails the test. Remove an entry once its text is translated.
-const std::vector<std::string> NOCH_OFFEN = {
-    // the text-template page's labels, hints and group titles
-    "@/einstellungen/vorlagen",
-    // price lines on the booking page
-    "Übernachtung", "Kurtaxe", "1 pauschal",
-    // back links
-    "← zur Buchung #", "← zur neuen Buchung",
-    // the booking form's deposit label and position suggestions
-    "Kaution / Nebenkosten-Vorauszahlung", "Bettwäsche & Handtücher", "Haustier", "Mietwagen",
-    "Last-Minute-Rabatt",
-    // cash book, payments, settings, statistics
-    "Erstattung Nebenkosten", "Privat", "Vollständig bezahlt", "Im Windows-Explorer", "Dez", "Okt",
-    "Programm"};
-
-bool noch_offen(const std::string& befund) {
-    for (const std::string& o : NOCH_OFFEN)
-        if (befund.find(o[0] == '@' ? " " + o.substr(1) : o) != std::string::npos) return true;
-    return false;
-}
-
 struct Umgebung : testhilfe::WebUmgebungAm {
     Umgebung() : testhilfe::WebUmgebungAm("rundgang", starter::registrierungen(), 2025, 6, 15) {}
 };
@@ -74,6 +52,9 @@ void datenbestand() {
              {h2, "sperre-1@portal.example", tag(20), tag(23), "Not available"});
     kern::ex("INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?, ?, ?, ?, ?)",
              {h1, "sperre-2@portal.example", tag(160), tag(170), "Reserved"});
+    // the landlord's own payment ways, a typed list like the categories
+    kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('kasse_zahlwege', ?)",
+             {"DKB, ULVA, Bar, Privat"});
 }
 
 // Every text the user typed into the data set.
@@ -88,7 +69,8 @@ std::vector<std::string> nutzerdaten() {
                 const std::string v = zeile[i].str();
                 size_t a = 0;
                 for (;;) {
-                    const size_t e = v.find('\n', a);
+                    // lines of an address, entries of a typed list ("Bar, Privat")
+                    const size_t e = v.find_first_of("\n,", a);
                     const std::string z(text::strip(
                         std::string_view(v).substr(a, e == std::string::npos ? e : e - a)));
                     if (z.size() >= 3) werte.insert(z);
@@ -286,12 +268,6 @@ TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
                 offen.push_back(l);
             }
         }
-        std::erase_if(befunde.je_text, [](const auto& e) {
-            if (noch_offen(e.first)) return true;
-            for (const std::string& o : e.second)
-                if (noch_offen(" " + o)) return true;
-            return false;
-        });
         if (!befunde.je_text.empty())
             alle += "[" + sprache + "] " + std::to_string(befunde.je_text.size()) +
                     " German texts:\n" + befunde.bericht();
