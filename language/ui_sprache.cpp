@@ -1,6 +1,10 @@
 #include "language/ui_sprache.hpp"
 
+#include <map>
+#include <optional>
+#include <shared_mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
@@ -126,20 +130,64 @@ std::string _wert_einbetten(const std::string& code, const std::string& l) {
            code.substr(e);
 }
 
-jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args) {
-    if (!v.is_data() || !v.json().is_string() || args.pos.empty() || !args.pos[0].is_string())
-        return v;
-    const std::string& s = v.json().get_ref<const std::string&>();
-    const std::string& l = args.pos[0].string();
-    if (!ist_sprache(l) || l == "de") return v;
+namespace {
+
+// Printed values per language and their translation (nullopt: the value stays). A page
+// prints the same values again and again; bounded, so values that never come again cannot
+// pile up.
+struct WertSpeicher {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Tabelle =
+        std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>>;
+    std::shared_mutex sperre;
+    uint64_t stand = 0;
+    std::map<std::string, Tabelle, std::less<>> je_sprache;
+};
+WertSpeicher wert_speicher;
+constexpr size_t WERTE_HOECHSTENS = 50000;
+
+std::optional<std::string> wert_uebersetzen(const std::string& s, const std::string& l) {
+    const uint64_t stand = intern::stand();
+    {
+        std::shared_lock lock(wert_speicher.sperre);
+        if (wert_speicher.stand == stand)
+            if (const auto sp = wert_speicher.je_sprache.find(l);
+                sp != wert_speicher.je_sprache.end())
+                if (const auto it = sp->second.find(s); it != sp->second.end()) return it->second;
+    }
     const Woerterbuch& wb = woerterbuch(l);
     std::string neu = _text(s, [&](const std::string& k) -> std::optional<std::string> {
         std::string t = intern::hinweis_mit(wb, k, l);
         if (t == k) return std::nullopt;  // the value keeps its own white space
         return t;
     });
-    if (neu == s) return v;
-    return neu;
+    std::optional<std::string> ergebnis;
+    if (neu != s) ergebnis = std::move(neu);
+    std::unique_lock lock(wert_speicher.sperre);
+    if (wert_speicher.stand != stand) {
+        wert_speicher.je_sprache.clear();
+        wert_speicher.stand = stand;
+    }
+    auto& tabelle = wert_speicher.je_sprache[l];
+    if (tabelle.size() >= WERTE_HOECHSTENS) tabelle.clear();
+    tabelle.emplace(s, ergebnis);
+    return ergebnis;
+}
+
+}  // namespace
+
+jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args) {
+    if (!v.is_data() || !v.json().is_string() || args.pos.empty() || !args.pos[0].is_string())
+        return v;
+    const std::string& s = v.json().get_ref<const std::string&>();
+    const std::string& l = args.pos[0].string();
+    if (s.empty() || !ist_sprache(l) || l == "de") return v;
+    auto neu = wert_uebersetzen(s, l);
+    if (!neu) return v;
+    return std::move(*neu);
 }
 
 web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
