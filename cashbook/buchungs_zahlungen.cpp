@@ -70,7 +70,9 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
         sql += " AND b.house_id=?4";
         p.emplace_back(*haus);
     }
-    sql += " ORDER BY b.id";
+    // "+": sorted afterwards, so each date condition reads its own index instead of every
+    // booking in id order
+    sql += " ORDER BY +b.id";
     const kern::Rows buchungen = kern::q(sql, p);
     if (buchungen.empty()) return out;
 

@@ -41,6 +41,8 @@ CREATE TABLE IF NOT EXISTS kasse_dauer (
     bis TEXT DEFAULT '',
     aktiv INTEGER DEFAULT 1
 );
+CREATE INDEX IF NOT EXISTS kasse_datum ON kasse(datum);
+CREATE INDEX IF NOT EXISTS kasse_dauer_datum ON kasse(dauer_id, datum);
 )";
 
 bool ziffern(std::string_view s) {

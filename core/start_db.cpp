@@ -50,6 +50,21 @@ CREATE INDEX IF NOT EXISTS bookings_nk_offen ON bookings(abreise)
     WHERE COALESCE(nk_erledigt,'')='';
 CREATE INDEX IF NOT EXISTS guests_geburtstag ON guests(geburtstag, gruss_jahr, id, name, sprache)
     WHERE geburtstag!='' AND geburtstag IS NOT NULL;
+-- a booking's own rows, and the stays of a house, a guest or a period: pages that show one
+-- booking or a window of dates then read what they show, whatever the years behind it
+CREATE INDEX IF NOT EXISTS documents_buchung ON documents(booking_id);
+CREATE INDEX IF NOT EXISTS positionen_buchung ON positionen(booking_id, sort);
+CREATE INDEX IF NOT EXISTS teilzahlungen_buchung ON teilzahlungen(booking_id, datum);
+CREATE INDEX IF NOT EXISTS teilzahlungen_datum ON teilzahlungen(datum);
+CREATE INDEX IF NOT EXISTS bookings_haus ON bookings(house_id, anreise);
+CREATE INDEX IF NOT EXISTS bookings_gast ON bookings(guest_id);
+CREATE INDEX IF NOT EXISTS bookings_anreise ON bookings(anreise);
+CREATE INDEX IF NOT EXISTS bookings_abreise ON bookings(abreise);
+CREATE INDEX IF NOT EXISTS bookings_anzahlung_bezahlt ON bookings(anzahlung_bezahlt);
+CREATE INDEX IF NOT EXISTS bookings_rest_bezahlt ON bookings(rest_bezahlt);
+CREATE INDEX IF NOT EXISTS bookings_nk_erledigt ON bookings(nk_erledigt);
+CREATE INDEX IF NOT EXISTS blocks_haus ON blocks(house_id, anreise);
+CREATE INDEX IF NOT EXISTS blocks_abreise ON blocks(abreise);
 )SQL";
 
 void schema_und_daten(sql::Connection& con) {

@@ -173,7 +173,7 @@ std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
         " g.name AS gast, g.sprache AS sprache FROM bookings b JOIN guests g ON g.id=b.guest_id"
         " WHERE b.status!='storniert' AND b.abreise>=?"
         " AND (COALESCE(b.anzahlung_bezahlt,'')='' OR COALESCE(b.rest_bezahlt,'')='')"
-        " ORDER BY b.anreise, b.id",
+        " ORDER BY +b.anreise, b.id",
         {heute.plus_days(-60).iso()});
     std::vector<long long> ids;
     ids.reserve(zeilen.size());
