@@ -1,5 +1,6 @@
 #include "calendar_view/start.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "bookings/konflikte.hpp"
@@ -13,62 +14,97 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct Belegt {
-    std::map<long long, kern::Rows> buchungen, sperrzeiten;
+// One side of the sweep over a house's periods: a confirmed stay whose conflicts are asked
+// for, another stay that may occupy the house, or a blocked period.
+enum class Rolle { geprueft, belegt, sperre };
+
+struct Zeitraum {
+    const sql::Row* row;
+    Rolle rolle;
+    std::string anreise, abreise;
+    long long id;
 };
 
-// Everything that may overlap a stay arriving on `ab` or later, per house, in the order of
-// the overlap check's reads (rowid order: it sorts nothing).
-Belegt belegt_ab(const std::string& ab) {
-    Belegt b;
-    for (auto& r : kern::q("SELECT b.id, b.house_id, b.anreise, b.abreise, g.name AS gast "
-                           "FROM bookings b JOIN guests g ON g.id=b.guest_id "
-                           "WHERE b.status!='storniert' AND b.abreise>? ORDER BY b.id",
-                           {ab}))
-        b.buchungen[r["house_id"].as_int()].push_back(std::move(r));
-    for (auto& r : kern::q("SELECT id, house_id, anreise, abreise, titel FROM blocks "
-                           "WHERE abreise>? ORDER BY id",
-                           {ab}))
-        b.sperrzeiten[r["house_id"].as_int()].push_back(std::move(r));
-    return b;
+bool ueberschneiden(const Zeitraum& a, const Zeitraum& b) {
+    return a.anreise < b.abreise && a.abreise > b.anreise;
 }
 
-bool ueberschneidet(const sql::Row& r, const std::string& anreise, const std::string& abreise) {
-    return r["anreise"].str() < abreise && r["abreise"].str() > anreise;
-}
+// What overlaps one confirmed stay, in the overlap check's order (rowid order of each group).
+struct Treffer {
+    std::vector<const Zeitraum*> buchungen, sperrzeiten;
+};
 
 }  // namespace
 
 std::vector<std::string> konflikte(const text::Date& heute) {
+    // "+" here and below: the departure index picks the stays, sorting comes after
     const kern::Rows geprueft = kern::q(
         "SELECT b.id, b.house_id, b.anreise, b.abreise, g.name AS gast, h.name AS haus "
         "FROM bookings b JOIN guests g ON g.id=b.guest_id "
         "JOIN houses h ON h.id=b.house_id "
-        "WHERE b.status='bestaetigt' AND b.abreise>=? ORDER BY b.id",
+        "WHERE b.status='bestaetigt' AND b.abreise>=? ORDER BY +b.id",
         {heute.iso()});
     std::vector<std::string> out;
     if (geprueft.empty()) return out;
     std::string frueheste = geprueft.front()["anreise"].str();
     for (const auto& b : geprueft) frueheste = std::min(frueheste, b["anreise"].str());
-    const Belegt belegt = belegt_ab(frueheste);
-    static const kern::Rows keine;
-    const auto liste = [](const std::map<long long, kern::Rows>& m,
-                          long long haus) -> const kern::Rows& {
-        const auto it = m.find(haus);
-        return it == m.end() ? keine : it->second;
-    };
+    // Everything that may overlap a stay arriving on `frueheste` or later.
+    const kern::Rows belegt = kern::q(
+        "SELECT b.id, b.house_id, b.anreise, b.abreise, g.name AS gast "
+        "FROM bookings b JOIN guests g ON g.id=b.guest_id "
+        "WHERE b.status!='storniert' AND b.abreise>?",
+        {frueheste});
+    const kern::Rows sperrzeiten = kern::q(
+        "SELECT id, house_id, anreise, abreise, titel FROM blocks WHERE abreise>?", {frueheste});
 
+    std::map<long long, std::vector<Zeitraum>> je_haus;
+    const auto aufnehmen = [&](const kern::Rows& rows, Rolle rolle) {
+        for (const auto& r : rows)
+            je_haus[r["house_id"].as_int()].push_back(
+                {&r, rolle, r["anreise"].str(), r["abreise"].str(), r["id"].as_int()});
+    };
+    aufnehmen(geprueft, Rolle::geprueft);
+    aufnehmen(belegt, Rolle::belegt);
+    aufnehmen(sperrzeiten, Rolle::sperre);
+
+    // Per house by arrival, one pass: a period stays in view while it has not ended by the
+    // next arrival, so each stay meets only what lies around it, never the whole history.
+    std::map<long long, Treffer> treffer;
+    for (auto& [haus, zeitraeume] : je_haus) {
+        std::sort(zeitraeume.begin(), zeitraeume.end(),
+                  [](const Zeitraum& a, const Zeitraum& b) { return a.anreise < b.anreise; });
+        std::vector<const Zeitraum*> offen;
+        for (const Zeitraum& z : zeitraeume) {
+            std::erase_if(offen, [&](const Zeitraum* o) { return o->abreise <= z.anreise; });
+            for (const Zeitraum* o : offen) {
+                if (!ueberschneiden(*o, z)) continue;
+                const auto paar = [&](const Zeitraum& pruef, const Zeitraum& anderer) {
+                    if (pruef.rolle != Rolle::geprueft) return;
+                    if (anderer.rolle == Rolle::belegt && anderer.id != pruef.id)
+                        treffer[pruef.id].buchungen.push_back(&anderer);
+                    if (anderer.rolle == Rolle::sperre)
+                        treffer[pruef.id].sperrzeiten.push_back(&anderer);
+                };
+                paar(*o, z);
+                paar(z, *o);
+            }
+            offen.push_back(&z);
+        }
+    }
+
+    const auto nach_id = [](const Zeitraum* a, const Zeitraum* b) { return a->id < b->id; };
     for (const auto& b : geprueft) {
-        const long long haus = b["house_id"].as_int(), id = b["id"].as_int();
-        const std::string anreise = b["anreise"].str(), abreise = b["abreise"].str();
-        const std::string kopf = b["haus"].str() + ": Buchung #" + std::to_string(id) + " (" +
+        const auto it = treffer.find(b["id"].as_int());
+        if (it == treffer.end()) continue;
+        auto& [andere, sperren] = it->second;
+        std::sort(andere.begin(), andere.end(), nach_id);
+        std::sort(sperren.begin(), sperren.end(), nach_id);
+        const std::string kopf = b["haus"].str() + ": Buchung #" + b["id"].str() + " (" +
                                  b["gast"].str() + ") überschneidet ";
-        for (const auto& a : liste(belegt.buchungen, haus))
-            if (a["id"].as_int() != id && ueberschneidet(a, anreise, abreise))
-                out.push_back(kopf + buchungen::konflikt_text_buchung(a));
-        for (const auto& s : liste(belegt.sperrzeiten, haus))
-            if (ueberschneidet(s, anreise, abreise))
-                out.push_back(kopf + buchungen::konflikt_text_sperrzeit(s));
+        for (const Zeitraum* a : andere)
+            out.push_back(kopf + buchungen::konflikt_text_buchung(*a->row));
+        for (const Zeitraum* s : sperren)
+            out.push_back(kopf + buchungen::konflikt_text_sperrzeit(*s->row));
     }
     return out;
 }
@@ -81,7 +117,7 @@ web::Response index(web::Request& r) {
     for (const auto& b :
          kern::q("SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b "
                  "JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
-                 "WHERE b.status!='storniert' AND b.abreise>=? ORDER BY b.anreise, b.id LIMIT 12",
+                 "WHERE b.status!='storniert' AND b.abreise>=? ORDER BY +b.anreise, b.id LIMIT 12",
                  {heute.iso()}))
         upcoming.push_back(b.to_json());
     // Actions of neighbouring subsystems show only once their routes answer.
