@@ -234,6 +234,8 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
         bytes = r->body.size();
     }
     state.counters["KB"] = static_cast<double>(bytes) / 1024;
+    // what the program holds after this page, to find the pages that keep memory
+    state.counters["MB"] = g.programm->speicher().first;
     messungen[{seite.name, g.faktor}].bytes = bytes;
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/platform/memory.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/guard.hpp"
 #include "lib/web/url.hpp"
@@ -202,6 +203,10 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
     http.set_keep_alive_timeout(3);
     http.set_read_timeout(30);
     http.set_write_timeout(30);
+    // Called once an answer is written: what building it took goes back to the system, not
+    // only to the heap of this thread, where a large page would otherwise stay resident.
+    http.set_logger(
+        [](const httplib::Request&, const httplib::Response&) { platform::release_free_memory(); });
 
     const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
         self->guarded(in, out, [&] {
