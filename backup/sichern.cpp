@@ -86,7 +86,7 @@ std::string datenbank_sichern(const fs::path& ziel, std::string_view bytes, cons
 std::string letzter_stand(const fs::path& datei) {
     std::error_code ec;
     if (!fs::exists(datei, ec)) return "";
-    return std::string(text::strip(datei_lesen(datei)));
+    return text::stripped(datei_lesen(datei));
 }
 
 std::string programm_sichern(const fs::path& ziel, const fs::path& base, std::string_view bytes,

@@ -14,7 +14,7 @@ namespace sicherung {
 namespace {
 
 std::string ordner(const kern::Einstellungen& s) {
-    return std::string(text::strip(kern::einstellung(s, "backup_ordner")));
+    return text::stripped(kern::einstellung(s, "backup_ordner"));
 }
 
 web::Response backup_jetzt(web::Request&) {

@@ -156,7 +156,7 @@ web::Response zeitraum_aendern(web::Request& r) {
                                   i18n::de(b["anreise"]) + "–" + i18n::de(b["abreise"]) + " auf " +
                                   tag_text(*an) + "–" + tag_text(*ab) + ".";
         sql += ", notizen=? WHERE id=?";
-        p.emplace_back(std::string(text::strip(b["notizen"].str() + "\n" + notiz)));
+        p.emplace_back(text::stripped(b["notizen"].str() + "\n" + notiz));
         p.emplace_back(bid);
         con.execute(sql, p);
         return a;
@@ -182,7 +182,7 @@ web::Response zeitraum_aendern(web::Request& r) {
 
 web::Response gebucht_aendern(web::Request& r) {
     const int64_t bid = r.view_int("bid");
-    const auto d = datum(text::strip(r.form.get("gebucht")));
+    const auto d = datum(text::stripped(r.form.get("gebucht")));
     const auto anzahl = kern::transaktion([&](sql::Connection& con) -> std::optional<int> {
         buchung_oder_404(con, bid);
         if (!d) return std::nullopt;
@@ -206,7 +206,7 @@ web::Response gebucht_aendern(web::Request& r) {
 web::Response gaeste_aendern(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     const auto zahl = [&](const char* k) -> std::optional<long long> {
-        const std::string v(text::strip(r.form.get(k)));
+        const std::string v(text::stripped(r.form.get(k)));
         if (v.empty()) return 0;
         const auto x = ganzzahl(v);
         if (!x) return std::nullopt;

@@ -131,7 +131,7 @@ std::string datum_feld(const web::MultiDict& f, std::string_view k) {
 std::string bezahlt_feld(const web::MultiDict& f, const std::string& k) {
     if (!f.contains(k + "_feld")) return datum_feld(f, k);
     if (f.get(k + "_check").empty()) return "";
-    const auto d = datum(text::strip(f.get(k)));
+    const auto d = datum(text::stripped(f.get(k)));
     return (d ? *d : text::today()).iso();
 }
 
@@ -204,7 +204,7 @@ std::variant<long long, Abweisung> schreiben(const web::MultiDict& f, std::optio
         if (!gid || !con.query_one("SELECT id FROM guests WHERE id=?", {*gid}))
             return Abweisung{"Bitte einen Gast auswählen."};
         const auto anzahl = [&](const char* k) -> std::optional<long long> {
-            const std::string v(text::strip(f.get(k)));
+            const std::string v(text::stripped(f.get(k)));
             if (v.empty()) return 0;
             const auto n = ganzzahl(v);
             if (!n) return std::nullopt;
@@ -237,7 +237,7 @@ std::variant<long long, Abweisung> schreiben(const web::MultiDict& f, std::optio
             geld(f, "endreinigung"),
             geld(f, "kurtaxe"),
             geld(f, "anzahlung"),
-            std::string(text::strip(f.get("notizen"))),
+            text::stripped(f.get("notizen")),
             preisart == "pauschale" ? geld_oder_null(f, "pauschale") : sql::Value(),
             preisart == "langzeit" ? geld_oder_null(f, "tagespauschale") : sql::Value(),
             datum_feld(f, "anzahlung_frist"),

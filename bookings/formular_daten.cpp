@@ -50,7 +50,7 @@ long long ganz_einstellung(const kern::Einstellungen& s, const char* key, double
 
 // Days to a due date: a whole number as typed; anything else gives 14.
 long long frist_tage(const kern::Einstellungen& s, const char* key) {
-    const std::string t(text::strip(kern::einstellung(s, key)));
+    const std::string t(text::stripped(kern::einstellung(s, key)));
     size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
     if (i == t.size()) return 14;
     for (size_t j = i; j < t.size(); ++j)

@@ -75,7 +75,7 @@ web::Response buchungen(web::Request& r) {
         return r.args.contains(k) ? r.args.get(k) : text_von(gemerkt, k);
     };
     const std::string haus = wert("haus"), jahr = wert("jahr"), quelle = wert("quelle");
-    const std::string such(text::strip(wert("q")));
+    const std::string such(text::stripped(wert("q")));
     std::string ordner = wert("ordner");
     if (ordner != "aktuell" && ordner != "abgeschlossen" && ordner != "storniert" &&
         ordner != "alle")
@@ -133,8 +133,9 @@ web::Response buchungen(web::Request& r) {
     const std::string von =
         " FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
     const auto passt = [&](const sql::Row& b) {
-        return !notiz_nummer || b["id"].as_int() == nummer_n ||
-               notiz_nummer->search(b["notizen"].str());
+        if (!notiz_nummer || b["id"].as_int() == nummer_n) return true;
+        const std::string notizen = b["notizen"].str();
+        return notiz_nummer->search(notizen).has_value();
     };
 
     // 6. Counts before the folder.

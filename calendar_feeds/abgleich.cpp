@@ -12,7 +12,7 @@
 namespace micazu {
 
 SyncErgebnis sync_house(const sql::Row& h) {
-    std::string link(text::strip(h["ical_import_url"].str()));
+    std::string link(text::stripped(h["ical_import_url"].str()));
     if (link.empty()) return {std::nullopt, "kein Micazu-iCal-Link hinterlegt"};
     if (link.starts_with("webcal://")) link = "https://" + link.substr(9);
     const platform::FetchResult antwort = ical::abrufen(link, "Tavelund-Buchung/1.0", 25);

@@ -107,7 +107,7 @@ std::optional<std::string> programm_liegt_in(const std::string& base,
 }
 
 std::pair<std::string, std::string> ziel(const kern::Einstellungen& s, const std::string& base) {
-    std::string dienst = std::string(text::strip(kern::einstellung(s, "kalender_dienst")));
+    std::string dienst = text::stripped(kern::einstellung(s, "kalender_dienst"));
     if (dienst.empty()) dienst = "programm";
     const std::string standard = (fs::path(base) / "kalender").string();
     if (dienst == "dropbox" || dienst == "onedrive" || dienst == "gdrive") {
@@ -115,7 +115,7 @@ std::pair<std::string, std::string> ziel(const kern::Einstellungen& s, const std
             if (schluessel == dienst && ordner)
                 return {(fs::path(*ordner) / UNTERORDNER).string(), dienst};
     } else if (dienst == "ordner") {
-        const std::string o = std::string(text::strip(kern::einstellung(s, "kalender_ordner")));
+        const std::string o = text::stripped(kern::einstellung(s, "kalender_ordner"));
         if (!o.empty()) return {o, "ordner"};
     } else if (dienst == "lokal") {
         return {standard, "lokal"};

@@ -51,7 +51,8 @@ std::string anfang(const std::string& s, size_t n) {
 
 bool ist_sperrzeit(std::string_view summary) {
     if (summary.empty()) return false;
-    return sperr_muster().search(text::to_lower(summary)).has_value();
+    const std::string klein = text::to_lower(summary);
+    return sperr_muster().search(klein).has_value();
 }
 
 std::optional<std::string> gastname_aus_titel(std::string_view summary) {

@@ -48,7 +48,7 @@ web::Response tunnel_aktion(web::Request& r) {
         // The page never shows the stored token, so an empty field means "keep it".
         const std::string token = tunnel::token_norm(r.form.get("ngrok_token"));
         if (!token.empty()) ngrok_token_speichern(token);
-        kern::einstellung_setzen("ngrok_domain", text::strip(r.form.get("ngrok_domain")));
+        kern::einstellung_setzen("ngrok_domain", text::stripped(r.form.get("ngrok_domain")));
     }
     if (aktion == "start") {
         const auto [ok, meldung] = tunnel_starten();

@@ -25,7 +25,8 @@ struct Teilzahlung {
 using Teilzahlungen = std::map<std::pair<long long, std::string>, std::vector<Teilzahlung>>;
 
 std::string zehn(const sql::Value& v) {
-    return std::string(text::first_code_points(v.str(), 10));
+    const std::string s = v.str();
+    return std::string(text::first_code_points(s, 10));
 }
 
 bool im_zeitraum(const std::string& d, const std::string& von, const std::string& bis) {

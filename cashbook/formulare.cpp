@@ -24,7 +24,8 @@ std::string feld(const web::Request& r, std::string_view name, size_t hoechstens
 }
 
 std::string erste(const std::string& s, size_t n) {
-    return std::string(text::first_code_points(text::valid_utf8(s), n));
+    const std::string gueltig = text::valid_utf8(s);
+    return std::string(text::first_code_points(gueltig, n));
 }
 
 std::string jetzt_monat() {

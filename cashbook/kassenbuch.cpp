@@ -165,7 +165,7 @@ Einst einst() {
     e.zahlwege = _liste(oder_standard(e.s, "kasse_zahlwege"));
     e.kat_ausgabe = _liste(oder_standard(e.s, "kasse_kat_ausgabe"));
     e.kat_einnahme = _liste(oder_standard(e.s, "kasse_kat_einnahme"));
-    e.zw_buchung = std::string(text::strip(oder_standard(e.s, "kasse_zahlweg_buchungen")));
+    e.zw_buchung = text::stripped(oder_standard(e.s, "kasse_zahlweg_buchungen"));
     return e;
 }
 

@@ -157,7 +157,7 @@ MailEntwurf dokument_mail_entwurf(const sql::Row& d) {
     if (!b) throw Fehler("Die Buchung des Dokuments gibt es nicht mehr.");
     e.buchung = *b;
     if (const auto g = kern::q1("SELECT * FROM guests WHERE id=?", {(*b)["guest_id"]})) e.gast = *g;
-    e.an = std::string(text::strip(e.gast["email"].str()));
+    e.an = text::stripped(e.gast["email"].str());
 
     const ojson werte = {
         {"nummer", d["nummer"].str()},
@@ -199,7 +199,7 @@ bool empfaenger_gueltig(const std::string& an) {
 }
 
 std::string zeile_anhaengen(const std::string& alt, const std::string& zeile) {
-    return std::string(text::strip(alt + "\n" + zeile));
+    return text::stripped(alt + "\n" + zeile);
 }
 
 web::Response dokument_mail(web::Request& r) {
@@ -210,7 +210,7 @@ web::Response dokument_mail(web::Request& r) {
     const ojson e = als_json(entwurf);
     if (r.method != "POST") return formular(r, d, e, st);
 
-    const std::string an(text::strip(r.form.get("an")));
+    const std::string an(text::stripped(r.form.get("an")));
     if (!st.konto) {
         kern::A.flash("Das Mail-Konto für Gäste ist fehlerhaft eingestellt (" + st.fehler +
                           "). Bitte unter Einstellungen → „E-Mail-Versand an Gäste“ prüfen.",

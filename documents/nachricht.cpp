@@ -62,7 +62,7 @@ std::string nur_art(std::string_view art) {
 
 // "mailto:" for the guest's address with subject and text filled in.
 std::string mailto(const sql::Row& g, const std::string& betreff, const std::string& text) {
-    return "mailto:" + web::url_quote(text::strip(g["email"].str()), "@,;+") +
+    return "mailto:" + web::url_quote(text::stripped(g["email"].str()), "@,;+") +
            "?subject=" + web::url_quote(betreff) + "&body=" + web::url_quote(text);
 }
 
@@ -129,8 +129,8 @@ web::Response nachricht(web::Request& r) {
                 .betreff = std::move(betreff),
                 .text = std::move(text),
                 .vorlagen = i18n::vorlagen_namen()};
-    seite.hinweis_info =
-        vorlage == "anreise" && text::strip(kern::einstellung(s, "anreise_info_" + lang)).empty();
+    seite.hinweis_info = vorlage == "anreise" &&
+                         text::stripped(kern::einstellung(s, "anreise_info_" + lang)).empty();
     seite.zurueck = web::url_for("buchung", {{"bid", id}});
     seite.zurueck_text = "zur Buchung #" + id;
     seite.gast_link =
@@ -210,9 +210,9 @@ NachrichtKontext nachricht_kontext(const sql::Row& b, const sql::Row& g, const s
     std::string art = nur_art(art_);
     if (art.empty()) art = anz_offen > 0 ? "anzahlung" : "rest";
 
-    double offen = art == "anzahlung"                           ? anz_offen
-                   : text::strip(b["strom_ende"].str()).empty() ? rest_offen
-                                                                : tot.offen.wert;
+    double offen = art == "anzahlung"                              ? anz_offen
+                   : text::stripped(b["strom_ende"].str()).empty() ? rest_offen
+                                                                   : tot.offen.wert;
     if (b[art + "_bezahlt"].str().empty()) {
         const zahlungen::Teilzahlungen tz = zahlungen::teilzahlungen_von(b["id"].as_int());
         offen = std::max(0.0, std::round((offen - tz.at(art).summe) * 100.0) / 100.0);

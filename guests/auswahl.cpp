@@ -11,7 +11,7 @@ namespace gaeste {
 
 web::Response gaeste_auswahl(web::Request& r) {
     using json = nlohmann::ordered_json;
-    const std::string term(text::strip(r.args.get("q")));
+    const std::string term(text::stripped(r.args.get("q")));
     json gaeste = json::array();
     bool mehr = false;
     if (!term.empty()) {

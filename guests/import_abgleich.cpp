@@ -26,7 +26,7 @@ const std::string& feld(const ImportGast& g, std::string_view f) {
 }
 
 bool leer_getrimmt(const sql::Value& v) {
-    return text::strip(v.str()).empty();
+    return text::stripped(v.str()).empty();
 }
 
 void schreiben(std::string& out, const json& j) {
@@ -157,8 +157,8 @@ Uebernahme uebernehmen(sql::Connection& con, std::vector<ImportGast> gaeste,
         if (sprache != (gespeichert.empty() ? "de" : gespeichert)) setzen("sprache", sprache);
         const std::string notizen = (*s)["notizen"].str();
         if (!g.notizen.empty() && notizen.find(g.notizen) == std::string::npos)
-            setzen("notizen", std::string(text::strip(std::string(text::strip(notizen)) + "\n\n" +
-                                                      g.notizen)));
+            setzen("notizen",
+                   text::stripped(std::string(text::strip(notizen)) + "\n\n" + g.notizen));
 
         if (zuweisungen.empty()) continue;
         werte.emplace_back((*s)["id"]);

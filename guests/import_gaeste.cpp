@@ -82,7 +82,7 @@ ImportGast gast_bilden(const std::vector<const Zeile*>& gruppe) {
 
     ImportGast g;
     g.name = schoener_name(neu.front()->name);
-    g.email = text::to_lower(text::strip(neueste(&Zeile::email)));
+    g.email = text::to_lower(text::stripped(neueste(&Zeile::email)));
     if (!g.email.empty() && !EMAIL.match(g.email)) g.email.clear();
     const Adresse adr = adresse_parsen(neueste(&Zeile::adresse), g.name);
     g.strasse = adr.strasse;

@@ -154,7 +154,7 @@ web::Response gaeste_seite(json gaeste, const std::string& term) {
 }  // namespace
 
 web::Response gaeste_liste(web::Request& r) {
-    const std::string term(text::strip(r.args.get("q")));
+    const std::string term(text::stripped(r.args.get("q")));
     if (term.empty())
         return gaeste_seite(zeilen(kern::q("SELECT * FROM guests ORDER BY name")), term);
     // Matching runs over the prepared texts of the search page; the guests found are read

@@ -74,7 +74,7 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
 }  // namespace
 
 web::Response suche(web::Request& r) {
-    const std::string term(text::strip(r.args.get("q")));
+    const std::string term(text::stripped(r.args.get("q")));
     const std::optional<Zeitraum> zeitraum = such_datum(term);
     json res{{"gaeste", json::array()}, {"buchungen", json::array()}, {"dokumente", json::array()}};
     json houses = json::object();

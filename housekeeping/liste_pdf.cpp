@@ -94,7 +94,7 @@ struct Liste {
     // "15:00 Uhr", "15:00 uur", "15:00"; empty for no time.
     std::string uhr(std::string_view z) const {
         if (z.empty()) return "";
-        return std::string(text::strip(std::string(z) + " " + t["uhr"]));
+        return text::stripped(std::string(z) + " " + t["uhr"]);
     }
     std::string datum(const text::Date& d) const { return _datum(d, lang); }
     std::string wechsel() const {

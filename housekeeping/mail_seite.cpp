@@ -78,11 +78,10 @@ web::Response housekeeping_mail(web::Request& r) {
     a.s = kern::get_settings();
     const auto [entwurf_betreff, entwurf_text] = _hk_mail_entwurf(a.p.von, a.p.bis, a.p.lang);
     a.gmail = gmail_ok(a.s);
-    a.benutzer = std::string(text::strip(kern::einstellung(a.s, "smtp_benutzer")));
-    a.absender =
-        a.gmail ? a.benutzer : std::string(text::strip(kern::einstellung(a.s, "gast_absender")));
+    a.benutzer = text::stripped(kern::einstellung(a.s, "smtp_benutzer"));
+    a.absender = a.gmail ? a.benutzer : text::stripped(kern::einstellung(a.s, "gast_absender"));
     a.an = std::string(
-        text::strip(oder(src.get("email"), kern::einstellung(a.s, "housekeeping_email"))));
+        text::stripped(oder(src.get("email"), kern::einstellung(a.s, "housekeeping_email"))));
     a.betreff = oder(src.get("betreff"), entwurf_betreff);
     a.text = oder(src.get("text"), entwurf_text);
     a.notiz = src.get("notiz");

@@ -15,7 +15,7 @@ namespace housekeeping {
 
 web::Response housekeeping_senden(web::Request& r) {
     const Parameter p = _hk_parameter(r.form);
-    const std::string an(text::strip(r.form.get("email")));
+    const std::string an(text::stripped(r.form.get("email")));
     const std::string ziel = web::url_for("housekeeping_seite", plan_werte(p));
     if (!eine_adresse_gueltig(an)) {
         kern::A.flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
@@ -28,7 +28,7 @@ web::Response housekeeping_senden(web::Request& r) {
     erinnerung_mail::Zustellung z;
     try {
         const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
-            text::strip(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
+            text::stripped(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
             pdf_name(p, true));
         z = erinnerung_mail::senden(s, m);
     } catch (const Fehler& e) {

@@ -158,7 +158,7 @@ std::pair<std::string, std::string> nachricht(std::string_view name, std::string
 
     const json* info = wert(c, "anreise_info");
     if (!info || info->is_null() ||
-        (info->is_string() && text::strip(info->get<std::string>()).empty()))
+        (info->is_string() && text::stripped(info->get<std::string>()).empty()))
         c["anreise_info"] = "";
 
     std::pair<std::string, std::string> ergebnis;

@@ -14,15 +14,14 @@ namespace zahlungen {
 web::Response mail_aktion(web::Request& r) {
     // Known before the transaction: the key file is not written while the database is locked.
     std::string passwort;
-    if (r.form.contains("smtp_passwort"))
-        passwort = std::string(text::strip(r.form.get("smtp_passwort")));
+    if (r.form.contains("smtp_passwort")) passwort = text::stripped(r.form.get("smtp_passwort"));
     // An empty password field keeps the stored one: pages never receive it back.
     if (!passwort.empty()) passwort = erinnerung_mail::passwort_schuetzen(passwort);
     kern::transaktion([&](sql::Connection& con) {
         for (const char* k : {"mail_an", "smtp_server", "smtp_port", "smtp_benutzer"})
             if (r.form.contains(k))
                 con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)",
-                            {k, std::string(text::strip(r.form.get(k)))});
+                            {k, text::stripped(r.form.get(k))});
         if (!passwort.empty())
             con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES('smtp_passwort',?)",
                         {passwort});

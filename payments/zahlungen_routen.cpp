@@ -129,7 +129,7 @@ web::Response teilzahlung_neu(web::Request& r) {
         con.execute(
             "INSERT INTO teilzahlungen(booking_id, art, datum, betrag, notiz) VALUES(?,?,?,?,?)",
             {bid, art, datum, text::round_half_even(*betrag, 2),
-             kuerzen(text::strip(r.form.get("notiz")), 200)});
+             kuerzen(text::stripped(r.form.get("notiz")), 200)});
         const auto b = con.query_one("SELECT * FROM bookings WHERE id=?", {bid});
         const double summe = teilzahlungen_von(con, bid).at(art).summe;
         const double soll = soll_betraege(*b)[art];

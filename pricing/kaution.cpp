@@ -85,7 +85,7 @@ double gespeichert(const sql::Row& b) {
 
 std::string mit_ereignis(const sql::Row& b, const std::string& ereignis) {
     const std::string alt = b["notizen"].str();
-    return std::string(text::strip(alt + "\n" + i18n::fmt_date(text::today()) + ": " + ereignis));
+    return text::stripped(alt + "\n" + i18n::fmt_date(text::today()) + ": " + ereignis);
 }
 
 bool hat_anzahlung_teilzahlung(const sql::Value& bid) {

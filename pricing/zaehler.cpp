@@ -144,9 +144,10 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
                               spalte + " IS NOT NULL ORDER BY b.anreise DESC, b.id DESC";
         for (const char* grenze : {" LIMIT 8", ""}) {
             const kern::Rows r = kern::q(s + grenze, {hid, von});
-            for (const auto& z : r)
-                if (!kern::BLOCKIERUNG.search(dokumente::gast_anzeige(z[1].str())))
-                    return wert_json(z[0]);
+            for (const auto& z : r) {
+                const std::string gast = dokumente::gast_anzeige(z[1].str());
+                if (!kern::BLOCKIERUNG.search(gast)) return wert_json(z[0]);
+            }
             if (r.size() < 8) break;
         }
         return nullptr;

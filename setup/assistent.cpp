@@ -90,7 +90,7 @@ Werte einstellungen_sammeln(const web::MultiDict& f) {
     for (const std::string& k : TEXT_FELDER)
         if (const std::string* v = f.find(k)) w.setzen(k, std::string(text::strip(*v)));
     w.setzen("vermieter_adresse", _zeilen({f.get("strasse"), f.get("ort"), f.get("land")}));
-    const std::string telefon(text::strip(f.get("telefon")));
+    const std::string telefon(text::stripped(f.get("telefon")));
     w.setzen("vermieter_kontakt",
              _zeilen({f.get("email"), telefon.empty() ? "" : "Tel. " + telefon}));
     std::vector<std::optional<std::string>> bank;
@@ -110,14 +110,14 @@ Werte einstellungen_sammeln(const web::MultiDict& f) {
 
 void haus_speichern(int i, std::optional<int64_t> id, const web::MultiDict& f) {
     const std::string p = "neu" + std::to_string(i) + "_";
-    std::string name(text::strip(f.get(p + "name")));
+    std::string name(text::stripped(f.get(p + "name")));
     if (name.empty()) name = "Ferienhaus " + std::to_string(i + 1);
     std::string farbe = f.get(p + "farbe");
     if (!ist_farbe(farbe)) farbe = FARBEN[static_cast<size_t>(i) % FARBEN.size()];
     const auto zahl = [&](const char* s) { return i18n::fnum(f.get(p + s), 0.0); };
     const double preis_nacht = zahl("preis_nacht");
     const sql::Params werte = {name,
-                               text::strip(f.get(p + "adresse")),
+                               text::stripped(f.get(p + "adresse")),
                                preis_nacht,
                                zahl("endreinigung"),
                                zahl("strom_preis"),
@@ -188,7 +188,7 @@ std::string einstellungen_und_haeuser(const web::MultiDict& f) {
 
 web::Response speichern(web::Request& req) {
     const web::MultiDict& f = req.form;
-    const std::string vermieter(text::strip(f.get("vermieter_name")));
+    const std::string vermieter(text::stripped(f.get("vermieter_name")));
     if (vermieter.empty()) {
         kern::A.flash("Bitte mindestens den Namen des Vermieters eintragen.", "err");
         return web::redirect(web::url_for("einrichtung"));

@@ -69,7 +69,7 @@ web::Response seite_zeigen(web::Request& req) {
         std::error_code ec;
         agb[l] = fs::exists(agb_pfad(l), ec);
     }
-    std::string ordner(text::strip(kern::einstellung(kern::get_settings(), "backup_ordner")));
+    std::string ordner(text::stripped(kern::einstellung(kern::get_settings(), "backup_ordner")));
     if (ordner.empty()) ordner = "-";
     std::error_code ec;
     const bool backup_erreichbar = fs::is_directory(ordner, ec);

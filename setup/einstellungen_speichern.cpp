@@ -90,14 +90,14 @@ void haus_speichern(int64_t id, const web::Request& req) {
     const std::string p = "h" + std::to_string(id) + "_";
     const auto zahl = [&](const char* suffix) { return i18n::fnum(f.get(p + suffix), 0.0); };
     kern::transaktion([&](sql::Connection& con) {
-        std::string name(text::strip(f.get(p + "name")));
+        std::string name(text::stripped(f.get(p + "name")));
         if (name.empty()) name = "Haus " + std::to_string(id);
         con.execute(
             "UPDATE houses SET name=?, preis_nacht=?, endreinigung=?, kurtaxe=?, strom_preis=?, "
             "wasser_preis=?, strom_frei=?, wasser_frei=?, ical_import_url=? WHERE id=?",
             {name, zahl("preis_nacht"), zahl("endreinigung"), zahl("kurtaxe"), zahl("strom_preis"),
              zahl("wasser_preis"), zahl("strom_frei"), zahl("wasser_frei"),
-             text::strip(f.get(p + "ical_import_url")), id});
+             text::stripped(f.get(p + "ical_import_url")), id});
         if (const std::string* a = f.find(p + "adresse"))
             con.execute("UPDATE houses SET adresse=? WHERE id=?", {text::strip(*a), id});
         if (f.contains(p + "strom_einkauf"))

@@ -38,7 +38,7 @@ std::optional<std::string> portal_anzeige_name() {
     try {
         return *gelesen.holen([]() -> std::optional<std::string> {
             const auto r = kern::q1("SELECT value FROM settings WHERE key='portal_name'");
-            const std::string name(text::strip(r ? (*r)[0].str() : ""));
+            const std::string name(text::stripped(r ? (*r)[0].str() : ""));
             if (name == PORTAL) return std::nullopt;
             return name.empty() ? std::string("Portal") : name;
         });

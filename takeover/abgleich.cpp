@@ -25,7 +25,7 @@ std::string ascii_klein(std::string s) {
 }
 
 bool leer_oder_blank(const sql::Value& v) {
-    return text::strip(v.str()).empty();
+    return text::stripped(v.str()).empty();
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void gaeste_zusammenfuehren(sql::Connection& con, Abgleich& a) {
         const int64_t zid = ziel["id"].as_int();
         con.execute("UPDATE bookings SET guest_id=? WHERE guest_id=?", {zid, g["id"].as_int()});
         for (const char* f : {"email", "telefon"})
-            if (!g[f].str().empty() && text::strip(ziel[f].str()).empty())
+            if (!g[f].str().empty() && text::stripped(ziel[f].str()).empty())
                 con.execute(std::string("UPDATE guests SET ") + f + "=? WHERE id=?",
                             {g[f].str(), zid});
     }
@@ -254,7 +254,7 @@ void Lauf::ergaenzen(Buchung& b, const Json& x, const Satz& s, int64_t gid, bool
         spalten.emplace_back(spalte);
         werte.push_back(std::move(v));
     };
-    b.notizen = std::string(text::strip(b.notizen + "\n" + notiz));
+    b.notizen = text::stripped(b.notizen + "\n" + notiz);
     setzen("notizen", b.notizen);
     const auto g = bestand_.gastname.find(b.guest_id);
     if (tauschen || (g != bestand_.gastname.end() &&

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/text/temporary.hpp"
+
 namespace text {
 
 struct RegexError : std::runtime_error {
@@ -63,6 +65,15 @@ class Regex {
     std::optional<Match> search(std::string_view s, size_t pos = 0) const;
     // All non-overlapping matches, empty matches included as Python finds them.
     std::vector<Match> finditer(std::string_view s) const;
+    // The matches point into the subject: a temporary one would die before they are read.
+    template <string_temporary T>
+    std::optional<Match> match(T&&, size_t = 0) const = delete;
+    template <string_temporary T>
+    std::optional<Match> fullmatch(T&&) const = delete;
+    template <string_temporary T>
+    std::optional<Match> search(T&&, size_t = 0) const = delete;
+    template <string_temporary T>
+    std::vector<Match> finditer(T&&) const = delete;
     // Python's findall for patterns with no or one group: whole matches or group 1.
     std::vector<std::string> findall(std::string_view s) const;
     // Pieces between matches, with the captured groups of each separator in between

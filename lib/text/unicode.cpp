@@ -241,6 +241,10 @@ std::string_view strip(std::string_view s) {
     return s.substr(a, e - a);
 }
 
+std::string stripped(std::string_view s) {
+    return std::string(strip(s));
+}
+
 std::string ascii_digits(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/text/temporary.hpp"
+
 namespace text {
 
 // Full case mappings (one character may become several: "ß" -> "SS", "ss").
@@ -32,6 +34,10 @@ bool is_alpha(char32_t c);
 
 // Text without surrounding white space (is_space).
 std::string_view strip(std::string_view s);
+template <string_temporary T>
+std::string_view strip(T&&) = delete;
+// The same as a string of its own, for text that is itself a temporary.
+std::string stripped(std::string_view s);
 
 // Strict UTF-8, as a decoder that refuses overlong forms and surrogates reads it.
 bool is_valid_utf8(std::string_view s);
@@ -49,6 +55,10 @@ std::string valid_utf8(std::string_view s);
 // The first and the last `n` code points of valid UTF-8 text (all of it when shorter).
 std::string_view first_code_points(std::string_view s, size_t n);
 std::string_view last_code_points(std::string_view s, size_t n);
+template <string_temporary T>
+std::string_view first_code_points(T&&, size_t) = delete;
+template <string_temporary T>
+std::string_view last_code_points(T&&, size_t) = delete;
 
 // Text with every decimal digit of any script replaced by its ASCII digit.
 std::string ascii_digits(std::string_view s);

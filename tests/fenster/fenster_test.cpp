@@ -153,8 +153,9 @@ Erwartet liste_erwartet(const std::string& ordner, const std::string& haus, cons
         if (!haus.empty() && std::to_string(b["house_id"].as_int()) != haus) continue;
         if (m) {
             const std::string n = std::to_string(std::stoll(std::string(m->group(1))));
+            const std::string notizen = b["notizen"].str();
             if (std::to_string(b["id"].as_int()) != n &&
-                !text::Regex("Buchungsnr\\. " + n + "\\b").search(b["notizen"].str()))
+                !text::Regex("Buchungsnr\\. " + n + "\\b").search(notizen))
                 continue;
         } else if (zeitraum) {
             if (!(b["anreise"].str() < zeitraum->bis.iso() &&

@@ -208,7 +208,8 @@ TEST(MailSeite, ZeilenumbruchImBetreffMachtKeinenKopf) {
     const nlohmann::json n = smtp.nachrichten()[0];
     EXPECT_EQ(n["rcpt_tos"], nlohmann::json::array({"staff@example.org"}));
     static const text::Regex kopf("^Bcc:", text::IGNORECASE | text::MULTILINE);
-    EXPECT_FALSE(kopf.search(roh(n))) << roh(n);
+    const std::string nachricht = roh(n);
+    EXPECT_FALSE(kopf.search(nachricht)) << nachricht;
 }
 
 TEST(Vorschau, ZeigtDieBearbeiteteListe) {

@@ -90,7 +90,7 @@ void einstellen(const std::string& key, const std::string& value) {
 
 std::string pdf_text(const std::string& pdf) {
     static const text::Regex leer("\\s+");
-    return std::string(text::strip(leer.sub(probe::text(pdf), " ")));
+    return text::stripped(leer.sub(probe::text(pdf), " "));
 }
 
 int pdf_seiten(const std::string& pdf) {

@@ -58,6 +58,9 @@ TEST(Unicode, StripAndCodePoints) {
     EXPECT_EQ(text::strip("\u00a0 Grüße\t\u3000"), "Grüße");
     EXPECT_EQ(text::strip(" \n "), "");
     EXPECT_EQ(text::strip("ä"), "ä");
+    // a temporary longer than the small-string buffer keeps its text in the owned copy
+    EXPECT_EQ(text::stripped(std::string("  eine Zeile, länger als fünfzehn Bytes ")),
+              "eine Zeile, länger als fünfzehn Bytes");
     EXPECT_EQ(text::to_u32("aß€😀"), U"aß€😀");
     EXPECT_EQ(text::to_utf8(U"aß€😀"), "aß€😀");
     EXPECT_EQ(text::to_u32("a\xff"
