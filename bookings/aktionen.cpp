@@ -15,6 +15,7 @@
 #include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
+#include "lib/text/integer.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
 #include "pricing/preise.hpp"
@@ -146,8 +147,9 @@ web::Response zeitraum_aendern(web::Request& r) {
             tagessatz = preise::langzeit_tagessatz(a.haus, ab->days() - an->days(), &a.s);
             if (tagessatz && tagessatz->wert != 0) {
                 sql += ", tagespauschale=?";
-                p.emplace_back(tagessatz->ganz ? sql::Value(static_cast<long long>(tagessatz->wert))
-                                               : sql::Value(tagessatz->wert));
+                const auto n =
+                    tagessatz->ganz ? text::truncate_to_int(tagessatz->wert) : std::nullopt;
+                p.emplace_back(n ? sql::Value(*n) : sql::Value(tagessatz->wert));
             } else {
                 tagessatz.reset();
             }

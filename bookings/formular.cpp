@@ -1,6 +1,7 @@
 #include "bookings/formular.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
+#include "lib/text/integer.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -144,7 +146,8 @@ sql::Value geld_oder_null(const web::MultiDict& f, std::string_view k) {
 }
 
 sql::Value zahl_wert(preise::Zahl z) {
-    return z.ganz ? sql::Value(static_cast<long long>(z.wert)) : sql::Value(z.wert);
+    const auto n = z.ganz ? text::truncate_to_int(z.wert) : std::nullopt;
+    return n ? sql::Value(*n) : sql::Value(z.wert);
 }
 
 // GET without a stored booking: the new-booking prefill from the query and the settings.
@@ -168,7 +171,9 @@ json vorbelegung(const web::Request& r, const kern::Einstellungen& s) {
             if (t.empty()) t = "7";
             double dauer = i18n::fnum(t, 7.0);
             if (dauer == 0) dauer = 7;
-            b["abreise"] = d->plus_days(static_cast<long>(dauer)).iso();
+            const auto naechte = text::truncate_to_int(dauer);
+            b["abreise"] =
+                d->plus_days(naechte && std::llabs(*naechte) <= MAX_NAECHTE ? *naechte : 7).iso();
         }
     }
     std::optional<kern::Row> h;

@@ -1,6 +1,7 @@
 #include "bookings/formular_daten.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -9,6 +10,7 @@
 #include "language/ui_sprache.hpp"
 #include "language/ui_texte.hpp"
 #include "lib/text/date.hpp"
+#include "lib/text/integer.hpp"
 #include "lib/text/unicode.hpp"
 #include "pricing/positionen.hpp"
 #include "pricing/preiszeile.hpp"
@@ -44,8 +46,10 @@ double zahl_einstellung(const kern::Einstellungen& s, const char* key, double ru
     return x == 0 ? rueckfall : x;
 }
 
+// The same cut to a whole number toward zero; beyond MAX_NAECHTE it is unreadable too.
 long long ganz_einstellung(const kern::Einstellungen& s, const char* key, double rueckfall) {
-    return static_cast<long long>(std::trunc(zahl_einstellung(s, key, rueckfall)));
+    const auto n = text::truncate_to_int(zahl_einstellung(s, key, rueckfall));
+    return n && std::llabs(*n) <= MAX_NAECHTE ? *n : static_cast<long long>(rueckfall);
 }
 
 // Days to a due date: a whole number as typed; anything else gives 14.

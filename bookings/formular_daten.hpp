@@ -11,6 +11,10 @@
 
 namespace buchungen {
 
+// The longest stay the form takes from the settings, ten thousand years of nights: a longer
+// length leads past every calendar date and counts as unreadable.
+inline constexpr long long MAX_NAECHTE = 3'652'425;
+
 extern const std::array<const char*, 10> POSITION_VORSCHLAEGE;
 
 // The ten suggestions as a list.

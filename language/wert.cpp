@@ -1,6 +1,7 @@
 #include "language/wert.hpp"
 
 #include "lib/text/brace_format.hpp"
+#include "lib/text/integer.hpp"
 
 namespace i18n {
 
@@ -70,8 +71,9 @@ std::string Wert::str() const {
         case Art::wahr:
             return zahl_ ? "True" : "False";
         case Art::zahl:
-            return ganz_ ? std::to_string(static_cast<long long>(zahl_))
-                         : text::py_float_repr(zahl_);
+            if (const auto n = ganz_ ? text::truncate_to_int(zahl_) : std::nullopt)
+                return std::to_string(*n);
+            return text::py_float_repr(zahl_);
         case Art::text:
         case Art::anderes:
             return std::string(text_);

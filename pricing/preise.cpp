@@ -11,6 +11,7 @@
 #include "core/fehler.hpp"
 #include "language/format.hpp"
 #include "language/texte.hpp"
+#include "lib/text/integer.hpp"
 #include "lib/text/round.hpp"
 #include "pricing/lesen.hpp"
 
@@ -24,7 +25,11 @@ double r2(double x) {
 
 // A number as a placeholder value: whole numbers without decimals, floats as Python prints them.
 std::string zahl_text(Zahl z) {
-    if (z.ganz) return std::to_string(static_cast<long long>(z.wert));
+    if (z.ganz) {
+        // a whole product beyond long long is still whole: all its digits, no exponent
+        if (const auto n = text::truncate_to_int(z.wert)) return std::to_string(*n);
+        if (std::isfinite(z.wert)) return fmt::format("{:.0f}", z.wert);
+    }
     std::string s = fmt::format("{}", z.wert);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;

@@ -6,6 +6,7 @@
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "language/parse.hpp"
+#include "lib/text/integer.hpp"
 #include "lib/text/round.hpp"
 #include "pricing/nebenkosten.hpp"
 
@@ -86,7 +87,9 @@ Summe summieren(const kern::Rows& stays) {
 
 std::optional<long> abweichung(double wert, double schnitt) {
     if (schnitt == 0) return std::nullopt;
-    return static_cast<long>(r((wert / schnitt - 1) * 100, 0));
+    const auto n = text::truncate_to_int(r((wert / schnitt - 1) * 100, 0));
+    if (!n) return std::nullopt;
+    return static_cast<long>(*n);
 }
 
 }  // namespace
