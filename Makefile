@@ -29,12 +29,13 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tavelund benches
 	@bash scripts/bench $(BUILD)
 
-# The template engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite (every test program and the browser tests) under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build of its own; any report fails it (scripts/sanitize-test).
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DTAVELUND_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target test_lib_jinja
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -R test_lib_jinja
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@bash scripts/sanitize-test $(SANITIZE_BUILD) $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
