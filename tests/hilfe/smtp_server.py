@@ -95,6 +95,16 @@ async def main():
     with open(tmp, "w") as f:
         f.write(str(sock.getsockname()[1]))
     os.rename(tmp, os.path.join(folder, "port"))
+    # a test that aborts runs no destructor: the server then ends with it, instead of keeping
+    # the test runner's output open
+    parent = os.getppid()
+
+    async def watch_parent():
+        while os.getppid() == parent:
+            await asyncio.sleep(0.2)
+        os._exit(0)
+
+    watcher = asyncio.create_task(watch_parent())
     async with server:
         await server.serve_forever()
 

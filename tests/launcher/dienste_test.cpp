@@ -55,7 +55,7 @@ TEST(Dienste, StoppErstNachDemStartInUmgekehrterFolge) {
         starter::Dienstlauf lauf(dienste);
         std::thread helfer([&] {
             // A's start may end only once B has been stopped
-            testprogramm::warten_bis([&] { return p.hat("stopp B"); }, 20);
+            testprogramm::warten_bis([&] { return p.hat("stopp B"); });
             freigabe.set();
         });
         lauf.stoppen();

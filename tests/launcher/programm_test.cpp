@@ -29,12 +29,19 @@ struct Programm : testprogramm::Ordner {
         daten = pfad / "eigene-daten";
         fs::create_directories(daten);
         pid = starten({{"TAVELUND_DB", (daten / "buchungen.db").string()}}).pid();
-        // wait until it answers (bounded)
-        for (int i = 0; i < 600; ++i) {
-            if (auto r = client().Get("/__lebt"); r && r->body == "tavelund") return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // wait until it answers, or until it has ended without
+        bool beendet = false;
+        const bool da = testprogramm::warten_bis([&] {
+            if (auto r = client().Get("/__lebt"); r && r->body == "tavelund") return true;
+            beendet = ::waitpid(pid, nullptr, WNOHANG) == pid;
+            return beendet;
+        });
+        if (beendet) {
+            pid = -1;
+            ADD_FAILURE() << "program ended before it answered";
+        } else if (!da) {
+            ADD_FAILURE() << "program did not come up";
         }
-        ADD_FAILURE() << "program did not come up";
     }
     ~Programm() {
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {

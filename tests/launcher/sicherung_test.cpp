@@ -32,15 +32,15 @@ TEST(Sicherung, BeimStartUndBeimEnde) {
     }
     const fs::path protokoll = ziel / "Sicherungsprotokoll.txt";
 
-    platform::Child p = o.starten();
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }, 30));
-    ASSERT_TRUE(warten_bis([&] { return fs::exists(protokoll); }, 60)) << o.log_text();
+    testprogramm::Lauf p(o.starten());
+    ASSERT_TRUE(testprogramm::warten_solange(p.p, [&] { return o.lebt(); }));
+    ASSERT_TRUE(warten_bis([&] { return fs::exists(protokoll); })) << o.log_text();
     auto c = o.client();
     auto aenderung = c.Post("/gast/neu", httplib::Params{{"name", "Eva Ek"}});
     ASSERT_TRUE(aenderung);
     EXPECT_EQ(aenderung->status, 302);
     o.beenden();
-    EXPECT_EQ(testprogramm::ende_abwarten(p, 60), 0);
+    EXPECT_EQ(testprogramm::ende_abwarten(p.p), 0);
 
     std::vector<std::string> z = zeilen(protokoll);
     ASSERT_EQ(z.size(), 2u) << o.log_text();
@@ -49,10 +49,10 @@ TEST(Sicherung, BeimStartUndBeimEnde) {
     EXPECT_NE(z[1].find("  Programmende: Daten/buchungen_"), std::string::npos) << z[1];
     EXPECT_EQ(z[1].find("Programm/"), std::string::npos) << z[1];
 
-    platform::Child zweit = o.starten();
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }, 30));
+    testprogramm::Lauf zweit(o.starten());
+    ASSERT_TRUE(testprogramm::warten_solange(zweit.p, [&] { return o.lebt(); }));
     o.beenden();
-    EXPECT_EQ(testprogramm::ende_abwarten(zweit, 60), 0);
+    EXPECT_EQ(testprogramm::ende_abwarten(zweit.p), 0);
     EXPECT_EQ(zeilen(protokoll), z);
     const std::string log = o.log_text();
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -11,24 +11,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testprogramm::Lauf;
 using testprogramm::lesen;
 using testprogramm::warten_bis;
 
 bool enthaelt(const std::string& text, const std::string& teil) {
     return text.find(teil) != std::string::npos;
 }
-
-// A started program that is ended (killed) at the latest when the test leaves.
-struct Lauf {
-    platform::Child p;
-    explicit Lauf(platform::Child c) : p(std::move(c)) {}
-    ~Lauf() {
-        if (p.running()) {
-            platform::send_signal(p.pid(), SIGKILL);
-            p.wait();
-        }
-    }
-};
 
 void prozess_beenden(const fs::path& pid_datei) {
     if (fs::exists(pid_datei)) platform::send_signal(std::stoi(lesen(pid_datei)), SIGKILL);
@@ -48,7 +37,7 @@ TEST(Start, LaufMitFensterBisBeenden) {
     Lauf a(o.starten(
         {{"TAVELUND_BROWSER", browser.string()}, {"TAVELUND_BROWSER_ARGS", "  --eins    --zwei "}},
         true));
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); }));
     ASSERT_TRUE(warten_bis([&] { return fs::exists(o.pfad / "browser-pid.txt"); }));
 
     const std::string url = "http://127.0.0.1:" + std::to_string(o.port);
@@ -90,7 +79,7 @@ TEST(Start, StilleNachDemLetztenLebenszeichenBeendetDenLauf) {
     testprogramm::Ordner o;
     // a window process that ends at once: from then on only signs of life count
     Lauf a(o.starten({{"TAVELUND_BROWSER", "/bin/true"}, {"TAVELUND_ENDE_NACH", "1"}}, true));
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); }));
     EXPECT_EQ(testprogramm::ende_abwarten(a.p), 0);
     const std::string log = o.log_text();
     EXPECT_TRUE(enthaelt(log, "INFO Fensterprozess endete sofort – überwache Lebenszeichen."))
@@ -128,7 +117,7 @@ TEST(Start, SperreEinesAnderenPCs) {
             EXPECT_FALSE(fs::exists(o.log())) << f.name;
             continue;
         }
-        ASSERT_TRUE(warten_bis([&] { return o.lebt(); })) << f.name;
+        ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); })) << f.name;
         const auto j = nlohmann::json::parse(lesen(o.daten() / datenort::SPERRE));
         EXPECT_EQ(j["pc"], datenort::rechnername()) << f.name;
         o.beenden();
@@ -139,7 +128,7 @@ TEST(Start, SperreEinesAnderenPCs) {
 TEST(Start, ZweiterStartOeffnetNurEinFenster) {
     testprogramm::Ordner o;
     Lauf a(o.starten());
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); }));
     const double start_a = o.startzeit();
 
     const fs::path browser = testprogramm::attrappe(o.pfad);
@@ -160,7 +149,7 @@ TEST(Start, ZweiterStartOeffnetNurEinFenster) {
 TEST(Start, VeraltetesProgrammZeigtWarteseiteUndWirdErsetzt) {
     testprogramm::Ordner o;
     Lauf a(o.starten());
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); }));
     const double start_a = o.startzeit();
     auto c = o.client();
 
@@ -195,8 +184,8 @@ TEST(Start, VeraltetesProgrammZeigtWarteseiteUndWirdErsetzt) {
     }
 
     Lauf b(o.starten());
-    EXPECT_EQ(testprogramm::ende_abwarten(a.p, 30), 0) << "the old instance ends";
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    EXPECT_EQ(testprogramm::ende_abwarten(a.p), 0) << "the old instance ends";
+    ASSERT_TRUE(testprogramm::warten_solange(b.p, [&] { return o.lebt(); }));
     EXPECT_GT(o.startzeit(), start_a);
     EXPECT_TRUE(
         enthaelt(o.log_text(),
@@ -240,7 +229,7 @@ TEST(Start, StartfehlerWirdGemeldetUndGibtDieSperreFrei) {
 TEST(Start, DatenordnerWechselnUndNeuStarten) {
     testprogramm::Ordner o;
     Lauf a(o.starten());
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }));
+    ASSERT_TRUE(testprogramm::warten_solange(a.p, [&] { return o.lebt(); }));
     auto c = o.client();
     auto seite = [&](const std::string& aktion, const std::string& ziel) {
         return c.Post("/datenordner", httplib::Params{{"aktion", aktion}, {"ziel", ziel}});
@@ -297,7 +286,7 @@ TEST(Start, DatenordnerWechselnUndNeuStarten) {
     c.Post("/__beenden?neustart=1", "", "text/plain");
     EXPECT_EQ(testprogramm::ende_abwarten(a.p), 0);
     EXPECT_FALSE(fs::exists(o.daten() / datenort::SPERRE));
-    ASSERT_TRUE(warten_bis([&] { return o.lebt() && o.startzeit() > alt; }, 20));
+    ASSERT_TRUE(warten_bis([&] { return o.lebt() && o.startzeit() > alt; }));
     EXPECT_TRUE(fs::exists(neu / datenort::SPERRE)) << "the new instance works on the new folder";
     auto danach = c.Get("/datenordner");
     ASSERT_TRUE(danach);

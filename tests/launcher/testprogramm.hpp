@@ -3,6 +3,7 @@
 // the executable hard-linked beside them, its own data folder, pointer folder and ports.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,15 +36,26 @@ inline void schreiben(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-// Waits up to `sekunden` for `bedingung`.
+// Only ends a wait for something that never comes (a hung program), well inside ctest's own
+// limit and far beyond any start on a loaded machine; no result depends on it.
+inline constexpr double HAENGT = 300;
+
+// Waits until `bedingung` holds; false only when it never does.
 template <class F>
-bool warten_bis(F bedingung, double sekunden = 10) {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekunden);
+bool warten_bis(F bedingung, double grenze = HAENGT) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::duration<double>(grenze);
     while (std::chrono::steady_clock::now() < ende) {
         if (bedingung()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     return bedingung();
+}
+
+// Waits until `bedingung` holds while the program `lauf` runs: false as soon as it has ended
+// without it.
+template <class F>
+bool warten_solange(platform::Child& lauf, F bedingung) {
+    return warten_bis([&] { return bedingung() || !lauf.running(); }) && bedingung();
 }
 
 struct Ordner : testhilfe::TempOrdner {
@@ -123,9 +135,24 @@ struct Ordner : testhilfe::TempOrdner {
     }
 };
 
-// Waits for the end of the process; -1 when it still runs after `sekunden`.
-inline int ende_abwarten(platform::Child& p, double sekunden = 15) {
-    if (!warten_bis([&] { return !p.running(); }, sekunden)) return -1;
+// A started program that is ended (killed) at the latest when the test leaves, also through a
+// failed ASSERT, so it never outlives its test holding the test runner's output open.
+struct Lauf {
+    platform::Child p;
+    explicit Lauf(platform::Child c) : p(std::move(c)) {}
+    Lauf(const Lauf&) = delete;
+    Lauf& operator=(const Lauf&) = delete;
+    ~Lauf() {
+        if (p.running()) {
+            platform::send_signal(p.pid(), SIGKILL);
+            p.wait();
+        }
+    }
+};
+
+// Waits for the end of the process and gives its exit status; -1 when it hangs.
+inline int ende_abwarten(platform::Child& p) {
+    if (!warten_bis([&] { return !p.running(); })) return -1;
     return p.wait();
 }
 

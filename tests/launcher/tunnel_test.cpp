@@ -23,18 +23,18 @@ TEST(Tunnel, StartBeimProgrammstartUndEndeMitDemProgramm) {
         c.execute("INSERT INTO settings VALUES('ngrok_token', 'tok_1')");
         c.commit();
     }
-    platform::Child p = o.starten({{"NGROK_SZENARIO", "url"}, {"FAKE_TOKEN", "tok_1"}});
+    testprogramm::Lauf p(o.starten({{"NGROK_SZENARIO", "url"}, {"FAKE_TOKEN", "tok_1"}}));
     const std::string zeile =
         "Tunnel: Tunnel läuft: https://zufall-1234.ngrok-free.app – Domain wurde automatisch "
         "eingetragen.";
-    ASSERT_TRUE(warten_bis([&] { return o.log_text().find(zeile) != std::string::npos; }, 60))
+    ASSERT_TRUE(warten_bis([&] { return o.log_text().find(zeile) != std::string::npos; }))
         << o.log_text();
     const auto aufruf = nlohmann::json::parse(testprogramm::lesen(o.base / "aufrufe.jsonl"));
     EXPECT_EQ(aufruf["argv"][1], "127.0.0.1:" + std::to_string(o.ical_port));
     const int pid = aufruf["pid"];
     EXPECT_TRUE(fs::exists("/proc/" + std::to_string(pid)));
     o.beenden();
-    EXPECT_EQ(testprogramm::ende_abwarten(p, 60), 0);
+    EXPECT_EQ(testprogramm::ende_abwarten(p.p), 0);
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
     EXPECT_EQ(o.log_text().find("ERROR"), std::string::npos) << o.log_text();
 }
@@ -42,10 +42,10 @@ TEST(Tunnel, StartBeimProgrammstartUndEndeMitDemProgramm) {
 TEST(Tunnel, AusgeschaltetKeinStart) {
     testprogramm::Ordner o;
     fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok", o.base / "ngrok");
-    platform::Child p = o.starten({{"NGROK_SZENARIO", "url"}, {"FAKE_TOKEN", "tok_1"}});
-    ASSERT_TRUE(warten_bis([&] { return o.lebt(); }, 30));
+    testprogramm::Lauf p(o.starten({{"NGROK_SZENARIO", "url"}, {"FAKE_TOKEN", "tok_1"}}));
+    ASSERT_TRUE(testprogramm::warten_solange(p.p, [&] { return o.lebt(); }));
     o.beenden();
-    EXPECT_EQ(testprogramm::ende_abwarten(p, 60), 0);
+    EXPECT_EQ(testprogramm::ende_abwarten(p.p), 0);
     EXPECT_FALSE(fs::exists(o.base / "aufrufe.jsonl"));
     EXPECT_EQ(o.log_text().find("Tunnel"), std::string::npos) << o.log_text();
 }
