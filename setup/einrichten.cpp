@@ -25,9 +25,10 @@ const std::vector<std::string> TEXT_FELDER = {
 const std::vector<std::string> HAKEN = {"steuer_auf_zusatzpersonen", "kaution_auto",
                                         "mwst_ausweisen"};
 
-const std::vector<std::string> frei = {"/einrichtung",    "/static/",    "/__",
-                                       "/favicon",        "/kalender/",  "/ical/",
-                                       "/ordner_waehlen", "/datenordner"};
+// The language switch passes so that a new user can set up in English or Dutch.
+const std::vector<std::string> frei = {"/einrichtung",    "/static/",     "/__",
+                                       "/favicon",        "/kalender/",   "/ical/",
+                                       "/ordner_waehlen", "/datenordner", "/ui-sprache/"};
 
 bool ohne_tunnel() {
     const char* v = std::getenv("TAVELUND_OHNE_TUNNEL");

@@ -139,6 +139,7 @@ TEST(Hooks, ZumAssistenten) {
         {"GET", "/ical/1/x.ics", false},
         {"GET", "/ordner_waehlen", false},
         {"GET", "/datenordner", false},
+        {"GET", "/ui-sprache/en", false},
     };
     for (const auto& f : faelle) {
         std::string ort;
@@ -150,6 +151,9 @@ TEST(Hooks, ZumAssistenten) {
             EXPECT_TRUE(st != 302 || ort != "/einrichtung") << f.methode << " " << f.pfad;
         }
     }
+    // a new user can set up in another language
+    EXPECT_EQ(wert("ui_sprache"), "en");
+    setzen("ui_sprache", "de");
     for (const char* fertig : {"2025-06-15", "2025-06-15 (bestehend)", "Beispieldaten", " "}) {
         setzen("einrichtung_fertig", fertig);
         EXPECT_EQ(status("GET", "/"), 200) << fertig;

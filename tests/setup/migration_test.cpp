@@ -171,7 +171,7 @@ TEST(Registrierung, HooksInIhrerReihenfolge) {
     EXPECT_EQ(kern::A.app.url_for("einrichtung"), "/einrichtung");
     EXPECT_EQ(einrichtung::FARBEN.size(), 10u);
     EXPECT_EQ(einrichtung::TEXT_FELDER.size(), 41u);
-    EXPECT_EQ(einrichtung::frei.size(), 8u);
+    EXPECT_EQ(einrichtung::frei.size(), 9u);
 }
 
 TEST(Registrierung, OhneTunnel) {
