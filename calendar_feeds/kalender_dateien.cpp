@@ -46,6 +46,8 @@ std::string stamm(const sql::Row& h) {
             lauf = true;
         }
     }
+    // a name of other letters only ("Ö") would give the hidden file ".ics"
+    if (out.empty()) out = "haus" + h["id"].str();
     return out;
 }
 

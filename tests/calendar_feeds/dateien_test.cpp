@@ -48,7 +48,7 @@ TEST(Kalenderdateien, Dateinamen) {
         {2, "Strandhütte 2", "strandh_tte_2.ics"},
         {3, " Haus-Nord!", "haus_nord.ics"},
         {7, "", "haus7.ics"},
-        {8, "Ö", ".ics"},
+        {8, "Ö", "haus8.ics"},
         {9, "__A__b__", "a_b.ics"},
         {10, "\u212Aate", "kate.ics"},  // the Kelvin sign lower-cases to "k"
     };
@@ -62,8 +62,8 @@ TEST(Kalenderdateien, GleicherNameUeberschreibtKeinAnderesHaus) {
                           haus_zeile(6, "Ö"), haus_zeile(9, "Ä"), haus_zeile(11, "Haus Nord 5")});
     EXPECT_EQ(namen.at(3), "haus_nord.ics");
     EXPECT_EQ(namen.at(5), "haus_nord_5.ics");
-    EXPECT_EQ(namen.at(6), ".ics");
-    EXPECT_EQ(namen.at(9), "_9.ics");
+    EXPECT_EQ(namen.at(6), "haus6.ics");
+    EXPECT_EQ(namen.at(9), "haus9.ics");
     // its own name is taken by the second "Haus Nord" already
     EXPECT_EQ(namen.at(11), "haus_nord_5_11.ics");
 }
