@@ -135,6 +135,40 @@ size_t belege_spiegeln(const fs::path& quelle, const fs::path& ziel) {
     return anzahl;
 }
 
+bool beginnt(std::string_view s, std::string_view praefix) {
+    return s.compare(0, praefix.size(), praefix) == 0;
+}
+
+// Temporary files of a run killed while writing: never renamed, so no pruning by name ever
+// reaches them. Only those of our own backup files go; anything else in the folder stays.
+void reste_entfernen(const fs::path& ziel, const fs::path& belege) {
+    const auto eigene = [](const fs::path& ordner, const auto& unser) {
+        std::error_code ec;
+        fs::directory_iterator it(ordner, ec), ende;
+        for (; !ec && it != ende; it.increment(ec)) {
+            const auto name = platform::atomic_temp_target(it->path().filename().string());
+            std::error_code e;
+            if (name && unser(*name) && it->is_regular_file(e)) fs::remove(it->path(), e);
+        }
+    };
+    eigene(ziel / "Daten", [](const std::string& n) { return beginnt(n, "buchungen_"); });
+    eigene(ziel / "Programm", [](const std::string& n) {
+        return beginnt(n, "Programm_") || n == "letzter_stand.txt";
+    });
+    // a mirrored receipt's temporary file: its receipt lies at the same place in the source
+    const fs::path spiegel = ziel / "Belege";
+    std::error_code ec;
+    fs::recursive_directory_iterator it(spiegel, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator ende; !ec && it != ende; it.increment(ec)) {
+        const auto name = platform::atomic_temp_target(it->path().filename().string());
+        if (!name) continue;
+        std::error_code e;
+        const fs::path quelle =
+            belege / it->path().parent_path().lexically_relative(spiegel) / *name;
+        if (it->is_regular_file(e) && fs::is_regular_file(quelle, e)) fs::remove(it->path(), e);
+    }
+}
+
 // The run's own output, which the program walk must not take when `ziel` lies inside the
 // program folder.
 std::vector<fs::path> eigene_ausgabe(const fs::path& ziel) {
@@ -159,12 +193,13 @@ std::vector<std::string> sichern(const fs::path& ziel, const fs::path& db_pfad,
 
     const std::lock_guard lock(_sperre);
     const std::string zeit = ortszeit(platform::now(), "%Y-%m-%d_%H%M%S");
+    const fs::path belege = fs::absolute(db_pfad).parent_path() / "belege";
+    reste_entfernen(ziel, belege);
     const sql::Image bild = _db_bytes(db_pfad);
     const std::string_view bytes = bild.bytes();
     if (auto e = datenbank_sichern(ziel, bytes, zeit, m); !e.empty()) neu.push_back(std::move(e));
     if (auto e = programm_sichern(ziel, base, bytes, zeit, eigene_ausgabe(ziel), m); !e.empty())
         neu.push_back(std::move(e));
-    const fs::path belege = fs::absolute(db_pfad).parent_path() / "belege";
     if (const size_t n = belege_spiegeln(belege, ziel / "Belege"))
         neu.push_back("Belege (" + std::to_string(n) + " Datei" + (n == 1 ? "" : "en") + ")");
 

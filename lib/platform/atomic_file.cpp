@@ -25,9 +25,13 @@ struct Fd {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view TEMP_SUFFIX = ".XXXXXX";
+}  // namespace
+
 void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmp = (dir / ("." + path.filename().string() + std::string(TEMP_SUFFIX))).string();
     Fd f;
     f.fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (f.fd < 0) fail(tmp);
@@ -60,6 +64,18 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view conte
     f.fd = -1;
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(path.string());
     renamed = true;
+}
+
+std::optional<std::string> atomic_temp_target(std::string_view filename) {
+    const size_t n = filename.size();
+    if (n < 1 + 1 + TEMP_SUFFIX.size() || filename[0] != '.') return std::nullopt;
+    if (filename[n - TEMP_SUFFIX.size()] != '.') return std::nullopt;
+    for (size_t i = n - TEMP_SUFFIX.size() + 1; i < n; ++i) {
+        const char c = filename[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return std::nullopt;
+    }
+    return std::string(filename.substr(1, n - 1 - TEMP_SUFFIX.size()));
 }
 
 }  // namespace platform

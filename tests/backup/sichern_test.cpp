@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -237,6 +238,54 @@ TEST_F(Sichern, AbgebrochenesSchreibenHinterlaesstNichts) {
     EXPECT_EQ(lauf().size(), 3u);
     EXPECT_EQ(lesen(ziel / "Daten" / "buchungen_2025-03-07_142530.db"),
               sicherung::_db_bytes(db).bytes());
+}
+
+// A run killed while writing leaves its temporary file; the next run removes the leftovers
+// of its own backups and nothing else.
+TEST_F(Sichern, ResteEinesAbgebrochenenLaufsWeg) {
+    sql::Connection c = sql::Connection::open(db);
+    c.execute("CREATE TABLE gross(x BLOB)");
+    c.execute("INSERT INTO gross VALUES(zeroblob(300000))");
+    c.commit();
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        struct rlimit grenze {
+            100000, 100000
+        };
+        ::setrlimit(RLIMIT_FSIZE, &grenze);
+        struct rlimit kein_kern {};
+        ::setrlimit(RLIMIT_CORE, &kein_kern);
+        ::signal(SIGXFSZ, SIG_DFL);
+        lauf();
+        ::_exit(0);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(kind, &st, 0), kind);
+    ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGXFSZ) << st;
+    const auto daten = namen(ziel / "Daten");
+    ASSERT_EQ(daten.size(), 1u);
+    EXPECT_EQ(daten[0].rfind(".buchungen_2025-03-07_142530.db.", 0), 0u) << daten[0];
+
+    const struct {
+        const char* pfad;
+        bool bleibt;
+    } faelle[] = {
+        {"Programm/.Programm_2025-03-01_101010.zip.aB3xY9", false},
+        {"Programm/.letzter_stand.txt.Qq1234", false},
+        {"Belege/2025/.r1.pdf.zZ09aA", false},
+        {"Daten/.notiz.txt.aB3xY9", true},
+        {"Daten/.buchungen_x.db.kurz", true},
+        {"Programm/.Programm_2025-03-01_101010.zip", true},
+        {"Belege/2025/.fremd.pdf.zZ09aA", true},
+        {"Belege/.r1.pdf.zZ09aA", true},
+    };
+    for (const auto& f : faelle) schreiben(ziel / f.pfad, "x");
+    EXPECT_EQ(lauf().size(), 3u);
+    EXPECT_EQ(namen(ziel / "Daten"),
+              (std::vector<std::string>{".buchungen_x.db.kurz", ".notiz.txt.aB3xY9",
+                                        "buchungen_2025-03-07_142530.db"}));
+    for (const auto& f : faelle) EXPECT_EQ(fs::exists(ziel / f.pfad), f.bleibt) << f.pfad;
 }
 
 }  // namespace
