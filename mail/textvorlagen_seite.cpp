@@ -120,9 +120,12 @@ web::Response speichern(const web::Request& r) {
         kern::A.flash("Keine Änderungen.", "ok");
     }
     for (const std::string& f : fehler) kern::A.flash(f, "err");
+    // only a group of the catalogue goes back into the address, like every unknown value
     const std::string gruppe = r.form.get("gruppe");
+    const bool bekannt = std::any_of(GRUPPEN.begin(), GRUPPEN.end(),
+                                     [&](const Gruppe& g) { return g.id == gruppe; });
     std::string ziel = web::url_for("textvorlagen_seite", {{"sprache", lang}});
-    if (!gruppe.empty())
+    if (bekannt)
         ziel = web::url_for("textvorlagen_seite", {{"sprache", lang}, {"gruppe", gruppe}}) + "#" +
                gruppe;
     return web::redirect(ziel);

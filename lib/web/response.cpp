@@ -83,6 +83,38 @@ bool strip_header_controls(Response& r) {
     return clean;
 }
 
+namespace {
+// The longest prefix of `s` within `n` bytes that ends at a character boundary.
+size_t utf8_prefix(std::string_view s, size_t n) {
+    if (s.size() <= n) return s.size();
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+}  // namespace
+
+bool cap_header_values(Response& r) {
+    bool kept = true;
+    for (auto& [k, v] : r.headers) {
+        if (v.size() <= MAX_HEADER_VALUE || iequals(k, "Set-Cookie")) continue;
+        v.resize(utf8_prefix(v, MAX_HEADER_VALUE));
+        kept = false;
+    }
+    return kept;
+}
+
+std::string capped_location(std::string location) {
+    if (location.size() <= MAX_HEADER_VALUE) return location;
+    if (const size_t q = location.find_first_of("?#"); q != std::string::npos) location.resize(q);
+    if (location.size() <= MAX_HEADER_VALUE) return location;
+    const size_t scheme = location.find("://");
+    if (scheme == std::string::npos || location.find('/') < scheme) return "/";
+    const size_t path = location.find('/', scheme + 3);
+    // a host past the cap is no address to send anyone to
+    if (path == std::string::npos || path >= MAX_HEADER_VALUE) return "/";
+    location.resize(path + 1);
+    return location;
+}
+
 std::string_view reason_phrase(int status) {
     switch (status) {
         case 200:
@@ -177,6 +209,7 @@ Response json(const nlohmann::ordered_json& j, int status) {
 }
 
 Response redirect(std::string location, int status) {
+    location = capped_location(std::move(location));
     Response r = html(
         "<!doctype html>\n<html lang=en>\n<title>Redirecting...</title>\n"
         "<h1>Redirecting...</h1>\n<p>You should be redirected automatically to the "
@@ -187,7 +220,21 @@ Response redirect(std::string location, int status) {
     return r;
 }
 
-std::string content_disposition(std::string_view filename, bool attachment) {
+std::string content_disposition(std::string_view name, bool attachment) {
+    // A file name is not the place for a whole text: a long one is cut before its
+    // extension, so that even percent-encoded it stays within MAX_HEADER_VALUE.
+    constexpr size_t MAX_NAME = 120;
+    std::string kurz;
+    std::string_view filename = name;
+    if (text::first_code_points(name, MAX_NAME).size() < name.size()) {
+        const size_t punkt = name.rfind('.');
+        const std::string_view endung = punkt != std::string_view::npos && name.size() - punkt <= 10
+                                            ? name.substr(punkt)
+                                            : std::string_view();
+        kurz = std::string(text::first_code_points(name, MAX_NAME - endung.size())) +
+               std::string(endung);
+        filename = kurz;
+    }
     // The plain name is the decomposed one without what ASCII cannot hold ("ä" -> "a").
     std::string ascii;
     bool plain = true;

@@ -28,6 +28,16 @@ struct Response {
 // included, so that no value can start a header of its own; false when it removed any.
 bool strip_header_controls(Response& r);
 
+// Clients and proxies refuse header lines past 8 KB; no header value that carries input
+// (a back path, an echoed value, a file name) grows past this many bytes.
+inline constexpr size_t MAX_HEADER_VALUE = 2000;
+// Cuts every header value except Set-Cookie (whose session has a cap of its own) to
+// MAX_HEADER_VALUE bytes at a character boundary; false when it cut any.
+bool cap_header_values(Response& r);
+// A redirect target within MAX_HEADER_VALUE: too long, it loses its query and fragment;
+// still too long, it becomes the root of its origin ("/" for a path).
+std::string capped_location(std::string location);
+
 // Stops a route with an error status; answered with the plain error page.
 struct HttpError : std::runtime_error {
     int status;
@@ -41,6 +51,7 @@ Response error_page(int status);
 Response html(std::string body, int status = 200);
 Response text(std::string body, int status = 200);
 Response json(const nlohmann::ordered_json& j, int status = 200);
+// The target is capped (capped_location).
 Response redirect(std::string location, int status = 302);
 // Bytes with a media type; with a filename, Content-Disposition "attachment" or "inline"
 // with an ASCII fallback and an RFC 6266 filename* for the full name.

@@ -138,6 +138,7 @@ void to_response(Response&& res, httplib::Response& out) {
         res = error_page(500);
 #endif
     }
+    cap_header_values(res);
     out.status = res.status;
     for (auto& [k, v] : res.headers) out.headers.emplace(std::move(k), std::move(v));
     out.set_content(std::move(res.body), res.content_type.c_str());

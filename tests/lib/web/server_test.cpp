@@ -115,6 +115,11 @@ struct Fixture {
             res.set_header("X-Wert", r.args.get("v"));
             return res;
         });
+        app.add_rule("/weiter", "weiter", {"POST"}, [](web::Request& r) {
+            web::Response res = web::redirect(r.form.get("ziel"));
+            res.set_header("X-Wert", r.form.get("ziel"));
+            return res;
+        });
         app.add_rule("/zeigen", "zeigen", {"GET"},
                      [this](web::Request&) { return app.render("zeigen.html"); });
         app.add_rule("/langsam", "langsam", {"GET"}, [this](web::Request&) {
@@ -267,6 +272,46 @@ TEST(Server, KopfwerteOhneSteuerzeichen) {
     EXPECT_EQ(r->get_header_value("X-Wert"), "aSet-Cookie: boese=1x");
     EXPECT_EQ(r->get_header_value("Location"), "/ziel?aSet-Cookie: boese=1x");
     for (const auto& [k, v] : r->headers) EXPECT_NE(v.rfind("boese", 0), 0u) << k;
+}
+
+// No answer header grows with the input: a long target loses its query, then its path; an
+// echoed value and a file name are cut.
+TEST(Server, KeinAntwortkopfWaechstMitDerEingabe) {
+    const std::string lang(100000, 'x');
+    const std::string ue = "\u00fc";
+    const std::pair<std::string, std::string> faelle[] = {
+        {"/ziel?gruppe=" + lang + "#" + lang, "/ziel"},
+        {"/ziel#" + lang, "/ziel"},
+        {"/" + lang + "?a=1", "/"},
+        {"http://127.0.0.1:5000/" + lang, "http://127.0.0.1:5000/"},
+        {"http://" + lang + "/a", "/"},
+        {"/ziel?a=" + std::string(1900, 'y'), "/ziel?a=" + std::string(1900, 'y')},
+    };
+    auto c = fx().client();
+    for (const auto& [ziel, erwartet] : faelle) {
+        auto r = c.Post("/weiter", httplib::Params{{"ziel", ziel}});
+        ASSERT_TRUE(r) << erwartet;
+        EXPECT_EQ(r->status, 302);
+        EXPECT_EQ(r->get_header_value("Location"), erwartet);
+        size_t kopf = 0;
+        for (const auto& [k, v] : r->headers) kopf = std::max(kopf, k.size() + 2 + v.size());
+        EXPECT_LE(kopf, web::MAX_HEADER_VALUE + 16) << erwartet;
+    }
+    // an echoed value is cut at a character boundary
+    auto r = c.Post("/weiter", httplib::Params{{"ziel", "/" + std::string(3000, 'a') + ue}});
+    EXPECT_EQ(r->get_header_value("X-Wert").size(), web::MAX_HEADER_VALUE);
+    r = c.Post("/weiter", httplib::Params{{"ziel", "/" + [&] {
+                                               std::string s;
+                                               for (int i = 0; i < 2000; ++i) s += ue;
+                                               return s;
+                                           }()}});
+    EXPECT_EQ(r->get_header_value("X-Wert").size(), web::MAX_HEADER_VALUE - 1);
+    std::string name;
+    for (int i = 0; i < 1000; ++i) name += "M" + ue + "ller ";
+    const std::string cd = web::content_disposition(name + ".pdf", true);
+    EXPECT_LE(cd.size(), web::MAX_HEADER_VALUE);
+    EXPECT_THAT(cd, ::testing::EndsWith(".pdf"));
+    EXPECT_THAT(cd, ::testing::HasSubstr(".pdf\"; filename*=UTF-8''M%C3%BCller%20"));
 }
 
 // Bytes that are no UTF-8 reach no handler: they read as U+FFFD, as Python decodes them.

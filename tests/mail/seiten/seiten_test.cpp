@@ -109,6 +109,19 @@ TEST_F(TextSeite, SpeichernPruefenZuruecksetzen) {
     EXPECT_EQ(gespeichert("de", "gruss"), "<keiner>");
 }
 
+// A group that the page does not have goes the way of an empty one, however long it is.
+TEST_F(TextSeite, UnbekannteGruppe) {
+    for (const std::string& gruppe : {std::string(100000, 'g'), std::string("mails\r\nX: 1"),
+                                      std::string("Mails"), std::string("<b>")}) {
+        const auto [ziel, flash] = senden({{"gruppe", gruppe}});
+        EXPECT_EQ(ziel, "/einstellungen/vorlagen?sprache=de") << gruppe.substr(0, 20);
+        EXPECT_EQ(flash, "ok: Keine Änderungen.\n");
+    }
+    for (const auto& g : textvorlagen::GRUPPEN)
+        EXPECT_EQ(senden({{"gruppe", g.id}}).first,
+                  "/einstellungen/vorlagen?sprache=de&gruppe=" + g.id + "#" + g.id);
+}
+
 TEST_F(TextSeite, Seitensprache) {
     EXPECT_EQ(senden({{"t__gruss", "Groetjes"}}, "?sprache=fr").first,
               "/einstellungen/vorlagen?sprache=de");
