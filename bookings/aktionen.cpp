@@ -35,6 +35,19 @@ sql::Row buchung_oder_404(sql::Connection& con, int64_t bid) {
     return std::move(*b);
 }
 
+// A guest count limited to 0..30; empty is 0. A whole number too long for 64 bits is only
+// further out of range, so it is limited like any other.
+std::optional<long long> gaestezahl(const std::string& v) {
+    const std::string_view t = text::strip(v);
+    if (t.empty()) return 0;
+    if (const auto x = ganzzahl(t)) return std::clamp<long long>(*x, 0, 30);
+    const size_t a = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (a == t.size() ||
+        !std::all_of(t.begin() + a, t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return t[0] == '-' ? 0 : 30;
+}
+
 std::optional<text::Date> datum(std::string_view v) {
     try {
         return i18n::pdate(v);
@@ -207,15 +220,8 @@ web::Response gebucht_aendern(web::Request& r) {
 
 web::Response gaeste_aendern(web::Request& r) {
     const int64_t bid = r.view_int("bid");
-    const auto zahl = [&](const char* k) -> std::optional<long long> {
-        const std::string v(text::stripped(r.form.get(k)));
-        if (v.empty()) return 0;
-        const auto x = ganzzahl(v);
-        if (!x) return std::nullopt;
-        return std::clamp<long long>(*x, 0, 30);
-    };
-    const auto erw = zahl("erwachsene");
-    const auto kin = zahl("kinder");
+    const auto erw = gaestezahl(r.form.get("erwachsene"));
+    const auto kin = gaestezahl(r.form.get("kinder"));
     const Aenderung a = kern::transaktion([&](sql::Connection& con) {
         Aenderung a;
         const sql::Row b = buchung_oder_404(con, bid);

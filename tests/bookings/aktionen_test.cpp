@@ -266,6 +266,10 @@ TEST(BuchungAktionen, Gaeste) {
          30, 0},
         {"0", "2", "", 0, 2},
         {"1", "1", "", 1, 1},
+        // beyond 64 bits still a whole number, limited like any other
+        {"99999999999999999999", "-99999999999999999999", "", 30, 0},
+        {"+1", " +123456789012345678901 ", "", 1, 30},
+        {"+1", "1e30", "err: Bitte ganze Zahlen für die Gäste eingeben.\n", 1, 30},
     };
     Browser b;
     for (const auto& f : faelle) {
