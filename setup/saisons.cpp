@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/datenbank.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "language/parse.hpp"
@@ -77,10 +78,14 @@ void saisons_speichern(int64_t hid, const web::MultiDict& form) {
         gut.push_back({std::string(text::first_code_points(name, 40)), *von, *bis, *preis});
     }
     if (!abgelehnt.empty()) {
-        // a typo must not cost the stored seasons
-        kern::A.flash(
-            "Saisonpreis nicht übernommen (Datum bitte als TT.MM., Preis als Zahl): " + abgelehnt,
-            "err");
+        // a typo must not cost the stored seasons; the message says so, or the landlord
+        // takes the rows that were fine for saved
+        const auto haus = kern::q1("SELECT name FROM houses WHERE id=?", {hid});
+        kern::A.flash("Saisonpreise von „" + (haus ? (*haus)["name"].str() : std::string()) +
+                          "“ nicht geändert – nicht lesbar (Datum bitte als TT.MM., Preis als "
+                          "Zahl): " +
+                          abgelehnt,
+                      "err");
         return;
     }
     kern::transaktion([&](sql::Connection& con) {

@@ -115,12 +115,39 @@ TEST(Saisons, EinTippfehlerKostetKeineGespeichertenSaisons) {
                                 {lang, "1.5.", "x", "5"},
                                 {"Sommer", "1.7.", "31.8.", "90"}}));
     EXPECT_EQ(saisons(h), "Winter|01-01|01-31|70\n");
+    // the message says that the rows that were fine are not stored either
     EXPECT_EQ(s.meldungen(),
-              "err: Saisonpreis nicht übernommen (Datum bitte als TT.MM., Preis als Zahl): "
-              "Winter, Ostern, 31.4.–, " +
+              "err: Saisonpreise von „Haus“ nicht geändert – nicht lesbar (Datum bitte als "
+              "TT.MM., Preis als Zahl): Winter, Ostern, 31.4.–, " +
                   lang +
                   "\n"
                   "ok: Einstellungen gespeichert.\n");
+    const std::pair<const char*, const char*> sprachen[] = {
+        {"en",
+         "err: Season prices of “Düne” left unchanged – not readable (date as DD.MM., price as "
+         "a number, please): Ostern\n"},
+        {"nl",
+         "err: Seizoensprijzen van „Düne” niet gewijzigd – niet leesbaar (datum graag als "
+         "DD.MM., prijs als getal): Ostern\n"},
+    };
+    for (const auto& [l, erwartet] : sprachen) {
+        setzen("ui_sprache", l);
+        // a name that is no word of the dictionaries
+        Formular f;
+        const std::string p = "h" + std::to_string(h) + "_";
+        f.feld(p + "name", "Düne").feld(p + "saison_feld", "1");
+        for (const Zeile& z :
+             std::vector<Zeile>{{"Sommer", "1.7.", "31.8.", "90"}, {"Ostern", "1.4.", "15.4.", ""}})
+            f.feld(p + "s_name", z.name)
+                .feld(p + "s_von", z.von)
+                .feld(p + "s_bis", z.bis)
+                .feld(p + "s_preis", z.preis);
+        s.senden(f);
+        const std::string m = s.meldungen();
+        EXPECT_EQ(m.substr(0, m.find('\n') + 1), erwartet);
+    }
+    setzen("ui_sprache", "de");
+    EXPECT_EQ(saisons(h), "Winter|01-01|01-31|70\n");
 }
 
 TEST(Saisons, SeiteZeigtGrenzenAlsTtMm) {

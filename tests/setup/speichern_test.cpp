@@ -258,8 +258,8 @@ TEST(Speichern, AgbUndMeldungsfolge) {
                  .feld("agb_bei_rechnung", "1")
                  .feld("agb_bei_angebot", "1"));
     EXPECT_EQ(s.meldungen(),
-              "err: Saisonpreis nicht übernommen (Datum bitte als TT.MM., Preis als Zahl): "
-              "Kaputt\n"
+              "err: Saisonpreise von „Haus am See“ nicht geändert – nicht lesbar (Datum bitte als "
+              "TT.MM., Preis als Zahl): Kaputt\n"
               "err: AGB (Deutsch): bitte eine PDF-Datei auswählen.\n"
               "ok: Einstellungen gespeichert.\n");
     EXPECT_EQ(testhilfe::lesen(agb / "AGB_de.pdf"), "%PDF-alt");
