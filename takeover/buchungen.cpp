@@ -102,11 +102,12 @@ void gaeste_zusammenfuehren(sql::Connection& con, Abgleich& a) {
 
 struct Satz {
     std::string haus, key, anreise, abreise, status;
+    std::optional<int64_t> personen;
 };
 
 // The list's required members, the dates checked as real days.
 Satz satz_lesen(const Json& x, size_t i) {
-    const std::string wo = "Buchung " + std::to_string(i + 1);
+    const std::string wo = "Datei „excel_buchungen.json“, Buchung " + std::to_string(i + 1);
     if (!x.is_object()) throw Fehler(wo + " ist kein JSON-Objekt.");
     Satz s;
     s.haus = klartext(pflicht(x, "haus", wo));
@@ -120,6 +121,19 @@ Satz satz_lesen(const Json& x, size_t i) {
             throw Fehler(wo + ": „" + *d + "“ ist kein Datum (JJJJ-MM-TT).");
     const Json& betrag = feld(x, "betrag");
     if (gesetzt(betrag) && !betrag.is_number()) throw Fehler(wo + ": „betrag“ ist keine Zahl.");
+    // values the program itself only ever stores as numbers and ISO dates: text in their
+    // place makes the booking's pages fail later
+    const Json& anzahlung = feld(x, "anzahlung");
+    if (!anzahlung.is_null() && !anzahlung.is_number())
+        throw Fehler(wo + ": „anzahlung“ ist keine Zahl.");
+    if (gesetzt(feld(x, "personen"))) s.personen = personenzahl(x.at("personen"), wo);
+    const Json& gebucht = feld(x, "buchungsdatum");
+    if (gesetzt(gebucht)) {
+        const std::string tag = gebucht.is_string() ? klartext(gebucht).substr(0, 10) : "";
+        if (!text::Date::parse_iso(tag))
+            throw Fehler(wo + ": „buchungsdatum“ „" + klartext(gebucht) +
+                         "“ ist kein Datum (JJJJ-MM-TT).");
+    }
     return s;
 }
 
@@ -263,7 +277,7 @@ void Lauf::ergaenzen(Buchung& b, const Json& x, const Satz& s, int64_t gid, bool
         setzen("guest_id", gid);
     }
     const bool portal = b.quelle == "micazu";
-    if (portal && gesetzt(feld(x, "personen"))) setzen("erwachsene", als_wert(x.at("personen")));
+    if (portal && s.personen) setzen("erwachsene", *s.personen);
     if (portal && pauschale && b.pauschale == 0) {
         b.pauschale = *pauschale;
         setzen("pauschale", *pauschale);
@@ -305,8 +319,7 @@ void Lauf::einfuegen(const sql::Row& h, const Json& x, const Satz& s, int64_t gi
         "preis_nacht, endreinigung, kurtaxe, anzahlung, notizen, erstellt, strom_preis, "
         "wasser_preis, strom_frei, wasser_frei, quelle, pauschale, anzahlung_bezahlt, "
         "rest_bezahlt, nk_erledigt) VALUES(?,?,?,?,?,0,?,?,?,0,?,?,?,?,?,?,?,'excel',?,?,?,?)",
-        {h["id"].as_int(), gid, s.anreise, s.abreise,
-         gesetzt(feld(x, "personen")) ? als_wert(x.at("personen")) : sql::Value(2), s.status,
+        {h["id"].as_int(), gid, s.anreise, s.abreise, sql::Value(s.personen.value_or(2)), s.status,
          kein_preis ? sql::Value(0) : h["preis_nacht"],
          kein_preis ? sql::Value(0) : h["endreinigung"],
          gesetzt(feld(x, "anzahlung")) ? als_wert(x.at("anzahlung")) : sql::Value(0), notizen,

@@ -1,5 +1,6 @@
 #include "takeover/json_datei.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,28 @@ std::string lesen(const std::filesystem::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Only where parsing stopped: every event passes, the first error is noted.
+struct Fehlerstelle : nlohmann::json_sax<Json> {
+    size_t byte = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t stelle, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        byte = stelle;
+        return false;
+    }
+};
+
 }  // namespace
 
 Json json_lesen(const std::filesystem::path& datei) {
@@ -28,6 +51,13 @@ Json json_lesen(const std::filesystem::path& datei) {
     } catch (const Json::parse_error& e) {
         throw Fehler("Datei „" + name + "“ ist kein gültiges JSON (Fehler bei Byte " +
                      std::to_string(e.byte) + ").");
+    } catch (const Json::out_of_range&) {
+        // a number past the range of a double; the exception names no place, a second pass
+        // finds it
+        Fehlerstelle stelle;
+        Json::sax_parse(s, &stelle);
+        throw Fehler("Datei „" + name + "“ ist kein gültiges JSON (Zahl zu groß bei Byte " +
+                     std::to_string(stelle.byte) + ").");
     }
 }
 
@@ -62,6 +92,15 @@ const Json& feld(const Json& o, const char* name) {
 std::string klartext(const Json& j) {
     if (j.is_string()) return j.get<std::string>();
     return j.dump();
+}
+
+int64_t personenzahl(const Json& p, const std::string& wo) {
+    if (!p.is_number()) throw Fehler(wo + ": „personen“ ist keine Zahl.");
+    const double n = std::trunc(p.get<double>());
+    if (!(n >= 0 && n <= static_cast<double>(PERSONEN_MAX)))
+        throw Fehler(wo + ": „personen“ " + klartext(p) + " ist keine Personenzahl (0 bis " +
+                     std::to_string(PERSONEN_MAX) + ").");
+    return static_cast<int64_t>(n);
 }
 
 const Json& pflicht(const Json& o, const char* name, const std::string& wo) {

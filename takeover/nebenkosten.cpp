@@ -1,6 +1,5 @@
 #include "takeover/nebenkosten.hpp"
 
-#include <cmath>
 #include <filesystem>
 
 #include "core/datenbank.hpp"
@@ -28,13 +27,7 @@ const Json& abrechnungen(const Json& j) {
 }
 
 std::string wo(size_t i) {
-    return "Abrechnung " + std::to_string(i + 1);
-}
-
-// A count of persons as a number; anything else fails the run.
-double personen_zahl(const Json& p, const std::string& w) {
-    if (!p.is_number()) throw Fehler(w + ": „personen“ ist keine Zahl.");
-    return p.get<double>();
+    return "Datei „nk_excel.json“, Abrechnung " + std::to_string(i + 1);
 }
 
 // A meter value or price: a number, or null for none.
@@ -86,9 +79,9 @@ void nk_excel_import() {
         }
         const Json& personen = feld(x, "personen");
         if (gesetzt(personen) && (b->quelle == "excel" || b->quelle == "micazu")) {
-            const double p = personen_zahl(personen, w);
-            if (static_cast<double>(b->erwachsene + b->kinder) != p) {
-                b->erwachsene = static_cast<int64_t>(std::trunc(p));
+            const int64_t p = personenzahl(personen, w);
+            if (static_cast<double>(b->erwachsene + b->kinder) != personen.get<double>()) {
+                b->erwachsene = p;
                 b->kinder = 0;
                 con.execute("UPDATE bookings SET erwachsene=?, kinder=0 WHERE id=?",
                             {b->erwachsene, b->id});
@@ -143,11 +136,11 @@ void nk_personen_korrigieren() {
         const std::string w = wo(i);
         const Json& personen = feld(x, "personen");
         if (!gesetzt(personen)) continue;
-        const double p = std::trunc(personen_zahl(personen, w));
+        const int64_t p = personenzahl(personen, w);
         Aufenthalt* b = aufenthalte.nach_abrechnung(klartext(pflicht(x, "nka", w)));
         if (!b || (b->quelle != "excel" && b->quelle != "micazu")) continue;
-        if (static_cast<double>(b->erwachsene + b->kinder) == p) continue;
-        b->erwachsene = static_cast<int64_t>(p);
+        if (b->erwachsene + b->kinder == p) continue;
+        b->erwachsene = p;
         b->kinder = 0;
         con.execute("UPDATE bookings SET erwachsene=?, kinder=0 WHERE id=?",
                     {b->erwachsene, b->id});

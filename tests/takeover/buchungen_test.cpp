@@ -292,8 +292,17 @@ TEST_F(Liste, ZusammenfuehrenErgaenzenEinfuegen) {
 
 TEST_F(Liste, FehlerImLetztenSatzLaesstAllesWieEsWar) {
     const std::string vorher = stand();
-    for (const std::string letzter : {R"("betrag": "viel", "anreise": "2024-01-01")",
-                                      R"("anreise": "2024-02-30")", R"("anreise": "1.2.2024")"}) {
+    for (const std::string letzter :
+         {R"("betrag": "viel", "anreise": "2024-01-01")", R"("anreise": "2024-02-30")",
+          R"("anreise": "1.2.2024")",
+          // values of the wrong type would be stored as text and fail the booking's pages
+          R"("anzahlung": "abc", "anreise": "2024-01-01")",
+          R"("anzahlung": false, "anreise": "2024-01-01")",
+          R"("personen": "vier", "anreise": "2024-01-01")",
+          R"("personen": -4, "anreise": "2024-01-01")",
+          R"("personen": 1e300, "anreise": "2024-01-01")",
+          R"("buchungsdatum": "04.03.2025", "anreise": "2024-01-01")",
+          R"("buchungsdatum": 20250304, "anreise": "2024-01-01")"}) {
         SCOPED_TRACE(letzter);
         std::string liste = LISTE;
         const std::string satz = R"(, {"haus": "Haus 1", "key": "z", "name": "Z", )" + letzter +
@@ -304,7 +313,9 @@ TEST_F(Liste, FehlerImLetztenSatzLaesstAllesWieEsWar) {
             uebernahme::excel_buchungen_import();
             ADD_FAILURE() << "kein Fehler";
         } catch (const Fehler& e) {
-            EXPECT_NE(std::string(e.what()).find("Buchung 11"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Datei „excel_buchungen.json“, Buchung 11: "),
+                      std::string::npos)
+                << e.what();
         }
         EXPECT_EQ(stand(), vorher);
     }

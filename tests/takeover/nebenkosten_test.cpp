@@ -180,6 +180,55 @@ TEST_F(Nk, FehlerLassenAllesWieEsWar) {
     EXPECT_THROW(uebernahme::nk_excel_import(), Fehler);
 }
 
+// A person count outside 0 to 999 is refused in both passes, never stored wrapped; the
+// message names the file and the record.
+TEST_F(Nk, PersonenzahlImBereich) {
+    const int64_t b = buchung(h1, "2024-08-01", "2024-08-08");
+    for (const char* personen : {"-4", "1e300", "1000", "-0.5e10"}) {
+        SCOPED_TRACE(personen);
+        abrechnungen(satz("Haus 1", "2024-07-01", "2024-07-08", "1") + "," +
+                     satz("Haus 1", "2024-08-01", "2024-08-08", "2",
+                          std::string("\"personen\": ") + personen));
+        try {
+            uebernahme::nk_excel_import();
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const Fehler& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind("Datei „nk_excel.json“, Abrechnung 2: „personen“", 0),
+                0u)
+                << e.what();
+        }
+        EXPECT_EQ(wert("nk_excel_import"), "");
+        setzen("nk_excel_import", "2025-03-01: 0 Abrechnungen");
+        kern::ex("UPDATE bookings SET notizen='Nebenkostenabrechnung Nr. 2 aus Excel' WHERE id=?",
+                 {b});
+        EXPECT_THROW(uebernahme::nk_personen_korrigieren(), Fehler);
+        EXPECT_EQ(wert("nk_personen_korrigiert"), "");
+        setzen("nk_excel_import", "");
+        EXPECT_EQ(zeile(b)["erwachsene"].as_int(), 2);
+    }
+    // 999 is still a count
+    abrechnungen(satz("Haus 1", "2024-08-01", "2024-08-08", "2", "\"personen\": 999"));
+    uebernahme::nk_excel_import();
+    EXPECT_EQ(zeile(b)["erwachsene"].as_int(), 999);
+}
+
+// A number past the range of a double is reported with the file and its place, as every
+// other error of the file is, and without quoting the content.
+TEST_F(Nk, ZahlZuGrossNenntDateiUndStelle) {
+    const std::string vorn = "{\"abrechnungen\": [{\"personen\": ";
+    datei("nk_excel.json", vorn + "1e400}]}");
+    try {
+        uebernahme::nk_excel_import();
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const Fehler& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Datei „nk_excel.json“ ist kein gültiges JSON (Zahl zu groß bei Byte " +
+                      std::to_string(vorn.size() + 5) + ").");
+    }
+    EXPECT_EQ(wert("nk_excel_import"), "");
+}
+
 TEST_F(Nk, PersonenKorrektur) {
     const std::string notiz = "Nebenkostenabrechnung Nr. ";
     auto mit = [&](const std::string& nka, const std::string& quelle, int erw, int kinder) {
