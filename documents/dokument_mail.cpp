@@ -204,6 +204,8 @@ std::string zeile_anhaengen(const std::string& alt, const std::string& zeile) {
 
 web::Response dokument_mail(web::Request& r) {
     const sql::Row d = dokument_oder_404(r);
+    // nothing to attach until the document is refreshed
+    if (!gespeicherte_daten(d)) return zur_dokumentseite(d);
     const kern::Einstellungen s = kern::get_settings();
     const Kontostand st = kontostand(s);
     const MailEntwurf entwurf = dokument_mail_entwurf(d);

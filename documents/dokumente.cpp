@@ -68,7 +68,9 @@ web::Response dokument_erstellen(web::Request& r) {
 
 web::Response dokument(web::Request& r) {
     const sql::Row d = dokument_oder_404(r);
-    const json x = json::parse(d["daten"].str());
+    // an unreadable snapshot leaves the letter out and asks for a refresh instead
+    const std::optional<json> gespeichert = gespeicherte_daten(d);
+    const json x = gespeichert.value_or(json::object());
     const kern::Einstellungen s = kern::get_settings();
     const std::string frist = dokument_frist(d, s).iso();
     const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {d["booking_id"]});
@@ -103,7 +105,8 @@ web::Response dokument(web::Request& r) {
                                  {"wz_url", std::move(wz_url)},
                                  {"positionen", std::move(positionen)},
                                  {"vorschlaege", buchungen::vorschlaege()},
-                                 {"gebunden", std::move(gebunden)}});
+                                 {"gebunden", std::move(gebunden)},
+                                 {"nicht_lesbar", !gespeichert}});
 }
 
 web::Response dokument_aktualisieren(web::Request& r) {
@@ -116,8 +119,7 @@ web::Response dokument_aktualisieren(web::Request& r) {
         if (!d) throw web::HttpError(404);
         const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {(*d)["booking_id"]});
         if (!b) throw web::HttpError(404);
-        const auto x =
-            dokument_daten(*b, (*d)["art"].str(), sprache_von(json::parse((*d)["daten"].str())));
+        const auto x = dokument_daten(*b, (*d)["art"].str(), gespeicherte_sprache(*d));
         if (!x) return std::nullopt;
         kern::ex("UPDATE documents SET daten=? WHERE id=?", {als_text(*x), did});
         return (*d)["nummer"].str();

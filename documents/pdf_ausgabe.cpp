@@ -2,6 +2,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/fehler.hpp"
 #include "core/kern.hpp"
 #include "documents/ausstellen.hpp"
 #include "documents/dokumente.hpp"
@@ -35,9 +36,17 @@ std::string pdf_dateiname(const std::string& titel, const std::string& nummer,
     return name + ".pdf";
 }
 
+web::Response zur_dokumentseite(const sql::Row& d) {
+    return web::redirect(web::url_for("dokument", {{"did", d["id"].str()}}));
+}
+
 std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d) {
     const kern::Einstellungen s = kern::get_settings();
-    json x = json::parse(d["daten"].str());
+    std::optional<json> gespeichert = gespeicherte_daten(d);
+    if (!gespeichert)
+        throw Fehler("Die gespeicherten Daten von " + d["nummer"].str() +
+                     " sind nicht lesbar – bitte das Dokument neu berechnen.");
+    json x = std::move(*gespeichert);
     const std::string art = d["art"].str();
     x["_frist"] = dokument_frist(d, s).iso();
     if (art == "angebot") {
@@ -78,6 +87,7 @@ web::Response _pdf_antwort(const sql::Row& d, bool download) {
 web::Response dokument_pdf_route(web::Request& r) {
     const auto d = kern::q1("SELECT * FROM documents WHERE id=?", {r.view_int("did")});
     if (!d) throw web::HttpError(404);
+    if (!gespeicherte_daten(*d)) return zur_dokumentseite(*d);
     return _pdf_antwort(*d, r.args.get("download") == "1");
 }
 

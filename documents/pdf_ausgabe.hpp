@@ -15,8 +15,12 @@ namespace dokumente {
 std::string pdf_dateiname(const std::string& titel, const std::string& nummer,
                           const std::string& gast);
 
-// (PDF bytes, file name) of a `documents` row. Errors of the layout are not caught.
+// (PDF bytes, file name) of a `documents` row. An unreadable stored snapshot throws Fehler;
+// errors of the layout are not caught.
 std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d);
+
+// To the page of document `d`, which asks for a refresh when its snapshot is unreadable.
+web::Response zur_dokumentseite(const sql::Row& d);
 
 // The PDF of row `d` as an answer: inline, or as a download.
 web::Response _pdf_antwort(const sql::Row& d, bool download = false);

@@ -52,8 +52,7 @@ web::Response _zurueck_nach_position(const web::Request& r, int64_t bid) {
                 kern::q1("SELECT * FROM documents WHERE id=? AND booking_id=?", {did, bid});
             if (!d) return false;
             if (const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid})) {
-                const auto x = dokument_daten(*b, (*d)["art"].str(),
-                                              sprache_von(json::parse((*d)["daten"].str())));
+                const auto x = dokument_daten(*b, (*d)["art"].str(), gespeicherte_sprache(*d));
                 if (x) kern::ex("UPDATE documents SET daten=? WHERE id=?", {als_text(*x), did});
             }
             return true;

@@ -193,6 +193,22 @@ std::string als_text(const json& x) {
     return x.dump(-1, ' ', true);
 }
 
+std::optional<json> gespeicherte_daten(const sql::Row& d) {
+    const sql::Value& v = d["daten"];
+    if (!v.is_text()) return std::nullopt;
+    json x = json::parse(v.str(), nullptr, false);
+    if (!x.is_object()) return std::nullopt;
+    const auto lines = x.find("lines");
+    const auto tot = x.find("tot");
+    if (lines == x.end() || !lines->is_array() || tot == x.end() || !tot->is_object())
+        return std::nullopt;
+    return x;
+}
+
+std::string gespeicherte_sprache(const sql::Row& d) {
+    return sprache_von(json::parse(d["daten"].str(), nullptr, false));
+}
+
 std::string sprache_von(const json& x) {
     if (!x.is_object()) return "de";
     const auto it = x.find("sprache");

@@ -24,4 +24,11 @@ std::string als_text(const json& x);
 // unreadable.
 std::string sprache_von(const json& x);
 
+// The stored snapshot of document row `d` when it is one: a JSON object with its price lines
+// and totals. An empty text, `{}` or any other value (edited by hand, left by an older
+// version) gives nothing: the document has to be refreshed before it can be shown or sent.
+std::optional<json> gespeicherte_daten(const sql::Row& d);
+// The language of the stored snapshot of `d`; "de" when the snapshot is unreadable.
+std::string gespeicherte_sprache(const sql::Row& d);
+
 }  // namespace dokumente

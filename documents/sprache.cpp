@@ -32,7 +32,7 @@ int sprache_uebernehmen(int64_t gid, std::string_view lang, std::optional<int64_
          kern::q("SELECT * FROM bookings WHERE guest_id=? AND (abreise>=? OR id=?)",
                  {gid, heute, bid && *bid ? *bid : int64_t{-1}})) {
         for (const sql::Row& d : kern::q("SELECT * FROM documents WHERE booking_id=?", {b["id"]})) {
-            if (sprache_von(json::parse(d["daten"].str())) == l) continue;
+            if (gespeicherte_sprache(d) == l) continue;
             const auto x = dokument_daten(b, d["art"].str(), l);
             if (!x) continue;  // a statement without meter readings keeps its language
             kern::ex("UPDATE documents SET daten=? WHERE id=?", {als_text(*x), d["id"]});

@@ -150,12 +150,15 @@ TEST(DokumentPdf, FremdeSeitenDuerfenNichtSchreiben) {
     EXPECT_EQ(r->status, 200);
 }
 
-TEST(DokumentPdf, RenderfehlerGibt500) {
+// A stored snapshot that is none leads to the document's page, which asks for a refresh.
+TEST(DokumentPdf, UnlesbarerSchnappschussFuehrtZurSeite) {
     leeren();
     const int64_t bid = buchung(haus("Düne"), gast("Anna Schulz"), "2025-08-01", "2025-08-08");
     Browser b;
     for (const char* daten : {"{}", "{kaputt", R"({"sprache":"de","gast":{}})"}) {
         const int64_t did = dokument_zeile(bid, "rechnung", "R-2025-001", "2025-06-01", daten);
-        EXPECT_EQ(b.get("/dokument/" + std::to_string(did) + ".pdf").status, 500) << daten;
+        const auto r = b.get("/dokument/" + std::to_string(did) + ".pdf");
+        EXPECT_EQ(r.status, 302) << daten;
+        EXPECT_EQ(Browser::ort(r), "/dokument/" + std::to_string(did)) << daten;
     }
 }

@@ -1,0 +1,106 @@
+// Values the program's own forms never write (an older version, a hand edit, a restored
+// backup) on the real composition: no page fails for one odd row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/datenbank.hpp"
+#include "core/kern.hpp"
+#include "launcher/zusammenbau.hpp"
+#include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/webserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
+
+namespace {
+
+struct Umgebung : testhilfe::WebUmgebung {
+    Umgebung() : testhilfe::WebUmgebung("fremde-werte", starter::registrierungen()) {}
+    void SetUp() override {
+        testhilfe::heute_setzen(2025, 6, 15);
+        testhilfe::WebUmgebung::SetUp();
+    }
+    void TearDown() override {
+        testhilfe::WebUmgebung::TearDown();
+        platform::set_fixed_now(std::nullopt);
+    }
+};
+Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+
+bool enthaelt(const std::string& s, const std::string& teil) {
+    return s.find(teil) != std::string::npos;
+}
+
+void sprache(const char* l) {
+    kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('ui_sprache', ?)", {l});
+}
+
+struct Bestand {
+    int64_t haus = 0, gast = 0;
+    Bestand() {
+        for (const char* t : {"documents", "teilzahlungen", "bookings", "guests", "houses"})
+            kern::ex(std::string("DELETE FROM ") + t);
+        sprache("de");
+        haus =
+            kern::ex("INSERT INTO houses(name, preis_nacht, endreinigung) VALUES('Möwe',100,50)");
+        gast = kern::ex("INSERT INTO guests(name, email) VALUES('Jansen', 'jansen@example.org')");
+    }
+    int64_t buchung(const std::string& an, const std::string& ab) const {
+        const int64_t b = testhilfe::buchung_anlegen(haus, gast, an, ab);
+        kern::ex("UPDATE bookings SET preis_nacht=100, endreinigung=50, erwachsene=2 WHERE id=?",
+                 {b});
+        return b;
+    }
+};
+
+}  // namespace
+
+// A document whose stored snapshot is no snapshot asks on its page to be refreshed; its PDF
+// and mail lead there, and the refresh mends it.
+TEST(FremdeWerte, UnlesbarerSchnappschuss) {
+    const Bestand s;
+    const int64_t bid = s.buchung("2025-08-01", "2025-08-05");
+    testhilfe::Browser b(umgebung->port());
+    const std::string ort = b.post("/buchung/" + std::to_string(bid) + "/dokument/rechnung")
+                                .get_header_value("Location");
+    const std::string dok = ort.substr(ort.find("/dokument/"));
+    const int64_t did = std::stoll(dok.substr(10));
+    const std::string hinweis =
+        "Die gespeicherten Daten dieses Dokuments sind nicht lesbar. Bitte das Dokument mit "
+        "„Mit aktuellen Preisen neu berechnen“ aktualisieren; Nummer und Datum bleiben.";
+    for (const char* daten :
+         {"", "{}", "[]", "null", "\"x\"", "{\"sprache\": \"nl\"}", "{kaputt"}) {
+        SCOPED_TRACE(daten);
+        kern::ex("UPDATE documents SET daten=? WHERE id=?", {daten, did});
+        const auto seite = b.get(dok);
+        EXPECT_EQ(seite.status, 200);
+        EXPECT_TRUE(enthaelt(seite.body, hinweis)) << seite.body.substr(0, 300);
+        EXPECT_FALSE(enthaelt(seite.body, dok + ".pdf")) << "no link into the failure";
+        for (const std::string& weg : {dok + ".pdf", dok + ".pdf?download=1", dok + "/mail"}) {
+            const auto a = b.get(weg);
+            EXPECT_EQ(a.status, 302) << weg;
+            EXPECT_EQ(testhilfe::Browser::ort(a), dok) << weg;
+        }
+    }
+    const std::pair<const char*, const char*> sprachen[] = {
+        {"en",
+         "The stored data of this document cannot be read. Please refresh the document with "
+         "“Recalculate with current prices”; its number and date stay."},
+        {"nl",
+         "De opgeslagen gegevens van dit document zijn niet leesbaar. Werk het document bij met "
+         "„Opnieuw berekenen met actuele prijzen”; nummer en datum blijven."},
+    };
+    for (const auto& [l, text] : sprachen) {
+        sprache(l);
+        const auto seite = b.get(dok);
+        EXPECT_EQ(seite.status, 200) << l;
+        EXPECT_TRUE(enthaelt(seite.body, text)) << l;
+    }
+    sprache("de");
+    // the refresh builds it anew: page and PDF as usual
+    EXPECT_EQ(b.post(dok + "/aktualisieren").status, 302);
+    const auto seite = b.get(dok);
+    EXPECT_FALSE(enthaelt(seite.body, hinweis));
+    const auto pdf = b.get(dok + ".pdf");
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.body.rfind("%PDF", 0), 0u);
+}
