@@ -40,12 +40,12 @@ sql::Row buchung_oder_404(sql::Connection& con, int64_t bid) {
 std::optional<long long> gaestezahl(const std::string& v) {
     const std::string_view t = text::strip(v);
     if (t.empty()) return 0;
-    if (const auto x = ganzzahl(t)) return std::clamp<long long>(*x, 0, 30);
+    if (const auto x = ganzzahl(t)) return std::clamp<long long>(*x, 0, max_gaeste);
     const size_t a = (t[0] == '+' || t[0] == '-') ? 1 : 0;
     if (a == t.size() ||
         !std::all_of(t.begin() + a, t.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return t[0] == '-' ? 0 : 30;
+    return t[0] == '-' ? 0 : max_gaeste;
 }
 
 std::optional<text::Date> datum(std::string_view v) {
