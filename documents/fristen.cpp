@@ -35,12 +35,12 @@ text::Date dokument_frist(std::string_view art, const text::Date& datum,
     if (art != "rechnung" || !buchung) return ziel;
 
     const text::Date anreise = datum_von((*buchung)["anreise"], "Anreise");
-    const std::string rest_frist = (*buchung)["rest_frist"].str();
-    if (rest_frist.empty() && kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung")
+    // an unreadable date on the booking counts as none, as in the payments list
+    const std::optional<text::Date> rest_frist = zahlungen::gesetzte_frist(*buchung, "rest_frist");
+    if (!rest_frist && kern::einstellung(s, "zahlungsziel_modus") == "ab_rechnung")
         return std::min(ziel, anreise);
-    const text::Date rest = rest_frist.empty()
-                                ? anreise.plus_days(-tage(s, "rest_frist_tage"))
-                                : datum_von((*buchung)["rest_frist"], "Restzahlung fällig");
+    const text::Date rest =
+        rest_frist ? *rest_frist : anreise.plus_days(-tage(s, "rest_frist_tage"));
     return rest >= datum ? rest : std::min(ziel, anreise);
 }
 
@@ -55,8 +55,8 @@ Angebotsanzahlung anzahlung_angebot(const text::Date& datum, const std::optional
     if (!buchung) return {};
     const double betrag = (*buchung)["anzahlung"].as_double();
     if (!(betrag > 0)) return {};
-    if (!(*buchung)["anzahlung_frist"].str().empty())
-        return {betrag, datum_von((*buchung)["anzahlung_frist"], "Anzahlung fällig")};
+    if (const auto frist = zahlungen::gesetzte_frist(*buchung, "anzahlung_frist"))
+        return {betrag, *frist};
     return {betrag, datum.plus_days(tage(s, "anzahlung_frist_tage"))};
 }
 

@@ -1,10 +1,14 @@
 #include "payments/fristen.hpp"
 
 #include <charconv>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "language/parse.hpp"
+#include "lib/platform/log.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace zahlungen {
@@ -75,6 +79,24 @@ long tage_einstellung(const kern::Einstellungen& s, std::string_view key, long s
     return n;
 }
 
+std::optional<text::Date> gesetzte_frist(const sql::Row& b, const char* spalte) {
+    const std::string wert = b[spalte].str();
+    if (wert.empty()) return std::nullopt;
+    try {
+        return i18n::pdate(wert);
+    } catch (const Fehler&) {
+    }
+    static std::mutex sperre;
+    static std::set<std::tuple<long long, std::string, std::string>> gemeldet;
+    {
+        const std::lock_guard lock(sperre);
+        if (!gemeldet.emplace(b["id"].as_int(), spalte, wert).second) return std::nullopt;
+    }
+    logging::warning("Buchung " + b["id"].str() + ": Fälligkeitsdatum „" + wert + "“ (" + spalte +
+                     ") ist kein Datum – gilt als keine Frist.");
+    return std::nullopt;
+}
+
 Dokumentdaten angebotsdaten() {
     return erste_daten("angebot");
 }
@@ -98,7 +120,7 @@ Termine fristen(const sql::Row& b, const kern::Einstellungen& s, const Dokumentd
 
     const std::string anz_frist = b["anzahlung_frist"].str();
     if (!anz_frist.empty()) {
-        f.anzahlung = {i18n::pdate(anz_frist), false};
+        f.anzahlung = {gesetzte_frist(b, "anzahlung_frist"), false};
     } else if (auto_ok && b["anzahlung"].as_double() > 0) {
         const std::string angebot = erstes_datum(b, angebote, "angebot");
         const std::string erstellt = b["erstellt"].str().substr(0, 10);
@@ -109,7 +131,7 @@ Termine fristen(const sql::Row& b, const kern::Einstellungen& s, const Dokumentd
 
     const std::string rest_frist = b["rest_frist"].str();
     if (!rest_frist.empty()) {
-        f.rest = {i18n::pdate(rest_frist), false};
+        f.rest = {gesetzte_frist(b, "rest_frist"), false};
     } else if (auto_ok) {
         const text::Date anreise = i18n::pdate(b["anreise"]);
         text::Date faellig = anreise.plus_days(-tage_einstellung(s, "rest_frist_tage", 14));

@@ -44,6 +44,12 @@ Dokumentdaten rechnungsdaten();
 Dokumentdaten angebotsdaten(const std::vector<long long>& buchungen);
 Dokumentdaten rechnungsdaten(const std::vector<long long>& buchungen);
 
+// The due date set by hand in column `spalte` of booking `b` ("anzahlung_frist" or
+// "rest_frist"); nothing when it is empty or no date. An unreadable one (left by an older
+// version or a hand edit) is logged once per booking and value, so that one odd row fails
+// no page and no reminder mail.
+std::optional<text::Date> gesetzte_frist(const sql::Row& b, const char* spalte);
+
 // Due dates. Without `angebote` the offer date of this booking is queried; without
 // `rechnungen` so is its invoice date (only in mode "ab_rechnung").
 Termine fristen(const sql::Row& b, const kern::Einstellungen& s,

@@ -12,6 +12,7 @@
 #include "core/einstellungen.hpp"
 #include "core/kern.hpp"
 #include "payments/erinnerungsdienst.hpp"
+#include "tests/payments/hilfe.hpp"
 #include "tests/payments/mail/umgebung.hpp"
 
 using erinnerung_mail::Dienst;
@@ -161,4 +162,43 @@ TEST(Erinnerungsdienst, AnhaltenGibtEineHaengendeMailAuf) {
               std::string::npos)
         << log;
     EXPECT_EQ(einstellung("mail_letzter_versand"), "");
+}
+
+// A booking whose due date is no date (an older version, a hand edit) neither stops the
+// mail sent now nor the daily one: both go out with the other bookings' reminders, and the
+// booking is logged once.
+TEST(Erinnerungsdienst, UnlesbaresFaelligkeitsdatumHaeltKeineMailAuf) {
+    SmtpServer server(mailtest::ca(), "starttls");
+    mailtest::leeren(server);
+    mailtest::faellige_buchung();
+    const long long odd = zahlungstest::buchung_anlegen({{"anreise", "2025-07-01"},
+                                                         {"abreise", "2025-07-05"},
+                                                         {"anzahlung", 100.0},
+                                                         {"anzahlung_frist", "04.03.2025"},
+                                                         {"rest_frist", "15.06.2025"}});
+    testing::internal::CaptureStderr();
+    mailtest::Browser b;
+    EXPECT_EQ(b.senden("jetzt"), "ok: E-Mail an chef@example.org gesendet (1 Erinnerungen).\n");
+    kern::einstellung_setzen("mail_letzter_versand", "2025-06-14");
+    kern::einstellung_setzen("mail_aktiv", "1");
+    kern::Ereignis ende;
+    Dienst d(ende, 0.01, 10);
+    d.starten();
+    warten_bis([&] { return server.nachrichten().size() == 2; });
+    durchlaeufe_abwarten(d, 2);
+    ende.set();
+    d.abwarten();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(einstellung("mail_letzter_versand"), "2025-06-15");
+    const auto post = mailtest::post(server);
+    ASSERT_EQ(post.size(), 2u);
+    for (const std::string& m : post)
+        EXPECT_TRUE(m.starts_with("Tavelund: 1 Erinnerung – 15.06.2025\n")) << m;
+    for (const char* wert : {"„04.03.2025“ (anzahlung_frist)", "„15.06.2025“ (rest_frist)"}) {
+        const std::string zeile = "WARNING Buchung " + std::to_string(odd) + ": Fälligkeitsdatum " +
+                                  wert + " ist kein Datum – gilt als keine Frist.\n";
+        const size_t p = log.find(zeile);
+        EXPECT_NE(p, std::string::npos) << log;
+        EXPECT_EQ(log.find(zeile, p + 1), std::string::npos) << "logged once";
+    }
 }

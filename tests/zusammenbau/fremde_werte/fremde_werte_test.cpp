@@ -54,6 +54,43 @@ struct Bestand {
 
 }  // namespace
 
+// An unreadable due date counts as none: the pages answer, the payment keeps its computed
+// target, and the count of due reminders still counts the other bookings.
+TEST(FremdeWerte, UnlesbaresFaelligkeitsdatum) {
+    const Bestand s;
+    // rest overdue since 01.06.: one reminder
+    const int64_t faellig = s.buchung("2025-07-01", "2025-07-05");
+    kern::ex("UPDATE bookings SET rest_frist='2025-06-01' WHERE id=?", {faellig});
+    const int64_t odd = s.buchung("2025-08-01", "2025-08-05");
+    kern::ex("UPDATE bookings SET anzahlung=100 WHERE id=?", {odd});
+    testhilfe::Browser b(umgebung->port());
+    const std::string r = b.post("/buchung/" + std::to_string(odd) + "/dokument/rechnung")
+                              .get_header_value("Location");
+    const std::string dok = r.substr(r.find("/dokument/"));
+    ASSERT_EQ(b.get(dok).status, 200);
+
+    for (const char* spalte : {"anzahlung_frist", "rest_frist"}) {
+        for (const char* wert : {"04.03.2025", "morgen", "2025-02-30", " 2025-07-01"}) {
+            SCOPED_TRACE(std::string(spalte) + " = " + wert);
+            kern::ex("UPDATE bookings SET anzahlung_frist='', rest_frist='' WHERE id=?", {odd});
+            kern::ex("UPDATE bookings SET " + std::string(spalte) + "=? WHERE id=?", {wert, odd});
+            for (const std::string& pfad :
+                 {std::string("/"), std::string("/zahlungen"), "/buchung/" + std::to_string(odd),
+                  dok, dok + ".pdf", std::string("/gaeste")}) {
+                const auto a = b.get(pfad);
+                EXPECT_EQ(a.status, 200) << pfad;
+                if (a.get_header_value("Content-Type").rfind("text/html", 0) == 0) {
+                    EXPECT_TRUE(enthaelt(a.body, "title=\"fällige Erinnerungen\">1</span>"))
+                        << pfad;
+                }
+            }
+            // the odd booking still stands in the payments list, with its computed target
+            const std::string z = b.get("/zahlungen").body;
+            EXPECT_TRUE(enthaelt(z, "data-buchung=\"" + std::to_string(odd) + "\""));
+        }
+    }
+}
+
 // A document whose stored snapshot is no snapshot asks on its page to be refreshed; its PDF
 // and mail lead there, and the refresh mends it.
 TEST(FremdeWerte, UnlesbarerSchnappschuss) {
