@@ -102,9 +102,25 @@ async function programmStarten(zusatzUmgebung = {}, { neu = false } = {}) {
         kind.kill('SIGKILL');
         await ende;
       }
+      sanitizerLogSichern(ordner);
       fs.rmSync(ordner, { recursive: true, force: true });
     },
   };
+}
+
+// The program's standard error goes into its log, so its sanitizer reports land there, in a
+// folder removed above. Under the sanitized suite such a log is kept in the report folder,
+// which fails the run even when the test passed.
+function sanitizerLogSichern(ordner) {
+  const ziel = process.env.TAVELUND_SANITIZER_BERICHTE;
+  if (!ziel) return;
+  const muster =
+    /: runtime error: |ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer/;
+  for (const name of ['tavelund.log', 'tavelund.log.alt']) {
+    const datei = path.join(ordner, name);
+    if (!fs.existsSync(datei) || !muster.test(fs.readFileSync(datei, 'utf8'))) continue;
+    fs.copyFileSync(datei, path.join(ziel, `programm-log.${path.basename(ordner)}.${name}`));
+  }
 }
 
 // A persistent context on a fresh profile folder (Chromium's --user-data-dir).

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,17 +74,24 @@ struct ImapServer {
             << "  inet_listener imaps {\n    port = " << port << "\n    ssl = yes\n  }\n}\n"
             << "namespace inbox {\n  inbox = yes\n  separator = .\n"
             << postfaecher << "}\n";
-        sh("/usr/sbin/dovecot -c " + d + "/dovecot.conf");
-        laeuft_ = true;
+        // In the foreground as our child, killed by the kernel when the test process dies
+        // (an aborted test runs no destructor), and away from the test runner's output.
+        platform::SpawnOptions opt;
+        opt.null_stdio = true;
+        prozess_.emplace(platform::spawn({"/usr/bin/setpriv", "--pdeathsig", "KILL",
+                                          "/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"},
+                                         opt));
         warten_auf_port();
     }
     ~ImapServer() {
-        if (laeuft_)
-            std::system(
-                ("/usr/sbin/dovecot -c " + ordner.string() + "/dovecot.conf stop >/dev/null 2>&1")
-                    .c_str());
+        if (prozess_) {
+            platform::send_signal(prozess_->pid(), SIGTERM);
+            prozess_->wait();
+        }
         std::filesystem::remove_all(ordner);
     }
+    ImapServer(const ImapServer&) = delete;
+    ImapServer& operator=(const ImapServer&) = delete;
 
     // Output of a doveadm command for the user, e.g.
     // doveadm("fetch", "'flags text' mailbox Sent all").
@@ -100,10 +108,14 @@ struct ImapServer {
     }
 
   private:
-    bool laeuft_ = false;
+    std::optional<platform::Child> prozess_;
 
-    void warten_auf_port() const {
+    void warten_auf_port() {
         for (int i = 0; i < 6000; ++i) {
+            if (!prozess_->running()) {
+                ADD_FAILURE() << "dovecot ended at start, see " << ordner << "/dovecot.log";
+                return;
+            }
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;

@@ -21,6 +21,7 @@
 #include "lib/platform/process.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/port.hpp"
+#include "tests/hilfe/sanitizer_log.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
 namespace testprogramm {
@@ -77,6 +78,9 @@ struct Ordner : testhilfe::TempOrdner {
         fs::create_hard_link(TAVELUND_BIN, base / "tavelund", ec);
         if (ec) fs::copy_file(TAVELUND_BIN, base / "tavelund");
     }
+    ~Ordner() { testhilfe::sanitizer_log_sichern(log()); }
+    Ordner(const Ordner&) = delete;
+    Ordner& operator=(const Ordner&) = delete;
 
     fs::path daten() const { return base / "daten"; }
     fs::path log() const { return base / "tavelund.log"; }
