@@ -88,7 +88,11 @@ async function programmStarten(zusatzUmgebung = {}, { neu = false } = {}) {
     } catch (_) {
       // not up yet
     }
-    if (kind.exitCode !== null) throw new Error(`Programm endete mit ${kind.exitCode}`);
+    if (kind.exitCode !== null || kind.signalCode !== null) {
+      sanitizerLogSichern(ordner);
+      fs.rmSync(ordner, { recursive: true, force: true });
+      throw new Error(`Programm endete mit ${kind.exitCode ?? kind.signalCode}`);
+    }
     await pause(50);
   }
   if (!neu) await einrichten(url, daten);
