@@ -32,12 +32,19 @@ std::string text_von(const json* r, const char* k) {
                                                                         : std::string();
 }
 
-// What the page shows of a row; the whole row would be copied for nothing.
-json zeile_json(const sql::Row& b) {
+const std::array<const char*, 12> GEZEIGT = {"id",      "house_id",   "guest_id", "anreise",
+                                             "abreise", "status",     "naechte",  "gast",
+                                             "haus",    "micazu_uid", "quelle",   "nk_erledigt"};
+
+// What the page shows of a row; the whole row would be copied for nothing. The room for
+// every key is made at once: growing the object copies its keys each time.
+json zeile_json(const sql::Row& b, const std::array<size_t, GEZEIGT.size()>& spalte) {
     json z = json::object();
-    for (const char* k : {"id", "house_id", "guest_id", "anreise", "abreise", "status", "naechte",
-                          "gast", "haus", "micazu_uid", "quelle", "nk_erledigt"})
-        z[k] = b[k].to_json();
+    auto& eintraege = *z.get_ptr<json::object_t*>();
+    eintraege.reserve(GEZEIGT.size() + 2);
+    using Basis = std::vector<std::pair<const std::string, json>>;
+    for (size_t i = 0; i < GEZEIGT.size(); ++i)
+        static_cast<Basis&>(eintraege).emplace_back(GEZEIGT[i], b[spalte[i]].to_json());
     return z;
 }
 
@@ -177,7 +184,9 @@ web::Response buchungen(web::Request& r) {
     } else if (ordner == "storniert") {
         sql += (bedingung.empty() ? " WHERE " : " AND ") + std::string("b.status='storniert'");
     }
-    sql += ordner == "aktuell" ? " ORDER BY b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
+    // "+": the current stays are found along the departure index and then sorted, not
+    // sought among all stays along the arrival index
+    sql += ordner == "aktuell" ? " ORDER BY +b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
     kern::Rows gelesen = kern::q(sql, pr);
     std::vector<const sql::Row*> gezeigt;
     gezeigt.reserve(gelesen.size());
@@ -201,9 +210,18 @@ web::Response buchungen(web::Request& r) {
     const kern::Einstellungen s = kern::get_settings();
     static const text::Regex alte_nummer("Buchungsnr\\. (\\d+)");
     json nk_info = json::object(), excel_nr = json::object(), zeilen = json::array();
+    // the columns by position, found once for all rows
+    std::array<size_t, GEZEIGT.size()> spalte{};
+    if (!gelesen.empty()) {
+        const auto& namen = gelesen.front().columns();
+        for (size_t i = 0; i < GEZEIGT.size(); ++i)
+            spalte[i] = static_cast<size_t>(std::find(namen.begin(), namen.end(), GEZEIGT[i]) -
+                                            namen.begin());
+    }
+    zeilen.get_ptr<json::array_t*>()->reserve(gezeigt.size());
     for (const auto* b : gezeigt) {
         const std::string id = std::to_string((*b)["id"].as_int());
-        json zeile = zeile_json(*b);
+        json zeile = zeile_json(*b, spalte);
         if ((*b)["status"].str() != "storniert") {
             json mark = nullptr;
             if (const auto nk = preise::nk_summen(*b, s)) {

@@ -58,6 +58,10 @@ CREATE INDEX IF NOT EXISTS teilzahlungen_buchung ON teilzahlungen(booking_id, da
 CREATE INDEX IF NOT EXISTS teilzahlungen_datum ON teilzahlungen(datum);
 CREATE INDEX IF NOT EXISTS bookings_haus ON bookings(house_id, anreise);
 CREATE INDEX IF NOT EXISTS bookings_gast ON bookings(guest_id);
+-- the bookings list counts every folder: read in guest order from this index alone, each
+-- guest is looked up once and in turn
+CREATE INDEX IF NOT EXISTS bookings_ordner ON bookings(guest_id, house_id, status, abreise);
+CREATE INDEX IF NOT EXISTS bookings_status ON bookings(status, anreise);
 CREATE INDEX IF NOT EXISTS bookings_anreise ON bookings(anreise);
 CREATE INDEX IF NOT EXISTS bookings_abreise ON bookings(abreise);
 CREATE INDEX IF NOT EXISTS bookings_anzahlung_bezahlt ON bookings(anzahlung_bezahlt);

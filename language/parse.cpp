@@ -157,8 +157,11 @@ nlohmann::ordered_json fromjson(const Wert& v) {
 }
 
 std::vector<int> buchungsjahre() {
-    const auto r =
-        kern::q1("SELECT MIN(substr(anreise,1,4)) a, MAX(substr(abreise,1,4)) b FROM bookings");
+    // the first four characters of the least text are the least of the first four: each
+    // end is read from its date index instead of from every stay
+    const auto r = kern::q1(
+        "SELECT (SELECT substr(x,1,4) FROM (SELECT MIN(anreise) x FROM bookings)) a, "
+        "(SELECT substr(x,1,4) FROM (SELECT MAX(abreise) x FROM bookings)) b");
     const int jetzt = text::today().y;
     auto jahr = [](const sql::Value& v) {
         const std::string s = v.str();

@@ -160,4 +160,33 @@ INSTANTIATE_TEST_SUITE_P(
         Fenster{"kasse_jahr", "/kasse/jahr?jahr=2024"}, Fenster{"einstellungen", "/einstellungen"}),
     [](const ::testing::TestParamInfo<Fenster>& i) { return std::string(i.param.name); });
 
+// The bookings list counts all folders from one small index read in guest order, and reads
+// the rows of a short folder through an index, not along all stays.
+TEST(Buchungsliste, ZaehltAusDemIndexUndLiestNurDenOrdner) {
+    for (const char* ordner : {"aktuell", "storniert"}) {
+        {
+            std::lock_guard lock(gelesen_mutex);
+            gelesen.clear();
+        }
+        testhilfe::Browser b(umgebung->port());
+        ASSERT_EQ(b.get(std::string("/buchungen?ordner=") + ordner).status, 200);
+        std::set<std::string> abfragen;
+        {
+            std::lock_guard lock(gelesen_mutex);
+            abfragen = gelesen;
+        }
+        auto con = sql::Connection::open(kern::DB);
+        bool gezaehlt = false;
+        for (const std::string& sql : abfragen) {
+            if (sql.find("COUNT(") != std::string::npos &&
+                sql.find("FROM bookings b") != std::string::npos)
+                gezaehlt = true;
+            for (const std::string& z : volle_lesungen(con.handle(), sql))
+                if (z != "SCAN b USING COVERING INDEX bookings_ordner")
+                    ADD_FAILURE() << ordner << ": " << z << "\n  in " << sql;
+        }
+        EXPECT_TRUE(gezaehlt) << ordner;
+    }
+}
+
 }  // namespace
