@@ -1,6 +1,7 @@
 #include "calendar_view/belegung.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/datenbank.hpp"
 #include "language/parse.hpp"
@@ -10,6 +11,14 @@ namespace kalender {
 namespace {
 
 using json = nlohmann::ordered_json;
+
+// The earliest arrival in `tabelle` that can still hold the night of `tag`: the longest
+// period's length before it, read from its own index.
+std::string frueheste_anreise(const std::string& tabelle, const text::Date& tag) {
+    const auto r = kern::q1("SELECT MAX(julianday(abreise)-julianday(anreise)) FROM " + tabelle);
+    const double laengste = r && !(*r)[size_t{0}].is_null() ? (*r)[size_t{0}].as_double() : 0.0;
+    return tag.plus_days(-static_cast<long>(std::ceil(std::clamp(laengste, 0.0, 1e6)))).iso();
+}
 
 long long anzahl(const sql::Value& v) {
     return v.is_null() || (v.is_text() && v.text().empty()) ? 0 : v.as_int();
@@ -35,12 +44,14 @@ json to_json(const Belegung& b) {
 
 Belegungen belegungen(const text::Date& von, const text::Date& bis) {
     Belegungen out;
-    const sql::Params grenzen{bis.iso(), von.iso()};
+    // Nothing that arrived longer before `von` than the longest stay can still be there, so
+    // the arrival index reads the window and not the years before it.
+    const sql::Params grenzen{bis.iso(), von.iso(), frueheste_anreise("bookings", von)};
     for (const sql::Row& r :
          kern::q("SELECT b.id, b.house_id, b.anreise, b.abreise, b.status, b.micazu_uid, "
                  "b.erwachsene, b.kinder, b.notizen, g.name, g.telefon, g.sprache "
                  "FROM bookings b JOIN guests g ON g.id=b.guest_id "
-                 "WHERE b.status!='storniert' AND b.anreise<? AND b.abreise>? "
+                 "WHERE b.status!='storniert' AND b.anreise<? AND b.abreise>? AND b.anreise>=? "
                  "ORDER BY b.anreise, b.id",
                  grenzen)) {
         Belegung b;
@@ -58,8 +69,9 @@ Belegungen belegungen(const text::Date& von, const text::Date& bis) {
         out[r["house_id"].as_int()].push_back(std::move(b));
     }
     for (const sql::Row& r : kern::q("SELECT house_id, anreise, abreise, titel FROM blocks "
-                                     "WHERE anreise<? AND abreise>? ORDER BY anreise, id",
-                                     grenzen)) {
+                                     "WHERE anreise<? AND abreise>? AND anreise>=? "
+                                     "ORDER BY anreise, id",
+                                     {bis.iso(), von.iso(), frueheste_anreise("blocks", von)})) {
         Belegung b;
         b.kind = "block";
         b.status = "block";

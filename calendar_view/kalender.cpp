@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -184,6 +185,19 @@ web::Response kalender(web::Request& r) {
         nxt = start.plus_days(7);
     } else {
         const Belegungen b = belegungen(tag.plus_days(-1), tag.plus_days(2));
+        // the next stay of every house in one statement, each found through the house's index
+        std::map<long long, json> naechste;
+        for (const auto& n :
+             kern::q("SELECT h.id AS haus_id, b.*, g.name AS gast FROM houses h "
+                     "JOIN bookings b ON b.id=(SELECT x.id FROM bookings x "
+                     "JOIN guests y ON y.id=x.guest_id WHERE x.house_id=h.id "
+                     "AND x.status!='storniert' AND x.anreise>? ORDER BY x.anreise LIMIT 1) "
+                     "JOIN guests g ON g.id=b.guest_id",
+                     {tag.iso()})) {
+            json j = n.to_json();
+            j.erase("haus_id");
+            naechste.emplace(n["haus_id"].as_int(), std::move(j));
+        }
         json haeuser = json::array();
         for (const auto& h : houses) {
             json da = json::array(), an = json::array(), ab = json::array();
@@ -197,16 +211,13 @@ web::Response kalender(web::Request& r) {
                 if (it.anreise == tag) an.push_back(j);
                 if (it.abreise == tag) ab.push_back(std::move(j));
             }
-            const auto naechste = kern::q1(
-                "SELECT b.*, g.name AS gast FROM bookings b JOIN guests g ON g.id=b.guest_id "
-                "WHERE b.house_id=? AND b.status!='storniert' AND b.anreise>? "
-                "ORDER BY b.anreise LIMIT 1",
-                {h["id"], tag.iso()});
-            haeuser.push_back({{"haus", h.to_json()},
-                               {"da", std::move(da)},
-                               {"an", std::move(an)},
-                               {"ab", std::move(ab)},
-                               {"naechste", naechste ? naechste->to_json() : json(nullptr)}});
+            const auto n = naechste.find(h["id"].as_int());
+            haeuser.push_back(
+                {{"haus", h.to_json()},
+                 {"da", std::move(da)},
+                 {"an", std::move(an)},
+                 {"ab", std::move(ab)},
+                 {"naechste", n == naechste.end() ? json(nullptr) : std::move(n->second)}});
         }
         ctx["haeuser"] = std::move(haeuser);
         titel = std::string(kern::WT_LANG[static_cast<size_t>(tag.weekday())]) + ", " +

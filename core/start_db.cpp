@@ -69,6 +69,10 @@ CREATE INDEX IF NOT EXISTS bookings_rest_bezahlt ON bookings(rest_bezahlt);
 CREATE INDEX IF NOT EXISTS bookings_nk_erledigt ON bookings(nk_erledigt);
 CREATE INDEX IF NOT EXISTS blocks_haus ON blocks(house_id, anreise);
 CREATE INDEX IF NOT EXISTS blocks_abreise ON blocks(abreise);
+-- the longest stay and blocked period bound how far before a window its arrivals can lie
+CREATE INDEX IF NOT EXISTS bookings_dauer ON bookings(julianday(abreise)-julianday(anreise));
+CREATE INDEX IF NOT EXISTS blocks_dauer ON blocks(julianday(abreise)-julianday(anreise));
+CREATE INDEX IF NOT EXISTS blocks_anreise ON blocks(anreise);
 )SQL";
 
 void schema_und_daten(sql::Connection& con) {

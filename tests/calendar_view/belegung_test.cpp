@@ -1,6 +1,8 @@
 // Occupancy items of a period and their bars on the half-day grid of a week.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "calendar_view/belegung.hpp"
 #include "tests/calendar_view/umgebung.hpp"
 
@@ -140,4 +142,37 @@ TEST(Belegungen, HalbOffenJeHausAufenthalteVorSperrzeiten) {
                                                 {"status", "block"}}));
     EXPECT_EQ(liste[3]["text"], "Sperrzeit");
     EXPECT_EQ(kalender::von_haus(b, 12345).size(), 0u);
+}
+
+// The window is read from the arrival index back to the longest stay before it: whatever
+// the lengths, exactly the stays and blocked periods holding a night of it come back.
+TEST(Belegungen, FensterGrenzenBeiLangenUndKurzenAufenthalten) {
+    struct Fall {
+        const char *an, *ab;
+        bool drin;
+    };
+    const std::vector<Fall> faelle{
+        {"2025-06-01", "2026-06-02", true},   // a year long, holds the first night only
+        {"2025-06-01", "2026-06-01", false},  // a year long, leaves on the first day
+        {"2026-05-31", "2026-06-01", false},  // one night before the window
+        {"2026-05-31", "2026-06-02", true},   // crosses the start
+        {"2026-06-09", "2026-06-10", true},   // the last night
+        {"2026-06-10", "2026-06-11", false},  // arrives on the end
+        {"2026-05-01", "2026-07-01", true},   // spans the whole window
+        {"2024-01-01", "2024-02-01", false},  // long past
+    };
+    for (const bool als_sperre : {false, true}) {
+        leeren();
+        const int64_t h = haus("Seeblick"), g = gast("Anna", "0170 1", "de");
+        for (const Fall& f : faelle)
+            als_sperre ? sperre(h, f.an, f.ab, "") : buchung(h, g, f.an, f.ab);
+        const auto b = kalender::belegungen(d("2026-06-01"), d("2026-06-10"));
+        std::vector<std::string> gefunden, erwartet;
+        for (const auto& x : kalender::von_haus(b, h)) gefunden.push_back(x.anreise.iso());
+        for (const Fall& f : faelle)
+            if (f.drin) erwartet.push_back(f.an);
+        std::sort(gefunden.begin(), gefunden.end());
+        std::sort(erwartet.begin(), erwartet.end());
+        EXPECT_EQ(gefunden, erwartet) << (als_sperre ? "Sperrzeiten" : "Aufenthalte");
+    }
 }
