@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/konstanten.hpp"
-#include "language/format.hpp"
+#include "lib/jinja/jinja.hpp"
 
 namespace kalender {
 
@@ -56,27 +56,102 @@ int quote(int bestaetigt, int tage) {
     return static_cast<int>(std::lround(100.0 * bestaetigt / tage));
 }
 
+// dd.mm.yyyy, the German short date, written without a format parser: a year view has
+// thousands of them.
+void datum_de(std::string& out, const text::Date& d) {
+    const auto ziffern = [&](int n, int stellen) {
+        char b[4];
+        for (int i = stellen - 1; i >= 0; --i, n /= 10) b[i] = static_cast<char>('0' + n % 10);
+        out.append(b, static_cast<size_t>(stellen));
+    };
+    ziffern(d.d, 2);
+    out += '.';
+    ziffern(d.m, 2);
+    out += '.';
+    ziffern(d.y, 4);
+}
+
 std::string titel(const text::Date& d, const Belegung* vm, const Belegung* nm) {
-    std::vector<std::string> teile;
+    std::string t;
+    t.reserve(64);
+    t += kern::WT_KURZ[d.weekday()];
+    t += ' ';
+    datum_de(t, d);
+    t += ": ";
     if (vm && nm && vm != nm) {
-        teile = {"Abreise " + vm->text, "Anreise " + nm->text};
+        ((t += "Abreise ") += vm->text) += " · Anreise ";
+        t += nm->text;
     } else if (nm && nm != vm) {
-        teile = {"Anreise " + nm->text};
+        (t += "Anreise ") += nm->text;
     } else if (vm && !nm) {
-        teile = {"Abreise " + vm->text, "danach frei"};
+        ((t += "Abreise ") += vm->text) += " · danach frei";
     } else if (nm) {
-        teile = {nm->text};
+        t += nm->text;
     } else {
-        teile = {"frei"};
+        t += "frei";
     }
     if ((nm && nm->kind == "b-angebot") || (!nm && vm && vm->kind == "b-angebot"))
-        teile.push_back("(Angebot)");
-    std::string t = std::string(kern::WT_KURZ[d.weekday()]) + " " + i18n::de(i18n::Wert(d)) + ": ";
-    for (size_t i = 0; i < teile.size(); ++i) t += (i ? " · " : "") + teile[i];
+        t += " · (Angebot)";
     return t;
 }
 
+// The half-day class of a holder: confirmed, blocked, anything else an offer.
+const char* halb(const std::string& kind) {
+    if (kind == "b-bestaetigt") return "b";
+    if (kind == "block") return "s";
+    return "a";
+}
+
+std::string zellen_html(const Monatsplan& m, const std::string& zu_buchung) {
+    std::string out;
+    out.reserve(m.zellen.size() * 96);
+    for (const auto& z : m.zellen) {
+        if (!z) {
+            out += "<td class=\"x\"></td>";
+            continue;
+        }
+        out += "<td class=\"t";
+        if (z->vm) (out += " v") += halb(z->vm->kind);
+        if (z->nm) (out += " n") += halb(z->nm->kind);
+        if (z->we) out += " we";
+        if (z->vergangen) out += " alt";
+        if (z->heute) out += " heute";
+        out += "\" title=\"";
+        jinja::escape_to(out, z->titel);
+        out += "\">";
+        if (z->ziel && *z->ziel != 0)
+            ((out += "<a href=\"") += zu_buchung) += std::to_string(*z->ziel) + "\"></a>";
+        out += "</td>";
+    }
+    return out;
+}
+
+json luecken_json(const std::vector<Luecke>& luecken) {
+    json out = json::array();
+    for (const Luecke& l : luecken)
+        out.push_back({{"von", l.von.iso()}, {"bis", l.bis.iso()}, {"naechte", l.naechte}});
+    return out;
+}
+
 }  // namespace
+
+json ansicht_json(Jahresplan p, const std::string& zu_buchung) {
+    json monate = json::array();
+    for (Monatsplan& m : p.monate) {
+        json mj = objekt(4);
+        setzen(mj, "monat", m.monat);
+        setzen(mj, "name", std::move(m.name));
+        setzen(mj, "zellen_html", zellen_html(m, zu_buchung));
+        setzen(mj, "st", to_json(m.st));
+        monate.push_back(std::move(mj));
+    }
+    json j = objekt(4);
+    setzen(j, "haus", p.haus.to_json());
+    setzen(j, "monate", std::move(monate));
+    setzen(j, "summe", to_json(p.summe));
+    setzen(j, "luecken", luecken_json(p.luecken));
+    return j;
+}
 
 json to_json(Jahresplan p) {
     json monate = json::array();
@@ -107,14 +182,11 @@ json to_json(Jahresplan p) {
         setzen(mj, "st", to_json(m.st));
         monate.push_back(std::move(mj));
     }
-    json luecken = json::array();
-    for (const Luecke& l : p.luecken)
-        luecken.push_back({{"von", l.von.iso()}, {"bis", l.bis.iso()}, {"naechte", l.naechte}});
     json j = objekt(4);
     setzen(j, "haus", p.haus.to_json());
     setzen(j, "monate", std::move(monate));
     setzen(j, "summe", to_json(p.summe));
-    setzen(j, "luecken", std::move(luecken));
+    setzen(j, "luecken", luecken_json(p.luecken));
     return j;
 }
 

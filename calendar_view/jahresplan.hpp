@@ -53,6 +53,10 @@ struct Jahresplan {
     std::vector<Luecke> luecken;
 };
 nlohmann::ordered_json to_json(Jahresplan p);
+// The same for the year view: each month's cells come as `zellen_html`, the row's day cells
+// written out at once (a year of forty houses has some fifteen thousand), links to a booking
+// as `zu_buchung` followed by its id.
+nlohmann::ordered_json ansicht_json(Jahresplan p, const std::string& zu_buchung);
 
 // The plan of house `h` for year `y`, `heute` taken as today.
 Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute);

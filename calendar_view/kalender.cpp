@@ -155,8 +155,11 @@ web::Response kalender(web::Request& r) {
         const int y = tag.y;
         const Belegungen b =
             belegungen(text::Date{y, 1, 1}.plus_days(-1), text::Date{y + 1, 1, 1}.plus_days(1));
+        std::string zu_buchung = web::url_for("buchung", {{"bid", "0"}});
+        zu_buchung.pop_back();
         json plaene = json::array();
-        for (const auto& h : houses) plaene.push_back(to_json(jahresplan(h, y, heute, b)));
+        for (const auto& h : houses)
+            plaene.push_back(ansicht_json(jahresplan(h, y, heute, b), zu_buchung));
         ctx["plaene"] = std::move(plaene);
         ctx["jahr"] = y;
         titel = "Belegungsplan " + std::to_string(y);
