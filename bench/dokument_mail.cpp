@@ -6,14 +6,15 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "documents/ausstellen.hpp"
 #include "documents/einrichten.hpp"
 #include "documents/korrespondenz.hpp"
 #include "documents/schnappschuss.hpp"
 #include "language/filter.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "tests/hilfe/imapserver.hpp"
 #include "tests/hilfe/mailserver.hpp"
+#include "tests/hilfe/schluessel.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Bestand {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
         r.module = {dokumente::einrichten, dokumente::korrespondenz_einrichten};
+        testhilfe::schluesselordner_einstecken();
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         const size_t n = bench_hilfe::zehn_jahre_fuellen(text::today());
         const sql::Row b = *kern::q1(
@@ -41,7 +43,7 @@ struct Bestand {
         for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
                  {"gast_absender", "gaeste@example.org"},
                  {"gast_benutzer", "gaeste@example.org"},
-                 {"gast_passwort", erinnerung_mail::passwort_schuetzen("geheim")},
+                 {"gast_passwort", geheimnisse::passwort_schuetzen("geheim")},
                  {"gast_smtp_server", "127.0.0.1"},
                  {"gast_smtp_port", std::to_string(smtp.port)},
                  {"gast_imap_server", "127.0.0.1"},

@@ -15,26 +15,11 @@
 #include "pricing/positionen.hpp"
 #include "pricing/preiszeile.hpp"
 #include "pricing/saison.hpp"
+#include "pricing/vorschlaege.hpp"
 
 namespace buchungen {
 
 using json = nlohmann::ordered_json;
-
-const std::array<const char*, 10> POSITION_VORSCHLAEGE = {
-    "Flughafentransfer",  "Bettwäsche & Handtücher",
-    "Haustier",           "Zusatzreinigung",
-    "Babybett",           "Mietwagen",
-    "Frühbucherrabatt",   "Stammgastrabatt",
-    "Last-Minute-Rabatt", "Langzeitrabatt"};
-
-json vorschlaege() {
-    // a suggestion becomes the position's text when clicked: offered in the interface language
-    const std::string l = ui_sprache::aktuell();
-    json v = json::array();
-    for (const char* t : POSITION_VORSCHLAEGE)
-        v.push_back(l == "de" ? std::string(t) : ui_sprache::hinweis(t, l));
-    return v;
-}
 
 namespace {
 
@@ -91,7 +76,7 @@ json form_extras(const web::MultiDict* f, const std::vector<sql::Row>* positione
         if (positionen)
             for (const auto& r : *positionen) e["positionen"].push_back(r.to_json());
     }
-    e["vorschlaege"] = vorschlaege();
+    e["vorschlaege"] = preise::vorschlaege();
     e["langzeit_ab"] = ganz_einstellung(s, "langzeit_ab_naechte", 0);
     e["standard_dauer"] = ganz_einstellung(s, "standard_dauer", 7);
     e["pers_inkl"] = ganz_einstellung(s, "personen_inklusive", 0);

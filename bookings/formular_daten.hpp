@@ -2,7 +2,6 @@
 // What the booking form's script needs besides the booking: settings for the live price
 // preview and the due-date hints, season prices of every house, suggestion texts, and the
 // price positions to show.
-#include <array>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -14,11 +13,6 @@ namespace buchungen {
 // The longest stay the form takes from the settings, ten thousand years of nights: a longer
 // length leads past every calendar date and counts as unreadable.
 inline constexpr long long MAX_NAECHTE = 3'652'425;
-
-extern const std::array<const char*, 10> POSITION_VORSCHLAEGE;
-
-// The ten suggestions as a list.
-nlohmann::ordered_json vorschlaege();
 
 // The fourteen entries merged into every render of the booking form. With a posted form the
 // positions are its rows; otherwise `positionen` (stored rows), or none.

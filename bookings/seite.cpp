@@ -17,6 +17,7 @@
 #include "pricing/positionen.hpp"
 #include "pricing/preise.hpp"
 #include "pricing/verbrauch.hpp"
+#include "pricing/vorschlaege.hpp"
 
 namespace buchungen {
 
@@ -78,7 +79,7 @@ web::Response buchung(web::Request& r) {
                          {"kaution", std::move(kaution)},
                          {"kaution_anpassbar", kaution::kaution_anpassbar(*b)},
                          {"positionen", zeilen(positionen)},
-                         {"vorschlaege", vorschlaege()},
+                         {"vorschlaege", preise::vorschlaege()},
                          {"b", b->to_json()},
                          {"g", g->to_json()},
                          {"h", h->to_json()},

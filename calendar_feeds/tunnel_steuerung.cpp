@@ -3,21 +3,21 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "lib/text/unicode.hpp"
-#include "payments/erinnerung_mail.hpp"
 
 namespace kalender_feeds {
 
 std::string ngrok_token_lesen() {
-    return erinnerung_mail::passwort_lesen(kern::einstellung(kern::get_settings(), "ngrok_token"));
+    return geheimnisse::passwort_lesen(kern::einstellung(kern::get_settings(), "ngrok_token"));
 }
 
 void ngrok_token_speichern(std::string_view token) {
     // the same token again keeps its stored form: a fresh nonce would read as a change
     if (ngrok_token_lesen() == token) return;
-    kern::einstellung_setzen("ngrok_token", erinnerung_mail::passwort_schuetzen(token));
+    kern::einstellung_setzen("ngrok_token", geheimnisse::passwort_schuetzen(token));
 }
 
 std::pair<bool, std::string> tunnel_starten() {

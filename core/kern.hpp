@@ -107,6 +107,8 @@ struct Kern {
     CloudOrdner cloud_ordner{};
     // Applied last by the interface layer's template loader and its flash.
     PortalNameAnzeige portal_name_anzeigen{};
+    // The per-user folder of the key that protects stored passwords.
+    std::function<std::filesystem::path()> schluesselordner{};
 };
 
 extern Kern A;

@@ -26,6 +26,7 @@
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
 #include "mail/gast_mail.hpp"
+#include "mail/versand.hpp"
 
 namespace dokumente {
 
@@ -253,7 +254,7 @@ web::Response dokument_mail(web::Request& r) {
 
     // The mail has left: the three records, each read afresh so two mails at once both count.
     // They name only the addresses the server took.
-    const std::string erreicht = erinnerung_mail::erreicht(an, v.zustellung);
+    const std::string erreicht = versand::erreicht(an, v.zustellung);
     const std::string art = d["art"].str();
     const std::string titel = i18n::t("de", art);
     const text::DateTime jetzt = text::local_now();
@@ -282,7 +283,7 @@ web::Response dokument_mail(web::Request& r) {
                           erreicht + " gesendet.";
     meldung += v.ordner.empty() ? " (Kopie im Gesendet-Ordner konnte nicht abgelegt werden.)"
                                 : " Kopie im Ordner „" + v.ordner + "“ abgelegt.";
-    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), v.zustellung), "ok");
+    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), v.zustellung), "ok");
     return web::redirect(
         web::url_for("buchung", {{"bid", std::to_string(bid)}, {"_anchor", "dokumente"}}));
 }

@@ -1,6 +1,5 @@
 #include "documents/dokumente.hpp"
 
-#include "bookings/formular_daten.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/kern.hpp"
@@ -12,6 +11,7 @@
 #include "language/texte.hpp"
 #include "lib/web/app.hpp"
 #include "pricing/positionen.hpp"
+#include "pricing/vorschlaege.hpp"
 
 namespace dokumente {
 
@@ -104,7 +104,7 @@ web::Response dokument(web::Request& r) {
                                  {"b", b ? b->to_json() : json(nullptr)},
                                  {"wz_url", std::move(wz_url)},
                                  {"positionen", std::move(positionen)},
-                                 {"vorschlaege", buchungen::vorschlaege()},
+                                 {"vorschlaege", preise::vorschlaege()},
                                  {"gebunden", std::move(gebunden)},
                                  {"nicht_lesbar", !gespeichert}});
 }

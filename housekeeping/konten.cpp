@@ -1,14 +1,14 @@
 #include "housekeeping/konten.hpp"
 
+#include "core/geheimnisse.hpp"
 #include "core/transaktion.hpp"
 #include "mail/gast_mail.hpp"
-#include "payments/erinnerung_mail.hpp"
 
 namespace housekeeping {
 
 bool gmail_ok(const kern::Einstellungen& s) {
     return !kern::einstellung(s, "smtp_benutzer").empty() &&
-           !erinnerung_mail::passwort_lesen(kern::einstellung(s, "smtp_passwort")).empty();
+           !geheimnisse::passwort_lesen(kern::einstellung(s, "smtp_passwort")).empty();
 }
 
 bool gast_bereit(const kern::Einstellungen& s) {

@@ -17,7 +17,7 @@
 #include "lib/web/app.hpp"
 #include "mail/gast_mail.hpp"
 #include "mail/outlook.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "mail/versand.hpp"
 
 namespace housekeeping {
 
@@ -121,7 +121,7 @@ web::Response housekeeping_mail(web::Request& r) {
     }
 
     std::optional<std::string> ordner;
-    erinnerung_mail::Zustellung z;
+    versand::Zustellung z;
     try {
         if (!a.gmail && gast_bereit(a.s)) {
             const gast_mail::Konto k = gast_mail::konfig(a.s);
@@ -131,21 +131,21 @@ web::Response housekeeping_mail(web::Request& r) {
             // the mail has left: a failed filing only leaves the folder out of the message
             ordner = gast_mail::ablegen(k, m);
         } else {
-            const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
+            const mailer::Message m = versand::nachricht_mit_anhang(
                 a.benutzer, a.an, a.betreff, a.text, anhang.second, anhang.first);
-            z = erinnerung_mail::senden(a.s, m);
+            z = versand::senden(a.s, m);
         }
     } catch (const Fehler& e) {
         kern::A.flash(e.what(), "err");
         return seite(r, a, false);
     }
-    const std::string erreicht = erinnerung_mail::erreicht(a.an, z);
+    const std::string erreicht = versand::erreicht(a.an, z);
     logging::info("Housekeeping-Liste gesendet an " + erreicht + " über " + a.absender);
     empfaenger_merken(a.an, a.p.lang);
     std::string meldung = "Housekeeping-Liste von " + a.absender + " an " + erreicht + " gesendet" +
                           (eigenes ? " (eigenes PDF)" : "") + ".";
     if (ordner) meldung += " Kopie im Ordner „" + *ordner + "“ abgelegt.";
-    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), z), "ok");
+    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(web::url_for("housekeeping_seite", plan_werte(a.p)));
 }
 

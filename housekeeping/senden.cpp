@@ -9,7 +9,7 @@
 #include "housekeeping/routen.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "mail/versand.hpp"
 
 namespace housekeeping {
 
@@ -25,19 +25,19 @@ web::Response housekeeping_senden(web::Request& r) {
     empfaenger_merken(an, p.lang);
     const kern::Einstellungen s = kern::get_settings();
     const auto [betreff, text] = _hk_mail_entwurf(p.von, p.bis, p.lang);
-    erinnerung_mail::Zustellung z;
+    versand::Zustellung z;
     try {
-        const mailer::Message m = erinnerung_mail::nachricht_mit_anhang(
+        const mailer::Message m = versand::nachricht_mit_anhang(
             text::stripped(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
             pdf_name(p, true));
-        z = erinnerung_mail::senden(s, m);
+        z = versand::senden(s, m);
     } catch (const Fehler& e) {
         kern::A.flash(e.what(), "err");
         return web::redirect(ziel);
     }
     std::string meldung =
-        "Housekeeping-Liste an " + erinnerung_mail::erreicht(an, z) + " gesendet.";
-    kern::A.flash(erinnerung_mail::mit_abgelehnten(std::move(meldung), z), "ok");
+        "Housekeeping-Liste an " + versand::erreicht(an, z) + " gesendet.";
+    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(ziel);
 }
 

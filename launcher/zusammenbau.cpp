@@ -21,6 +21,7 @@
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
 #include "launcher/datenordner_seite.hpp"
+#include "launcher/datenort.hpp"
 #include "launcher/programmsymbol.hpp"
 #include "launcher/starter.hpp"
 #include "launcher/update.hpp"
@@ -112,6 +113,7 @@ void steckplaetze_fuellen(kern::Kern& A) {
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     A.portal_name_anzeigen = {einrichtung::portal_anzeige_name, einrichtung::portal_name_ersetzen};
+    A.schluesselordner = [] { return datenort::_konfig().parent_path(); };
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "core/fehler.hpp"
+#include "core/geheimnisse.hpp"
 #include "lib/mailer/smtp.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
-#include "payments/erinnerung_mail.hpp"
 
 namespace gast_mail {
 
@@ -79,7 +79,7 @@ Konto konfig(const kern::Einstellungen& s) {
     k.name = getrimmt(s, wert(s, "gast_absender_name") ? "gast_absender_name" : "vermieter_name");
     k.benutzer = getrimmt(s, "gast_benutzer");
     const std::string* pw = wert(s, "gast_passwort");
-    k.passwort = pw ? text::stripped(erinnerung_mail::passwort_lesen(*pw)) : "";
+    k.passwort = pw ? text::stripped(geheimnisse::passwort_lesen(*pw)) : "";
     k.smtp = getrimmt(s, "gast_smtp_server");
     k.smtp_port = port(s, "gast_smtp_port", 465);
     k.imap = getrimmt(s, "gast_imap_server");

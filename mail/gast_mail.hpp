@@ -14,7 +14,7 @@
 #include "core/kern.hpp"
 #include "lib/mailer/imap.hpp"
 #include "lib/mailer/message.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "mail/versand.hpp"
 
 namespace gast_mail {
 
@@ -58,7 +58,7 @@ std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_vie
 // accepts a recipient of To or Cc: a message without one is refused before connecting, and one
 // whose visible recipients are all refused is not transmitted, not even to `bcc`. The result
 // names the accepted pieces of To and Cc and every refused address.
-using Zustellung = erinnerung_mail::Zustellung;
+using Zustellung = versand::Zustellung;
 Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
 
 // Usual names of a sent folder, in the order they are tried.

@@ -9,10 +9,14 @@
 #include "core/kern.hpp"
 #include "lib/platform/log.hpp"
 #include "lib/text/unicode.hpp"
+#include "mail/versand.hpp"
 #include "payments/erinnerung_mail.hpp"
 #include "payments/erinnerungen.hpp"
 
 namespace erinnerung_mail {
+
+using versand::Versand;
+using versand::Zustellung;
 
 namespace {
 
@@ -40,17 +44,18 @@ Ergebnis erinnerungs_mail(bool test, const Versand& v) {
     if (test) m.replace_text("Subject", "Tavelund: Test-Mail – der E-Mail-Versand funktioniert");
     Zustellung z;
     try {
-        z = senden(s, m, v);
+        z = versand::senden(s, m, v);
     } catch (const Fehler& f) {
         return {false, f.what()};
     }
-    std::string text = "E-Mail an " + erreicht(kern::einstellung(s, "mail_an"), z) + " gesendet";
+    std::string text =
+        "E-Mail an " + versand::erreicht(kern::einstellung(s, "mail_an"), z) + " gesendet";
     if (!test) {
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('mail_letzter_versand',?)",
                  {heute.iso()});
         text += " (" + std::to_string(liste->size()) + " Erinnerungen).";
     }
-    return {true, mit_abgelehnten(std::move(text), z)};
+    return {true, versand::mit_abgelehnten(std::move(text), z)};
 }
 
 std::optional<Ergebnis> mail_faellig_senden(const Versand& v) {

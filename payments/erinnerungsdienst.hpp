@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lib/platform/event.hpp"
+#include "mail/versand.hpp"
 #include "payments/erinnerung_mail.hpp"
 
 namespace kern {
@@ -23,11 +24,11 @@ using Ergebnis = std::pair<bool, std::string>;
 // Builds and sends today's reminder mail, or with `test` the mail of an empty list under the
 // test subject. Only a sent reminder mail sets `mail_letzter_versand`. Sending failures come
 // back as (false, message); other errors are thrown.
-Ergebnis erinnerungs_mail(bool test = false, const Versand& v = {});
+Ergebnis erinnerungs_mail(bool test = false, const versand::Versand& v = {});
 
 // Nothing when the service is off, already sent today or nothing is due; else the result of
 // the reminder mail.
-std::optional<Ergebnis> mail_faellig_senden(const Versand& v = {});
+std::optional<Ergebnis> mail_faellig_senden(const versand::Versand& v = {});
 
 // One check every `intervall` seconds, the first at once, until `ende` is set or anhalten()
 // is called; then the thread ends at once (within a second for anhalten), a mail on its way

@@ -2,6 +2,7 @@
 // mail at once.
 #include <string>
 
+#include "core/geheimnisse.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "lib/text/unicode.hpp"
@@ -16,7 +17,7 @@ web::Response mail_aktion(web::Request& r) {
     std::string passwort;
     if (r.form.contains("smtp_passwort")) passwort = text::stripped(r.form.get("smtp_passwort"));
     // An empty password field keeps the stored one: pages never receive it back.
-    if (!passwort.empty()) passwort = erinnerung_mail::passwort_schuetzen(passwort);
+    if (!passwort.empty()) passwort = geheimnisse::passwort_schuetzen(passwort);
     kern::transaktion([&](sql::Connection& con) {
         for (const char* k : {"mail_an", "smtp_server", "smtp_port", "smtp_benutzer"})
             if (r.form.contains(k))

@@ -1,5 +1,6 @@
 // The setup assistant. The setup marker is written last, so an interrupted save leaves setup
 // unfinished.
+#include "core/geheimnisse.hpp"
 #include "setup/assistent.hpp"
 
 #include <limits>
@@ -13,7 +14,6 @@
 #include "language/texte.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/unicode.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "pricing/saison.hpp"
 #include "setup/beispieldaten.hpp"
 #include "setup/einrichtung.hpp"
@@ -102,7 +102,7 @@ Werte einstellungen_sammeln(const web::MultiDict& f) {
     if (!pw || pw->empty())
         w.entfernen("gast_passwort");
     else
-        w.setzen("gast_passwort", erinnerung_mail::passwort_schuetzen(*pw));
+        w.setzen("gast_passwort", geheimnisse::passwort_schuetzen(*pw));
     if (const std::string* b = w.finden("backup_ordner"))
         w.setzen("backup_aktiv", b->empty() ? "" : "1");
     return w;

@@ -2,7 +2,7 @@
 
 #include "calendar_feeds/oeffentlich.hpp"
 #include "core/einstellungen.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "core/geheimnisse.hpp"
 
 namespace einrichtung {
 
@@ -12,7 +12,7 @@ bool ist_zugang(std::string_view key) {
 
 std::string zugang_lesen(std::string_view key) {
     if (key == "ngrok_token") return kalender_feeds::ngrok_token_lesen();
-    return erinnerung_mail::passwort_lesen(kern::einstellung(kern::get_settings(), key));
+    return geheimnisse::passwort_lesen(kern::einstellung(kern::get_settings(), key));
 }
 
 void zugang_speichern(std::string_view key, const std::string& wert) {
@@ -21,7 +21,7 @@ void zugang_speichern(std::string_view key, const std::string& wert) {
         return;
     }
     if (zugang_lesen(key) == wert) return;
-    kern::einstellung_setzen(key, erinnerung_mail::passwort_schuetzen(wert));
+    kern::einstellung_setzen(key, geheimnisse::passwort_schuetzen(wert));
 }
 
 }  // namespace einrichtung

@@ -4,8 +4,8 @@
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
+#include "core/geheimnisse.hpp"
 #include "core/import_datei.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "takeover/json_datei.hpp"
 #include "takeover/marke.hpp"
 
@@ -23,7 +23,7 @@ void mail_einrichtung_uebernehmen() {
                 std::string v = klartext(wert);
                 // the password never rests in the clear, as the settings page stores it
                 if (name == "gast_passwort" && !v.empty())
-                    v = erinnerung_mail::passwort_schuetzen(v);
+                    v = geheimnisse::passwort_schuetzen(v);
                 con.execute("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)", {name, v});
             }
         con.commit();

@@ -16,6 +16,7 @@
 #include "core/einstellungen.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/schluessel.hpp"
 #include "tests/hilfe/uhr.hpp"
 
 namespace testhilfe {
@@ -34,6 +35,7 @@ struct KernUmgebung : ::testing::Environment {
             std::filesystem::temp_directory_path() / (kennung_ + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(daten);
         ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
+        schluesselordner_einstecken();
         app_kern = &kern::initialisieren(registrierungen, TAVELUND_QUELLE);
         // Until setup is saved once every page leads to the setup assistant; the pages under
         // test start on an installation that is set up (its own tests empty the marker).

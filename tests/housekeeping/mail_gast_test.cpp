@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/geheimnisse.hpp"
 #include "mail/outlook.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "tests/hilfe/imapserver.hpp"
 #include "tests/hilfe/variablen.hpp"
 #include "tests/housekeeping/mail_hilfe.hpp"
@@ -19,7 +19,7 @@ using namespace hktest;
 void gast_konto(const testhilfe::SmtpServer& smtp, int imap_port) {
     einstellen("gast_absender", "gaeste@example.org");
     einstellen("gast_benutzer", "gaeste@example.org");
-    einstellen("gast_passwort", erinnerung_mail::passwort_schuetzen("geheim"));
+    einstellen("gast_passwort", geheimnisse::passwort_schuetzen("geheim"));
     einstellen("gast_smtp_server", "127.0.0.1");
     einstellen("gast_smtp_port", std::to_string(smtp.port));
     einstellen("gast_imap_server", imap_port ? "127.0.0.1" : "");

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "payments/erinnerung_mail.hpp"
+#include "core/geheimnisse.hpp"
 #include "tests/hilfe/mailserver.hpp"
 #include "tests/housekeeping/umgebung.hpp"
 
@@ -38,7 +38,7 @@ inline void vermieter_konto(const testhilfe::SmtpServer& smtp) {
     einstellen("smtp_server", "127.0.0.1");
     einstellen("smtp_port", std::to_string(smtp.port));
     einstellen("smtp_benutzer", "vermieter@example.org");
-    einstellen("smtp_passwort", erinnerung_mail::passwort_schuetzen("geheim"));
+    einstellen("smtp_passwort", geheimnisse::passwort_schuetzen("geheim"));
 }
 
 inline std::string einstellung(const std::string& key) {

@@ -7,15 +7,19 @@
 #include <string>
 
 #include "core/fehler.hpp"
+#include "core/geheimnisse.hpp"
 #include "lib/mailer/smtp.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "mail/versand.hpp"
 #include "tests/hilfe/imapserver.hpp"
 #include "tests/hilfe/mailserver.hpp"
+#include "tests/hilfe/schluessel.hpp"
 #include "tests/hilfe/uhr.hpp"
 
 using nlohmann::json;
 
 namespace {
+
+const auto* schluessel = ::testing::AddGlobalTestEnvironment(new testhilfe::Schluesselordner);
 
 const testhilfe::TestCa& ca() {
     return testhilfe::gemeinsame_ca();
@@ -145,7 +149,7 @@ TEST(Konfig, Bereit) {
 TEST(Konfig, GeschuetztesPasswort) {
     const auto ordner = testhilfe::temp_ordner("schluessel");
     ::setenv("LOCALAPPDATA", ordner.c_str(), 1);
-    const std::string gespeichert = erinnerung_mail::passwort_schuetzen(" Geheim! ");
+    const std::string gespeichert = geheimnisse::passwort_schuetzen(" Geheim! ");
     EXPECT_TRUE(gespeichert.starts_with("enc1:"));
     EXPECT_EQ(gast_mail::konfig({{"gast_passwort", gespeichert}}).passwort, "Geheim!");
     EXPECT_EQ(gast_mail::konfig({{"gast_passwort", "alt"}}).passwort, "alt") << "plain old value";
@@ -340,8 +344,8 @@ TEST(Senden, ZaehltNurMitSichtbaremEmpfaenger) {
         std::string ergebnis;
         try {
             const gast_mail::Zustellung z = gast_mail::senden(k, m);
-            ergebnis = "an: " + erinnerung_mail::aufzaehlen(z.an) +
-                       "; abgelehnt: " + erinnerung_mail::aufzaehlen(z.abgelehnt);
+            ergebnis = "an: " + versand::aufzaehlen(z.an) +
+                       "; abgelehnt: " + versand::aufzaehlen(z.abgelehnt);
         } catch (const Fehler& e) {
             ergebnis = e.what();
         }
@@ -357,7 +361,7 @@ TEST(Senden, ZaehltNurMitSichtbaremEmpfaenger) {
 }
 
 TEST(Senden, AbgelehnteInDerMeldung) {
-    using erinnerung_mail::mit_abgelehnten;
+    using versand::mit_abgelehnten;
     EXPECT_EQ(mit_abgelehnten("Gesendet.", {{"a@x.de"}, {}}), "Gesendet.");
     EXPECT_EQ(mit_abgelehnten("Gesendet.", {{"a@x.de"}, {"b@x.de", "c@x.de"}}),
               "Gesendet. Vom Mail-Server nicht angenommen: b@x.de, c@x.de.");

@@ -8,7 +8,7 @@
 #include "calendar_feeds/oeffentlich.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "core/geheimnisse.hpp"
 #include "setup/assistent.hpp"
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"
@@ -259,7 +259,7 @@ TEST(Assistent, SpeichernInSchritten) {
                  setzen(k, "1");
              setzen("steuernummer", "alt");
              setzen("fusszeile", "alt");
-             setzen("gast_passwort", erinnerung_mail::passwort_schuetzen("alt"));
+             setzen("gast_passwort", geheimnisse::passwort_schuetzen("alt"));
              setzen("backup_ordner", "/alt");
              setzen("backup_aktiv", "1");
          },
@@ -274,7 +274,7 @@ TEST(Assistent, SpeichernInSchritten) {
              EXPECT_EQ(wert("steuer_auf_zusatzpersonen"), "");
              EXPECT_EQ(wert("kaution_auto"), "1");
              EXPECT_EQ(wert("mwst_ausweisen"), "");
-             EXPECT_EQ(erinnerung_mail::passwort_lesen(wert("gast_passwort")), "alt");
+             EXPECT_EQ(geheimnisse::passwort_lesen(wert("gast_passwort")), "alt");
              EXPECT_EQ(wert("backup_ordner"), "");
              EXPECT_EQ(wert("backup_aktiv"), "");
          }},
@@ -283,7 +283,7 @@ TEST(Assistent, SpeichernInSchritten) {
          {{"vermieter_name", "Ada"}, {"gast_passwort", "neu pw"}, {"backup_ordner", "/sich"}},
          [](const std::string&) {
              EXPECT_EQ(wert("gast_passwort").rfind("enc1:", 0), 0u);
-             EXPECT_EQ(erinnerung_mail::passwort_lesen(wert("gast_passwort")), "neu pw");
+             EXPECT_EQ(geheimnisse::passwort_lesen(wert("gast_passwort")), "neu pw");
              EXPECT_EQ(wert("backup_aktiv"), "1");
              setzen("backup_aktiv", "x");
          }},

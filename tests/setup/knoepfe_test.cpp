@@ -4,7 +4,7 @@
 
 #include "calendar_feeds/oeffentlich.hpp"
 #include "core/datenbank.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "core/geheimnisse.hpp"
 #include "tests/hilfe/mailserver.hpp"
 #include "tests/setup/umgebung.hpp"
 
@@ -78,7 +78,7 @@ TEST(Knoepfe, SpeichernZuerstDannDieAktion) {
         }
     }
     EXPECT_EQ(wert("gast_smtp_port"), port);
-    EXPECT_EQ(erinnerung_mail::passwort_lesen(wert("gast_passwort")), "geheim");
+    EXPECT_EQ(geheimnisse::passwort_lesen(wert("gast_passwort")), "geheim");
     EXPECT_EQ(wert("ngrok_domain"), "127.0.0.1:1");
     EXPECT_EQ((*kern::q1("SELECT ical_import_url FROM houses WHERE id=?", {h}))[0].str(),
               "http://127.0.0.1:1/x");
@@ -106,8 +106,8 @@ TEST(Knoepfe, GespeicherteZugangsdatenEntfernen) {
         std::string (*lesen)(std::string_view);
     };
     const auto token = [](std::string_view) { return kalender_feeds::ngrok_token_lesen(); };
-    const Fall faelle[] = {{"smtp_passwort", "Geheim-1", erinnerung_mail::passwort_lesen},
-                           {"gast_passwort", "Gast-2", erinnerung_mail::passwort_lesen},
+    const Fall faelle[] = {{"smtp_passwort", "Geheim-1", geheimnisse::passwort_lesen},
+                           {"gast_passwort", "Gast-2", geheimnisse::passwort_lesen},
                            {"ngrok_token", "2tok_XYZ", token}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.key);

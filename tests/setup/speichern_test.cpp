@@ -14,7 +14,7 @@
 #include "lib/platform/process.hpp"
 #include "lib/platform/secret.hpp"
 #include "mail/gast_mail.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "mail/versand.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -126,7 +126,7 @@ TEST(Speichern, ZugangsdatenGeschuetztUndNieAufDerSeite) {
     EXPECT_TRUE(fs::exists(umgebung().daten / "profil" / "Merinta" / "secret.key"));
     // what the program reads: the reminder and guest accounts, the tunnel
     const kern::Einstellungen e = kern::get_settings();
-    EXPECT_EQ(erinnerung_mail::_konto(e).password, "Geheim-1");
+    EXPECT_EQ(versand::_konto(e).password, "Geheim-1");
     EXPECT_EQ(gast_mail::konfig(e).passwort, "Gast-2");
 
     // empty fields keep them; the same value again is not written anew
@@ -153,7 +153,7 @@ TEST(Speichern, AlteUngeschuetzteZugangsdatenGeltenWeiter) {
     setzen("gast_passwort", "alt-gast");
     setzen("ngrok_token", "tok_alt");
     const kern::Einstellungen e = kern::get_settings();
-    EXPECT_EQ(erinnerung_mail::_konto(e).password, "alt-smtp");
+    EXPECT_EQ(versand::_konto(e).password, "alt-smtp");
     EXPECT_EQ(gast_mail::konfig(e).passwort, "alt-gast");
     EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "tok_alt");
     Sitzung s;

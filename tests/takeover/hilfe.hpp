@@ -3,9 +3,9 @@
 // takeover files, the clock pinned.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -29,6 +29,7 @@ struct Umgebung : ::testing::Test {
         kern::BASE = programm.pfad;
         // the key of stored passwords lives here, never in the user's own profile
         ::setenv("LOCALAPPDATA", (programm.pfad / "profil").c_str(), 1);
+        kern::A.schluesselordner = [p = programm.pfad] { return p / "profil" / "Merinta"; };
         kern::A.start_schritte = {};
         testhilfe::heute_setzen(2025, 3, 1);
         kern::init_db();

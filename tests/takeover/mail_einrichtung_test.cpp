@@ -1,8 +1,8 @@
 // A prepared guest-mail account taken into the settings once.
+#include "core/geheimnisse.hpp"
 #include "takeover/mail_einrichtung.hpp"
 
 #include "core/fehler.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "tests/takeover/hilfe.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ TEST_F(Mail, PasswortGeschuetzt) {
     const std::string gespeichert = wert("gast_passwort");
     EXPECT_EQ(gespeichert.rfind("enc1:", 0), 0u) << gespeichert;
     EXPECT_EQ(gespeichert.find("Geheim"), std::string::npos);
-    EXPECT_EQ(erinnerung_mail::passwort_lesen(gespeichert), "Geheim-4711");
+    EXPECT_EQ(geheimnisse::passwort_lesen(gespeichert), "Geheim-4711");
 
     datei("mail_einrichtung.json", R"({"gast_passwort": ""})");
     uebernahme::mail_einrichtung_uebernehmen();

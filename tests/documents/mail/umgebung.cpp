@@ -4,13 +4,13 @@
 #include "calendar_view/einrichten.hpp"
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "documents/agb.hpp"
 #include "documents/einrichten.hpp"
 #include "documents/korrespondenz.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "payments/geburtstage.hpp"
 
 namespace mailtest {
@@ -93,7 +93,7 @@ void gast_konto(int smtp_port, int imap_port) {
              {"gast_absender", "gaeste@example.org"},
              {"gast_absender_name", "Ferienhaus Düne"},
              {"gast_benutzer", "gaeste@example.org"},
-             {"gast_passwort", erinnerung_mail::passwort_schuetzen("geheim")},
+             {"gast_passwort", geheimnisse::passwort_schuetzen("geheim")},
              {"gast_smtp_server", "127.0.0.1"},
              {"gast_smtp_port", std::to_string(smtp_port)},
              {"gast_imap_server", imap_port ? "127.0.0.1" : ""},

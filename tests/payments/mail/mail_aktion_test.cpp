@@ -4,8 +4,8 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "language/ui_texte.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "tests/payments/mail/umgebung.hpp"
 
 using mailtest::Browser;
@@ -36,7 +36,7 @@ TEST(MailAktion, TestMailMitGetrimmtenFeldernUndPasswortInGruppen) {
     EXPECT_EQ(einstellung("smtp_benutzer"), "vermieter@example.org");
     const std::string pw = einstellung("smtp_passwort");
     EXPECT_EQ(pw.rfind("enc1:", 0), 0u) << pw;
-    EXPECT_EQ(erinnerung_mail::passwort_lesen(pw), "ge he im");
+    EXPECT_EQ(geheimnisse::passwort_lesen(pw), "ge he im");
     EXPECT_EQ(einstellung("mail_letzter_versand"), "") << "a test mail sets no marker";
 
     EXPECT_EQ(server.anmeldungen(), std::vector<std::string>{"vermieter@example.org:geheim"});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/versand.hpp"
 #include "payments/erinnerung_mail.hpp"
 #include "tests/hilfe/mailserver.hpp"
 
@@ -243,7 +244,7 @@ TEST(ErinnerungMail, NachrichtWieEinLeserSieSieht) {
 
 TEST(ErinnerungMail, NachrichtMitAnhang) {
     const std::string pdf("%PDF-1.4\n\0\xff\x01 ende", 17);
-    const auto m = erinnerung_mail::nachricht_mit_anhang(
+    const auto m = versand::nachricht_mit_anhang(
         "vermieter@example.org", "putz@example.org", "Putzplan KW 24 – Möwe", "Hallo,\nanbei.", pdf,
         "putzplan_kw24.pdf");
     std::string hex;

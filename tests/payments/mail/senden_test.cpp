@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/fehler.hpp"
+#include "core/geheimnisse.hpp"
+#include "mail/versand.hpp"
 #include "payments/erinnerung_mail.hpp"
 #include "tests/payments/mail/umgebung.hpp"
 
@@ -33,7 +35,7 @@ TEST(Senden, KontoAusDenEinstellungen) {
         bool implicit;
         std::string user, password;
     };
-    const std::string geschuetzt = erinnerung_mail::passwort_schuetzen(" ab cd\tef ");
+    const std::string geschuetzt = geheimnisse::passwort_schuetzen(" ab cd\tef ");
     const std::vector<Fall> faelle = {
         {{{"smtp_server", " mail.example.org "}, {"smtp_port", "465"}},
          "mail.example.org",
@@ -54,7 +56,7 @@ TEST(Senden, KontoAusDenEinstellungen) {
         {{{"smtp_passwort", "enc1:AAAA"}}, "smtp.gmail.com", 587, false, "", ""},
     };
     for (const Fall& f : faelle) {
-        const auto k = erinnerung_mail::_konto(f.s);
+        const auto k = versand::_konto(f.s);
         EXPECT_EQ(k.host, f.host);
         EXPECT_EQ(k.port, f.port) << f.host;
         EXPECT_EQ(k.implicit_tls, f.implicit) << f.port;
@@ -63,12 +65,12 @@ TEST(Senden, KontoAusDenEinstellungen) {
         EXPECT_EQ(k.timeout_s, 30);
     }
     EXPECT_EQ(fehler([] {
-                  erinnerung_mail::_konto({{"smtp_port", "5x"}});
+                  versand::_konto({{"smtp_port", "5x"}});
               }),
               "Ungültiger SMTP-Port „5x“ – bitte eine ganze Zahl eintragen.");
     // a password of blanks only is no password
     EXPECT_EQ(fehler([] {
-                  erinnerung_mail::senden({{"smtp_benutzer", "a"}, {"smtp_passwort", "   "}},
+                  versand::senden({{"smtp_benutzer", "a"}, {"smtp_passwort", "   "}},
                                           nachricht());
               }),
               "Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per E-Mail).");
@@ -76,13 +78,13 @@ TEST(Senden, KontoAusDenEinstellungen) {
 
 TEST(Senden, ImpliziteVerschluesselungUndEmpfaengerAusTo) {
     SmtpServer server(mailtest::ca(), "implicit");
-    auto k = erinnerung_mail::_konto({{"smtp_server", "127.0.0.1"},
+    auto k = versand::_konto({{"smtp_server", "127.0.0.1"},
                                       {"smtp_port", "465"},
                                       {"smtp_benutzer", "vermieter@example.org"},
                                       {"smtp_passwort", "geheim"}});
     ASSERT_TRUE(k.implicit_tls);
     k.port = server.port;  // 465 itself is not ours to open
-    erinnerung_mail::_zustellen(k, nachricht("Chef <chef@example.org>; b@example.org"));
+    versand::_zustellen(k, nachricht("Chef <chef@example.org>; b@example.org"));
     const auto n = server.nachrichten();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0]["rcpt_tos"], nlohmann::json::array({"chef@example.org", "b@example.org"}));
@@ -97,7 +99,7 @@ TEST(Senden, StillstandImDatenteilGibtAuf) {
                                    {"smtp_benutzer", "vermieter@example.org"},
                                    {"smtp_passwort", "geheim"}};
     const std::string m =
-        fehler([&] { erinnerung_mail::senden(s, nachricht(), {.zeitlimit_s = 2}); });
+        fehler([&] { versand::senden(s, nachricht(), {.zeitlimit_s = 2}); });
     EXPECT_TRUE(m.starts_with("E-Mail konnte nicht gesendet werden: ")) << m;
     EXPECT_TRUE(server.nachrichten().empty());
 }

@@ -4,9 +4,9 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
-#include "payments/erinnerung_mail.hpp"
 #include "payments/zahlungen.hpp"
 #include "tests/payments/hilfe.hpp"
 
@@ -53,7 +53,7 @@ void leeren(const testhilfe::SmtpServer& server) {
     kern::einstellung_setzen("smtp_server", "127.0.0.1");
     kern::einstellung_setzen("smtp_port", std::to_string(server.port));
     kern::einstellung_setzen("smtp_benutzer", "vermieter@example.org");
-    kern::einstellung_setzen("smtp_passwort", erinnerung_mail::passwort_schuetzen("geheim"));
+    kern::einstellung_setzen("smtp_passwort", geheimnisse::passwort_schuetzen("geheim"));
 }
 
 long long faellige_buchung() {

@@ -1,0 +1,13 @@
+#pragma once
+// The ten texts offered for a new price position on the booking and document forms.
+#include <array>
+#include <nlohmann/json.hpp>
+
+namespace preise {
+
+extern const std::array<const char*, 10> POSITION_VORSCHLAEGE;
+
+// The ten suggestions as a list, in the interface language.
+nlohmann::ordered_json vorschlaege();
+
+}  // namespace preise
