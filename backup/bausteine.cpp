@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "lib/platform/read_file.hpp"
 #include "lib/platform/sha256.hpp"
 
 namespace sicherung {
@@ -93,11 +92,9 @@ void gehen(const fs::path& base, const std::vector<fs::path>& ohne, std::vector<
 }  // namespace
 
 std::string datei_lesen(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), p.string());
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(errno, std::generic_category(), p.string());
-    return s;
+    std::optional<std::string> s = platform::read_file(p);
+    if (!s) throw std::system_error(errno, std::generic_category(), p.string());
+    return std::move(*s);
 }
 
 sql::Image _db_bytes(const fs::path& db_pfad) {

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "lib/platform/atomic_file.hpp"
 #include "lib/platform/message_box.hpp"
+#include "lib/platform/read_file.hpp"
 
 namespace datenort {
 
@@ -43,15 +42,7 @@ fs::path _konfig() {
 }
 
 std::string ordner(const fs::path& standard) {
-    std::string gewaehlt;
-    {
-        std::ifstream in(_konfig(), std::ios::binary);
-        if (in) {
-            gewaehlt = trimmen(std::string((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>()));
-            if (in.bad()) gewaehlt.clear();
-        }
-    }
+    const std::string gewaehlt = trimmen(platform::read_file(_konfig()).value_or(""));
     if (!gewaehlt.empty()) {
         std::error_code ec;
         if (fs::is_directory(gewaehlt, ec)) return gewaehlt;

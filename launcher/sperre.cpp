@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -15,6 +13,7 @@
 #include "lib/platform/atomic_file.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/platform/event.hpp"
+#include "lib/platform/read_file.hpp"
 
 namespace datenort {
 
@@ -38,10 +37,9 @@ double jetzt() {
 }
 
 std::optional<nlohmann::json> lesen(const fs::path& datei) {
-    std::ifstream in(datei, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    const std::optional<std::string> text = platform::read_file(datei);
+    if (!text) return std::nullopt;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }

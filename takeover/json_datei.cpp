@@ -1,10 +1,9 @@
 #include "takeover/json_datei.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "core/fehler.hpp"
+#include "lib/platform/read_file.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace uebernahme {
@@ -12,9 +11,9 @@ namespace uebernahme {
 namespace {
 
 std::string lesen(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw Fehler("Datei „" + p.filename().string() + "“ kann nicht gelesen werden.");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<std::string> text = platform::read_file(p);
+    if (!text) throw Fehler("Datei „" + p.filename().string() + "“ kann nicht gelesen werden.");
+    return std::move(*text);
 }
 
 // Only where parsing stopped: every event passes, the first error is noted.
