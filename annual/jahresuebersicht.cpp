@@ -5,6 +5,7 @@
 
 #include "annual/teile.hpp"
 #include "core/fehler.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
 #include "lib/pdf/canvas.hpp"
 #include "lib/pdf/document.hpp"
@@ -117,7 +118,7 @@ std::string erstellen(int jahr, const std::vector<Hausjahr>& haeuser, std::strin
         raster_teile(teile, stil, haeuser[i], jahr);
         liste_teile(teile, stil, haeuser[i], jahr);
     }
-    return pdf::build(doc, teile).pdf;
+    return layout::pdf_bauen(doc, teile);
 }
 
 }  // namespace jahresuebersicht

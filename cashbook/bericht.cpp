@@ -4,6 +4,7 @@
 
 #include "cashbook/bericht.hpp"
 #include "layout/formate.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
@@ -233,7 +234,7 @@ std::string bericht_pdf(const std::string& titel, const std::string& haus_name, 
     const std::string schrift = normal;
     doc.on_first_page = [titel, schrift](pdf::Canvas& c) { fuss(c, titel, schrift); };
     doc.on_later_pages = doc.on_first_page;
-    return pdf::build(doc, teile).pdf;
+    return layout::pdf_bauen(doc, teile);
 }
 
 }  // namespace kassenbuch

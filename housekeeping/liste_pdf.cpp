@@ -4,6 +4,7 @@
 
 #include "housekeeping/texte.hpp"
 #include "layout/formate.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
@@ -304,7 +305,7 @@ std::string erstellen(const Plan& haeuser, const text::Date& von, const text::Da
         c.restore_state();
     };
     doc.on_later_pages = doc.on_first_page;
-    return pdf::build(doc, teile).pdf;
+    return layout::pdf_bauen(doc, teile);
 }
 
 }  // namespace housekeeping

@@ -4,6 +4,7 @@
 
 #include "core/fehler.hpp"
 #include "layout/json_werte.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
 #include "lib/text/date.hpp"
@@ -415,7 +416,7 @@ std::string erstellen(const json& x) {
     doc.author = x.at("vermieter").is_string() ? x.at("vermieter").get<std::string>() : "";
     doc.on_first_page = [&](pdf::Canvas& c) { fuss(c, blatt, x); };
     doc.on_later_pages = doc.on_first_page;
-    return pdf::build(doc, teile).pdf;
+    return layout::pdf_bauen(doc, teile);
 }
 
 }  // namespace buchungsblatt

@@ -1,6 +1,7 @@
 #include "layout/dokument_pdf.hpp"
 
 #include "layout/dokument_brief.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "lib/pdf/document.hpp"
 
 namespace layout {
@@ -42,6 +43,7 @@ DokumentPdf dokument_pdf_mit_skala(const json& d, const json& x, const kern::Ein
             const pdf::LaidOut laid = pdf::lay_out(doc, b.teile);
             if (laid.pages() > 1 && skala != SKALEN[std::size(SKALEN) - 1]) continue;
             const pdf::BuildResult built = laid.write();
+            abgeschnitten_melden(built, doc.title);
             r.pdf = built.pdf;
             r.seiten = built.pages;
             r.skala = skala;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "layout/formate.hpp"
+#include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
 #include "lib/pdf/chart.hpp"
 #include "lib/pdf/document.hpp"
@@ -255,7 +256,7 @@ std::string pdf(const Zeilen& zeilen, const Auswertung* st, std::string_view ver
     };
     doc.on_first_page = fuss;
     doc.on_later_pages = fuss;
-    return pdf::build(doc, story).pdf;
+    return layout::pdf_bauen(doc, story);
 }
 
 }  // namespace nk_statistik

@@ -166,6 +166,7 @@ BuildResult write_pdf(const Document& doc, const Pages& pages) {
                 cairo_restore(cr.get());
             }
             for (const auto& pl : pages[i]) {
+                if (pl.clip || pl.f->cut()) result.clipped_pages.push_back(n);
                 Canvas c(cr.get(), p.width, p.height, n, result.pages, &batch);
                 cairo_save(cr.get());
                 if (pl.clip) c.clip_rect(0, fbot, p.width, ftop - fbot);

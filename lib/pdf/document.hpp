@@ -34,6 +34,9 @@ struct Document {
 struct BuildResult {
     std::string pdf;
     int pages = 0;
+    // Pages on which content taller than a whole page was drawn cut off (an indivisible
+    // flowable, a table row), in order, once per cut piece.
+    std::vector<int> clipped_pages;
 };
 
 // A story laid out on pages, ready to be written; holds on to its flowables.

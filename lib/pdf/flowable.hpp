@@ -29,6 +29,8 @@ class Flowable {
     virtual double space_after() const { return 0; }
     // Placement in the frame when narrower than the frame.
     virtual Align h_align() const { return Align::left; }
+    // Drawn cut off: a forced part that leaves content out.
+    virtual bool cut() const { return false; }
 };
 
 class Spacer : public Flowable {

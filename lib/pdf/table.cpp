@@ -282,6 +282,14 @@ Align Table::h_align() const {
     return d_->halign;
 }
 
+bool Table::cut() const {
+    if (clip_h_ < 0) return false;
+    d_->resolve();
+    double h = 0;
+    for (int r : rows_) h += d_->heights[r];
+    return h > clip_h_ + 1e-6;
+}
+
 Size Table::wrap(double, double) {
     d_->resolve();
     double h = 0;

@@ -82,6 +82,7 @@ class Table : public Flowable {
     std::vector<FlowablePtr> split_forced(double avail_w, double avail_h) override;
     void draw(Canvas& canvas, double x, double y) override;
     Align h_align() const override;
+    bool cut() const override;
 
     int row_count() const { return static_cast<int>(rows_.size()); }
     // Original row index of each row of this part (repeated header rows included).

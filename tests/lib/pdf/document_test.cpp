@@ -106,6 +106,8 @@ TEST(Document, TableRunsOverPagesWithItsHeaderRepeated) {
     auto r = build(d, {para("Vorher"), t, para("Nachher")});
     ASSERT_GE(r.pages, 3);
     EXPECT_EQ(probe::pages(r.pdf), r.pages);
+    // rows moved whole to the next page lose nothing
+    EXPECT_TRUE(r.clipped_pages.empty());
     EXPECT_EQ(measure(d, {para("Vorher"), long_table(120), para("Nachher")}), r.pages);
     const LaidOut laid = lay_out(d, {para("Vorher"), long_table(120), para("Nachher")});
     EXPECT_EQ(laid.pages(), r.pages);
@@ -199,6 +201,8 @@ TEST(Document, OversizedContentEndsWithoutLoopingOrCrashing) {
     auto r = build(d, {t, std::make_shared<Spacer>(10, 2000), para("Ende")});
     EXPECT_EQ(probe::pages(r.pdf), r.pages);
     EXPECT_LE(r.pages, 6);
+    // the cut row on the first page, the spacer alone on a page of its own
+    EXPECT_EQ(r.clipped_pages, (std::vector<int>{1, 3}));
     const std::string text = probe::text(r.pdf);
     EXPECT_NE(text.find("Danach"), std::string::npos);
     EXPECT_NE(text.find("Ende"), std::string::npos);
