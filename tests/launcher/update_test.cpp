@@ -10,6 +10,7 @@
 #include "core/lebenszyklus.hpp"
 #include "launcher/starter.hpp"
 #include "launcher/update.hpp"
+#include "lib/platform/process.hpp"
 #include "tests/launcher/testprogramm.hpp"
 
 namespace {
@@ -42,6 +43,12 @@ struct Veraltet : testhilfe::TempOrdner {
     }
 };
 
+// Every start of the program file has run to its end: a start happens inside the request that
+// caused it, so once the requests are answered and no copy runs, no start is still to come.
+bool alle_starts_vorbei() {
+    return platform::pids_with_cmdline_containing(starter::PROGRAMMDATEI.string()).empty();
+}
+
 web::Request anfrage(const char* methode, const char* pfad) {
     web::Request r;
     r.method = methode;
@@ -62,8 +69,8 @@ TEST(Update, GleichzeitigeAnfragenStartenGenauEinenNeuenProzess) {
     }
     for (auto& f : faeden) f.join();
     EXPECT_EQ(wartend, 8);
-    ASSERT_TRUE(testprogramm::warten_bis([&] { return fs::exists(v.notiz); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(
+        testprogramm::warten_bis([&] { return fs::exists(v.notiz) && alle_starts_vorbei(); }));
     EXPECT_EQ(lesen(v.notiz), "1 " + v.pfad.string() + "\n");
     EXPECT_TRUE(kern::UPDATE.gestartet);
 }
@@ -89,7 +96,7 @@ TEST(Update, OhneNeustartOderProgrammdateiNurDieWarteseite) {
             ASSERT_TRUE(a) << f.name;
             EXPECT_EQ(a->status, 503) << f.name;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(testprogramm::warten_bis(alle_starts_vorbei)) << f.name;
         EXPECT_FALSE(fs::exists(v.notiz)) << f.name;
         EXPECT_FALSE(kern::UPDATE.gestartet) << f.name;
     }
