@@ -55,15 +55,23 @@ std::optional<sql::Row> dokument_sicherstellen(int64_t bid, std::string_view art
     return dokument_schreiben(bid, art, *x);
 }
 
+std::optional<int64_t> dokument_neu(int64_t bid, std::string_view art, std::string_view lang) {
+    if (!ist_art(art)) return std::nullopt;
+    const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
+    if (!b) return std::nullopt;
+    const auto x = dokument_daten(*b, art, sprache_fuer(*b, lang));
+    if (!x) return std::nullopt;
+    return dokument_ausstellen(bid, art, *x);
+}
+
 web::Response dokument_erstellen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     const std::string art = r.view_str("art");
     if (!ist_art(art)) throw web::HttpError(404);
-    const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
-    if (!b) throw web::HttpError(404);
-    const auto x = dokument_daten(*b, art, sprache_fuer(*b, r.form.get("sprache")));
-    if (!x) return ohne_zaehlerstaende(bid);
-    return zum_dokument(dokument_ausstellen(bid, art, *x));
+    if (!kern::q1("SELECT id FROM bookings WHERE id=?", {bid})) throw web::HttpError(404);
+    const auto did = dokument_neu(bid, art, r.form.get("sprache"));
+    if (!did) return ohne_zaehlerstaende(bid);
+    return zum_dokument(*did);
 }
 
 web::Response dokument(web::Request& r) {

@@ -23,6 +23,11 @@ web::Response ohne_zaehlerstaende(int64_t bid);
 std::optional<sql::Row> dokument_sicherstellen(int64_t bid, std::string_view art,
                                                std::string_view lang = "");
 
+// Issues a new document of kind `art` for booking `bid` in `lang` (empty: the guest's language)
+// and gives its id; nothing when the kind or the booking is unknown or no snapshot can be built
+// (a utility statement without meter readings).
+std::optional<int64_t> dokument_neu(int64_t bid, std::string_view art, std::string_view lang = "");
+
 web::Response dokument_erstellen(web::Request& r);      // POST /buchung/<bid>/dokument/<art>
 web::Response dokument(web::Request& r);                // GET /dokument/<did>
 web::Response dokument_aktualisieren(web::Request& r);  // POST /dokument/<did>/aktualisieren

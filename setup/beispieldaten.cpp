@@ -7,6 +7,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
+#include "documents/dokumente.hpp"
 #include "language/texte.hpp"
 #include "lib/text/date.hpp"
 #include "setup/bilder.hpp"
@@ -185,14 +186,8 @@ bool anlegen(kern::Kern& A, bool nur_buchungen) {
         "VALUES(?, 'zuschlag', 'Babybett', 1, 25, 1)",
         {bids[2]});
 
-    for (const auto& [b, art] : PLAN) {
-        // the document maker is a route: run it as a POST of its own, whose answer and
-        // messages are dropped; a refused document leaves only a gap in the set
-        nebenbei([&] {
-            A.app.simulate_post("dokument_erstellen",
-                                {{"bid", std::to_string(bids[b])}, {"art", std::string(art)}});
-        });
-    }
+    // a refused document leaves only a gap in the set
+    for (const auto& [b, art] : PLAN) nebenbei([&] { dokumente::dokument_neu(bids[b], art); });
 
     einstellung("beispieldaten", _d(0));
 

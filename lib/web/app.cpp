@@ -239,29 +239,6 @@ Response App::dispatch(Request& req, const MatchResult& m) const {
     return call(m.rule->endpoint, req);
 }
 
-Response App::simulate_post(const std::string& endpoint, const Pairs& values,
-                            MultiDict form) const {
-    Request req;
-    req.method = "POST";
-    std::string url = url_for(endpoint, values);
-    url = url.substr(0, url.find('#'));
-    const size_t q = url.find('?');
-    req.path = url_unquote(url.substr(0, q));
-    if (q != std::string::npos) {
-        req.query_string = url.substr(q + 1);
-        req.args = MultiDict(parse_query(req.query_string));
-    }
-    const MatchResult m = rules_.match(req.path, req.method);
-    if (m.status != MatchResult::Found || m.rule->endpoint != endpoint)
-        throw BuildError("no POST rule of " + endpoint + " fits " + req.path);
-    req.endpoint = endpoint;
-    req.view_args = m.args;
-    req.form = std::move(form);
-    req.app = const_cast<App*>(this);
-    const CurrentRequestScope scope(&req);
-    return call(endpoint, req);
-}
-
 Response App::handle(Request& req) const {
     CurrentRequestScope scope(&req);
     req.app = const_cast<App*>(this);

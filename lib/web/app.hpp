@@ -91,13 +91,6 @@ class App {
     // Runs one request through match, hooks, view and session. Never throws.
     Response handle(Request& req) const;
 
-    // Runs the view of `endpoint` as a POST made inside the program: a request of its own
-    // (path built from `values`, the given form, a fresh session whose flashes are dropped
-    // with it), current while the view runs; no hooks, no cookie. The view's errors reach
-    // the caller. Throws BuildError when no POST rule of the endpoint fits `values`.
-    Response simulate_post(const std::string& endpoint, const Pairs& values = {},
-                           MultiDict form = {}) const;
-
     void set_error_logger(ErrorLogger logger) {
         check_open("set_error_logger");
         error_logger_ = std::move(logger);
