@@ -143,6 +143,10 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
 
 namespace {
 
+// What the guest list shows of each guest: the list holds every guest of the years.
+constexpr const char* LISTENSPALTEN =
+    "id, name, telefon, email, plz, ort, land, sprache, geburtstag";
+
 // Emplaced, not listed: a listed context copies every guest once more.
 web::Response gaeste_seite(json gaeste, const std::string& term) {
     jinja::Context c;
@@ -156,16 +160,18 @@ web::Response gaeste_seite(json gaeste, const std::string& term) {
 web::Response gaeste_liste(web::Request& r) {
     const std::string term(text::stripped(r.args.get("q")));
     if (term.empty())
-        return gaeste_seite(zeilen(kern::q("SELECT * FROM guests ORDER BY name")), term);
+        return gaeste_seite(
+            zeilen(kern::q("SELECT " + std::string(LISTENSPALTEN) + " FROM guests ORDER BY name")),
+            term);
     // Matching runs over the prepared texts of the search page; the guests found are read
-    // in full.
+    // with what the list shows.
     const auto ids = suchbestand()->gaeste.gefunden(Suchanfrage(such_woerter(term)));
     const kern::Rows gefunden =
         ids.empty() ? kern::Rows{}
-                    : kern::q(
-                          "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) "
-                          "ORDER BY name",
-                          {json(ids).dump()});
+                    : kern::q("SELECT " + std::string(LISTENSPALTEN) +
+                                  " FROM guests WHERE id IN (SELECT value FROM json_each(?)) "
+                                  "ORDER BY name",
+                              {json(ids).dump()});
     return gaeste_seite(zeilen(gefunden), term);
 }
 

@@ -40,8 +40,9 @@ std::string id_liste(const std::vector<int64_t>& ids) {
 // read in full, in the list's order.
 json suchen(sql::Connection& con, const std::string& term, const std::optional<Zeitraum>& zr) {
     json res{{"gaeste", json::array()}, {"buchungen", json::array()}, {"dokumente", json::array()}};
+    // only the columns the page shows: a search that matches everyone lists every row
     const char* const BUCHUNGEN =
-        "SELECT b.*, g.name AS gast, g.email, g.telefon, h.name AS haus, h.id AS hid "
+        "SELECT b.id, b.anreise, b.abreise, b.status, g.name AS gast, h.name AS haus "
         "FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id ";
     if (zr) {
         res["buchungen"] =
@@ -54,9 +55,10 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
     const Suchanfrage anfrage(such_woerter(term));
 
     if (const auto ids = bestand->gaeste.gefunden(anfrage); !ids.empty())
-        res["gaeste"] = zeilen(con.query(
-            "SELECT * FROM guests WHERE id IN (SELECT value FROM json_each(?)) ORDER BY name",
-            {id_liste(ids)}));
+        res["gaeste"] =
+            zeilen(con.query("SELECT id, name, telefon, email, plz, ort FROM guests "
+                             "WHERE id IN (SELECT value FROM json_each(?)) ORDER BY name",
+                             {id_liste(ids)}));
     if (const auto ids = bestand->buchungen.gefunden(anfrage); !ids.empty())
         res["buchungen"] = zeilen(con.query(std::string(BUCHUNGEN) +
                                                 "WHERE b.id IN (SELECT value FROM json_each(?)) "
@@ -64,7 +66,8 @@ json suchen(sql::Connection& con, const std::string& term, const std::optional<Z
                                             {id_liste(ids)}));
     if (const auto ids = bestand->dokumente.gefunden(anfrage); !ids.empty())
         res["dokumente"] = zeilen(con.query(
-            "SELECT d.*, g.name AS gast FROM documents d JOIN bookings b ON b.id=d.booking_id "
+            "SELECT d.id, d.art, d.nummer, d.datum, g.name AS gast "
+            "FROM documents d JOIN bookings b ON b.id=d.booking_id "
             "JOIN guests g ON g.id=b.guest_id WHERE d.id IN (SELECT value FROM json_each(?)) "
             "ORDER BY d.id DESC",
             {id_liste(ids)}));

@@ -16,6 +16,7 @@
 #include "documents/wasserzeichen.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/seiten.hpp"
+#include "guests/suchbestand.hpp"
 #include "housekeeping/einrichten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
@@ -94,6 +95,18 @@ kern::Dienst tunnel_dienst() {
     };
 }
 
+// The search's prepared texts, made once in the background at start, so that the first
+// search does not wait for every guest, booking and document to be read.
+kern::Dienst suchbestand_dienst() {
+    return {
+        .startfehler = "Suchbestand beim Start",
+        .stoppfehler = "",
+        .starten = [] { gaeste::suchbestand(); },
+        .stoppen = {},
+        .abwarten = {},
+    };
+}
+
 // Every slot of the handle; runs before anything else of the initialization.
 void steckplaetze_fuellen(kern::Kern& A) {
     // before any request thread builds a message
@@ -108,8 +121,10 @@ void steckplaetze_fuellen(kern::Kern& A) {
     };
     // the port the calendar server serves
     tunnel::ICAL_PORT = ICAL_PORT;
-    // stopped in reverse order: the reminder mail, the pending backup, then the tunnel
-    A.dienste = {tunnel_dienst(), sicherung_dienst(), erinnerung_mail::erinnerungsdienst()};
+    // stopped in reverse order: the search's texts, the reminder mail, the pending backup,
+    // then the tunnel
+    A.dienste = {tunnel_dienst(), sicherung_dienst(), erinnerung_mail::erinnerungsdienst(),
+                 suchbestand_dienst()};
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     A.portal_name_anzeigen = {einrichtung::portal_anzeige_name, einrichtung::portal_name_ersetzen};

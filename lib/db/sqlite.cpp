@@ -214,6 +214,8 @@ void Row::set(std::string_view name, Value v) {
 nlohmann::ordered_json Row::to_json() const {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     const auto& c = columns();
+    // room for every column at once: each growth of the object would copy its keys
+    o.get_ptr<nlohmann::ordered_json::object_t*>()->reserve(c.size());
     for (size_t i = 0; i < c.size(); ++i) o[c[i]] = vals_[i].to_json();
     return o;
 }
