@@ -1,8 +1,11 @@
 #include "housekeeping/daten.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "core/datenbank.hpp"
@@ -29,13 +32,14 @@ struct Satz {
     text::Date an, ab;
 };
 
-// A house with its whole history of kept stays, in order of arrival, blocks applied.
+// A house with its kept stays from the cut on, in order of arrival, blocks applied.
 struct Verlauf {
     int64_t id = 0;
     std::string name, farbe;
     std::vector<Satz> alle;
     std::set<std::string, std::less<>> abreisen;
     std::optional<std::string> fehler;  // a stored date that is no date
+    bool sperre_vorn = false;           // a block read before the first kept stay
 };
 
 using Bestand = std::vector<Verlauf>;
@@ -51,9 +55,8 @@ bool wahr(const sql::Value& v) {
     return !v.text().empty();
 }
 
-// Every house with its stays of the status set. One pass over the bookings serves every
-// request until the database changes.
-Bestand laden(bool mit_angeboten) {
+// Every house with its stays of the status set that arrive on `ab` or later.
+Bestand laden(bool mit_angeboten, const std::string& ab) {
     Bestand b;
     std::map<int64_t, size_t> index;
     for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
@@ -70,13 +73,14 @@ Bestand laden(bool mit_angeboten) {
                          "g.name, g.telefon, g.email, g.land FROM bookings b "
                          "JOIN guests g ON g.id = b.guest_id WHERE b.status IN ") +
                  (mit_angeboten ? "('bestaetigt','angebot')" : "('bestaetigt')") +
-                 " ORDER BY b.house_id, b.anreise",
-             {}, [&](const sql::Cursor& c) {
+                 (ab.empty() ? "" : " AND b.anreise>=?") + " ORDER BY b.house_id, b.anreise, b.id",
+             ab.empty() ? sql::Params{} : sql::Params{ab}, [&](const sql::Cursor& c) {
                  const auto it = index.find(c.integer(0));
                  if (it == index.end()) return;
                  std::vector<Satz>& alle = b[it->second].alle;
                  std::string gast = dokumente::gast_anzeige(c.text(12));
                  if (kern::BLOCKIERUNG.search(gast)) {
+                     if (alle.empty()) b[it->second].sperre_vorn = true;
                      // a block straight after a stay delays that stay's cleaning to its end
                      if (!alle.empty() && alle.back().abreise == c.text(2))
                          alle.back().abreise = std::max(alle.back().abreise, text_von(c, 3));
@@ -112,9 +116,35 @@ Bestand laden(bool mit_angeboten) {
     return b;
 }
 
-std::shared_ptr<const Bestand> bestand(bool mit_angeboten) {
-    static kern::JeDatenstand<Bestand> mit, ohne;
-    return (mit_angeboten ? mit : ohne).holen([&] { return laden(mit_angeboten); });
+// The longest stay in whole days: a departure lies at most this far after its arrival.
+long laengste_naechte() {
+    const auto r = kern::q1("SELECT MAX(julianday(abreise)-julianday(anreise)) FROM bookings");
+    const double n = r && !(*r)[size_t{0}].is_null() ? (*r)[size_t{0}].as_double() : 0.0;
+    return static_cast<long>(std::ceil(std::clamp(n, 0.0, 1e6)));
+}
+
+// The stays read from a cut on, kept while the database stays unchanged; a plan whose
+// window lies after the cut is served from it.
+struct Ausschnitt {
+    uint64_t stand = 0;
+    std::string ab;
+    std::shared_ptr<const Bestand> bestand;
+};
+
+std::shared_ptr<const Bestand> bestand(bool mit_angeboten, const std::string& ab) {
+    static std::mutex mutex;
+    static Ausschnitt mit, ohne;
+    if (kern::gebunden()) return std::make_shared<const Bestand>(laden(mit_angeboten, ab));
+    const uint64_t stand = kern::datenstand();
+    Ausschnitt& a = mit_angeboten ? mit : ohne;
+    {
+        std::lock_guard lock(mutex);
+        if (a.bestand && a.stand == stand && a.ab <= ab) return a.bestand;
+    }
+    auto neu = std::make_shared<const Bestand>(laden(mit_angeboten, ab));
+    std::lock_guard lock(mutex);
+    a = {stand, ab, neu};
+    return neu;
 }
 
 Aufenthalt aufenthalt(const Satz& s) {
@@ -144,6 +174,70 @@ bool nur_ziffern(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+namespace {
+
+HausPlan haus_plan(const Verlauf& v, const text::Date& von, const text::Date& bis) {
+    const std::vector<Satz>& alle = v.alle;
+    std::optional<size_t> naechster;
+    for (size_t i = 0; i < alle.size() && !naechster; ++i)
+        if (alle[i].an > bis) naechster = i;
+    const text::Date grenze = naechster ? alle[*naechster].an : bis;
+
+    HausPlan hp;
+    hp.name = v.name;
+    hp.farbe = v.farbe;
+    for (size_t i = 0; i < alle.size(); ++i) {
+        const Satz& s = alle[i];
+        if ((s.an <= bis && s.ab >= von) || naechster == i) {
+            Aufenthalt a = aufenthalt(s);
+            a.laufend = s.an < von;
+            a.wechsel_an = v.abreisen.count(s.anreise) > 0;
+            a.naechster = naechster == i;
+            hp.aufenthalte.push_back(std::move(a));
+        }
+        if (von <= s.ab && s.ab <= grenze) {
+            Reinigung r;
+            r.bid = s.id;
+            r.datum = s.ab;
+            r.haus = hp.name;
+            r.farbe = hp.farbe;
+            r.gast = s.gast;
+            r.gaeste = s.erw + s.kinder;
+            r.flug_ab = s.flug_ab;
+            r.zeit_ab = s.zeit_ab;
+            // overlapping stays that arrive before this departure are passed over
+            for (size_t j = i + 1; j < alle.size(); ++j) {
+                const Satz& f = alle[j];
+                if (f.anreise < s.abreise) continue;
+                r.naechste = f.an;
+                r.folge_id = f.id;
+                r.naechster_gast = f.gast;
+                r.naechste_gaeste = f.erw + f.kinder;
+                r.naechster_flug = f.flug_an;
+                r.naechste_zeit = f.zeit_an;
+                break;
+            }
+            hp.reinigung.push_back(std::move(r));
+        }
+    }
+    return hp;
+}
+
+// Whether the stays before the cut leave the plan as it is. Each of them, blocks applied,
+// departs at most one longest stay after the first stay read; so they must all be gone
+// before the window and before every arrival the plan shows (changeovers are matched on
+// the arrival day). Blocks read before any stay may have extended one of them.
+bool vollstaendig(const Verlauf& v, const HausPlan& hp, const text::Date& von, long laengste) {
+    if (v.alle.empty()) return !v.sperre_vorn;
+    const text::Date spaetestens = v.alle.front().an.plus_days(laengste);
+    if (!(spaetestens < von)) return false;
+    for (const Aufenthalt& a : hp.aufenthalte)
+        if (!(spaetestens < a.anreise)) return false;
+    return true;
+}
+
+}  // namespace
+
 Plan housekeeping_daten(const text::Date& von, const text::Date& bis, std::string_view haus,
                         bool mit_angeboten) {
     std::optional<int64_t> nur_haus;
@@ -152,57 +246,26 @@ Plan housekeeping_daten(const text::Date& von, const text::Date& bis, std::strin
         if (std::from_chars(haus.data(), haus.data() + haus.size(), id).ec != std::errc()) id = -1;
         nur_haus = id;
     }
-    const std::shared_ptr<const Bestand> b = bestand(mit_angeboten);
-    Plan plan;
-    for (const Verlauf& v : *b) {
-        if (nur_haus && *nur_haus != v.id) continue;
-        if (v.fehler) throw Fehler(*v.fehler);
-        const std::vector<Satz>& alle = v.alle;
-        std::optional<size_t> naechster;
-        for (size_t i = 0; i < alle.size() && !naechster; ++i)
-            if (alle[i].an > bis) naechster = i;
-        const text::Date grenze = naechster ? alle[*naechster].an : bis;
-
-        HausPlan hp;
-        hp.name = v.name;
-        hp.farbe = v.farbe;
-        for (size_t i = 0; i < alle.size(); ++i) {
-            const Satz& s = alle[i];
-            if ((s.an <= bis && s.ab >= von) || naechster == i) {
-                Aufenthalt a = aufenthalt(s);
-                a.laufend = s.an < von;
-                a.wechsel_an = v.abreisen.count(s.anreise) > 0;
-                a.naechster = naechster == i;
-                hp.aufenthalte.push_back(std::move(a));
-            }
-            if (von <= s.ab && s.ab <= grenze) {
-                Reinigung r;
-                r.bid = s.id;
-                r.datum = s.ab;
-                r.haus = hp.name;
-                r.farbe = hp.farbe;
-                r.gast = s.gast;
-                r.gaeste = s.erw + s.kinder;
-                r.flug_ab = s.flug_ab;
-                r.zeit_ab = s.zeit_ab;
-                // overlapping stays that arrive before this departure are passed over
-                for (size_t j = i + 1; j < alle.size(); ++j) {
-                    const Satz& f = alle[j];
-                    if (f.anreise < s.abreise) continue;
-                    r.naechste = f.an;
-                    r.folge_id = f.id;
-                    r.naechster_gast = f.gast;
-                    r.naechste_gaeste = f.erw + f.kinder;
-                    r.naechster_flug = f.flug_an;
-                    r.naechste_zeit = f.zeit_an;
-                    break;
-                }
-                hp.reinigung.push_back(std::move(r));
-            }
+    const long laengste = laengste_naechte();
+    const auto erste = kern::q1("SELECT MIN(anreise) FROM bookings");
+    const std::string erste_anreise = erste ? (*erste)[size_t{0}].str() : std::string();
+    // The years before the window are read only as far back as a stay could reach into it;
+    // the cut moves back while a house's plan could still depend on what lies before it.
+    for (long zurueck = 2 * laengste + 1;; zurueck *= 2) {
+        const bool alles = von.days() - zurueck <= text::Date{1, 1, 2}.days();
+        const std::string ab = alles ? std::string() : von.plus_days(-zurueck).iso();
+        const std::shared_ptr<const Bestand> b = bestand(mit_angeboten, ab);
+        Plan plan;
+        bool sauber = true;
+        for (const Verlauf& v : *b) {
+            if (nur_haus && *nur_haus != v.id) continue;
+            if (v.fehler) throw Fehler(*v.fehler);
+            HausPlan hp = haus_plan(v, von, bis);
+            sauber = sauber && vollstaendig(v, hp, von, laengste);
+            plan.push_back(std::move(hp));
         }
-        plan.push_back(std::move(hp));
+        if (sauber || alles || ab <= erste_anreise) return plan;
     }
-    return plan;
 }
 
 namespace {

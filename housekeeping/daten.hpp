@@ -46,8 +46,9 @@ struct HausPlan {
 
 using Plan = std::vector<HausPlan>;
 
-// Reads the whole history of each selected house: a blocking entry extends the stay before
-// it and the following stay may lie far after the period. `haus` of digits only selects
+// Reads each selected house from shortly before the period on, and further back only while
+// its plan could depend on it: a blocking entry extends the stay before it, and the
+// following stay may lie far after the period. `haus` of digits only selects
 // that house id, anything else all houses. Throws Fehler for a stored date that is no date.
 Plan housekeeping_daten(const text::Date& von, const text::Date& bis, std::string_view haus,
                         bool mit_angeboten);

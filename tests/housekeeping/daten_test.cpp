@@ -64,7 +64,10 @@ TEST_P(Daten, Plan) {
         const std::string ab = std::string(s.ab).size() == 5 ? "2025-" + std::string(s.ab) : s.ab;
         buchung(h, gast(s.wer), an, ab, {{"status", s.status}});
     }
-    EXPECT_EQ(bild(housekeeping::housekeeping_daten(tag(f.von), tag(f.bis), "", f.angebote)),
+    const auto datum = [](const std::string& d) {
+        return d.size() == 5 ? tag(d) : *text::Date::parse_iso(d);
+    };
+    EXPECT_EQ(bild(housekeeping::housekeeping_daten(datum(f.von), datum(f.bis), "", f.angebote)),
               f.erwartet);
 }
 
@@ -123,6 +126,39 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              "A S Anna 03-01..03-10 9\nA S Cora 03-09..03-11 2\nA S Ben 08-01..08-08 7 N\n"
              "A R Anna 03-10 -> Ben 08-01\nA R Cora 03-11 -> Ben 08-01\n"},
+        // stays of long ago reach into the period: through a chain of blocks, as the
+        // departure a changeover in the period follows, or as one long stay
+        Fall{"AlteBlockketteReichtInsFenster",
+             {{"Anna", "2024-01-01", "2024-01-08"},
+              {"Blocking", "2024-01-08", "2024-01-15"},
+              {"Blocking", "2024-01-15", "2024-01-22"},
+              {"Blocking", "2024-01-22", "2024-01-29"},
+              {"Blocking", "2024-01-29", "2024-02-05"},
+              {"Blocking", "2024-02-05", "2024-02-12"},
+              {"Blocking", "2024-02-12", "2024-02-19"},
+              {"Blocking", "2024-02-19", "2024-02-26"},
+              {"Blocking", "2024-02-26", "2024-03-04"}},
+             "2024-03-01",
+             "2024-03-31",
+             false,
+             "A S Anna 01-01..03-04 63 L\nA R Anna 03-04 -> –\n"},
+        Fall{"WechselNachAlterAbreise",
+             {{"Anna", "2024-01-01", "2024-01-08"},
+              {"Blocking", "2024-01-08", "2024-01-15"},
+              {"Blocking", "2024-01-15", "2024-01-22"},
+              {"Blocking", "2024-01-22", "2024-01-29"},
+              {"Blocking", "2024-01-29", "2024-02-05"},
+              {"Ben", "2024-02-05", "2024-03-05"}},
+             "2024-03-01",
+             "2024-03-31",
+             false,
+             "A S Ben 02-05..03-05 29 L W\nA R Ben 03-05 -> –\n"},
+        Fall{"LangerAufenthaltUeberDenAnfang",
+             {{"Cora", "2023-01-01", "2023-01-08"}, {"Anna", "2024-06-01", "2025-03-05"}},
+             "03-01",
+             "03-20",
+             false,
+             "A S Anna 06-01..03-05 277 L\nA R Anna 03-05 -> –\n"},
         Fall{"GleicherTagWechsel",
              {{"Anna", "03-01", "03-10"}, {"Ben", "03-10", "03-15"}},
              "03-01",
