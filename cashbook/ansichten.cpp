@@ -90,7 +90,8 @@ web::Response kasse_jahr(web::Request& r) {
                                  {"haus", haus_json(haus)},
                                  {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
                                  {"monate", std::move(monate)},
-                                 {"d", periode_json(j.ganz)}});
+                                 // the year shows totals and groups, never the lines
+                                 {"d", summen_json(j.ganz)}});
 }
 
 web::Response kasse_einstellungen(web::Request& r) {

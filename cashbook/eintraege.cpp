@@ -108,19 +108,21 @@ Periode eintraege(const std::string& von, const std::string& bis, std::optional<
 Jahr jahr_eintraege(int jahr, std::optional<long long> haus) {
     char j[16];
     std::snprintf(j, sizeof j, "%04d", jahr);
-    const std::vector<Eintrag> alle =
+    std::vector<Eintrag> alle =
         gemischt(std::string(j) + "-01-01", std::string(j) + "-12-31", haus);
     Jahr out;
+    // the lines come in date order, so each month is one run of them
     for (int m = 1; m <= 12; ++m) {
         char mo[16];
         std::snprintf(mo, sizeof mo, "%s-%02d", j, m);
         const auto [von, bis] = monat_grenzen(mo);
-        std::vector<Eintrag> teil;
-        for (const Eintrag& e : alle)
-            if (von <= e.datum && e.datum <= bis) teil.push_back(e);
-        out.monate.push_back(auswerten(std::move(teil)));
+        const auto anfang = std::partition_point(alle.begin(), alle.end(),
+                                                 [&](const Eintrag& e) { return e.datum < von; });
+        const auto ende = std::partition_point(anfang, alle.end(),
+                                               [&](const Eintrag& e) { return e.datum <= bis; });
+        out.monate.push_back(auswerten(std::vector<Eintrag>(anfang, ende)));
     }
-    out.ganz = auswerten(alle);
+    out.ganz = auswerten(std::move(alle));
     return out;
 }
 

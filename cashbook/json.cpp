@@ -60,13 +60,19 @@ json eintrag_json(const Eintrag& e) {
     return j;
 }
 
-json periode_json(const Periode& d) {
+json summen_json(const Periode& d) {
     json zw = json::array();
     for (const Zahlwegsaldo& z : d.zahlweg) zw.push_back(json::array({z.zahlweg, z.ein, z.aus}));
-    return {{"ein", liste(d.ein)},           {"aus", liste(d.aus)},
-            {"summe_ein", d.summe_ein},      {"summe_aus", d.summe_aus},
+    return {{"summe_ein", d.summe_ein},      {"summe_aus", d.summe_aus},
             {"ergebnis", d.ergebnis},        {"kat_ein", gruppen(d.kat_ein)},
             {"kat_aus", gruppen(d.kat_aus)}, {"zahlweg", std::move(zw)}};
+}
+
+json periode_json(const Periode& d) {
+    json j = {{"ein", liste(d.ein)}, {"aus", liste(d.aus)}};
+    json summen = summen_json(d);
+    for (auto& [k, v] : summen.items()) j[k] = std::move(v);
+    return j;
 }
 
 json einst_json(const Einst& e) {
