@@ -36,15 +36,19 @@ bool im_zeitraum(const std::string& d, const std::string& von, const std::string
 // Only bookings with a date in the period can have a line there: a superset of what the
 // candidate dates keep (a moved payment lands on the arrival, a moved settlement on the
 // departure day). A stored date's first ten characters lie between ?1 and ?2 exactly when the
-// whole text lies between ?1 and ?3, ?2 followed by the highest character.
+// whole text lies between ?1 and ?3, ?2 followed by the highest character. Each date is
+// searched in its own index and the ids joined, so no other index of the table tempts the
+// planner into reading every booking.
 const char* const BUCHUNGEN =
     "SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b"
     " JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id"
-    " WHERE b.status!='angebot' AND ("
-    "b.anzahlung_bezahlt BETWEEN ?1 AND ?3 OR b.rest_bezahlt BETWEEN ?1 AND ?3"
-    " OR b.nk_erledigt BETWEEN ?1 AND ?3"
-    " OR b.anreise BETWEEN ?1 AND ?2 OR b.abreise BETWEEN ?1 AND ?2"
-    " OR b.id IN (SELECT booking_id FROM teilzahlungen WHERE datum BETWEEN ?1 AND ?3))";
+    " WHERE b.id IN (SELECT id FROM bookings WHERE anzahlung_bezahlt BETWEEN ?1 AND ?3"
+    " UNION SELECT id FROM bookings WHERE rest_bezahlt BETWEEN ?1 AND ?3"
+    " UNION SELECT id FROM bookings WHERE nk_erledigt BETWEEN ?1 AND ?3"
+    " UNION SELECT id FROM bookings WHERE anreise BETWEEN ?1 AND ?2"
+    " UNION SELECT id FROM bookings WHERE abreise BETWEEN ?1 AND ?2"
+    " UNION SELECT booking_id FROM teilzahlungen WHERE datum BETWEEN ?1 AND ?3)"
+    " AND b.status!='angebot'";
 
 // The utility total of a settled stay; nothing when its lines cannot be computed.
 std::optional<double> nk_summe(const sql::Row& b, const kern::Einstellungen& s) {
@@ -71,9 +75,7 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
         sql += " AND b.house_id=?4";
         p.emplace_back(*haus);
     }
-    // "+": sorted afterwards, so each date condition reads its own index instead of every
-    // booking in id order
-    sql += " ORDER BY +b.id";
+    sql += " ORDER BY b.id";
     const kern::Rows buchungen = kern::q(sql, p);
     if (buchungen.empty()) return out;
 
