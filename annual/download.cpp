@@ -4,6 +4,7 @@
 #include "annual/jahresuebersicht.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/kern.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/digits.hpp"
 #include "lib/text/regex.hpp"

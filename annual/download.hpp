@@ -1,6 +1,6 @@
 #pragma once
 // GET /jahresuebersicht.pdf: the annual overview of a year, all houses or one, shown or saved.
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 #include "lib/web/request.hpp"
 #include "lib/web/response.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "backup/bausteine.hpp"
 #include "core/einstellungen.hpp"
+#include "core/kern.hpp"
 #include "core/pfade.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -22,8 +23,8 @@ web::Response backup_jetzt(web::Request&) {
     const std::string zurueck = web::url_for("einstellungen") + "#backup";
     std::error_code ec;
     if (ziel.empty() || !fs::is_directory(ziel, ec)) {
-        kern::A.flash("Backup-Ordner „" + ziel + "“ ist nicht erreichbar (Laufwerk verbunden?).",
-                      "err");
+        kern::flash("Backup-Ordner „" + ziel + "“ ist nicht erreichbar (Laufwerk verbunden?).",
+                    "err");
         return web::redirect(zurueck);
     }
     SICHERUNG_MERKEN.clear();
@@ -31,16 +32,16 @@ web::Response backup_jetzt(web::Request&) {
     try {
         neu = backup_erstellen("von Hand");
     } catch (const std::exception& e) {
-        kern::A.flash("Backup fehlgeschlagen: " + std::string(e.what()), "err");
+        kern::flash("Backup fehlgeschlagen: " + std::string(e.what()), "err");
         return web::redirect(zurueck);
     }
     if (neu.empty()) {
-        kern::A.flash("Backup ist bereits aktuell – seit der letzten Sicherung keine Änderungen.",
-                      "ok");
+        kern::flash("Backup ist bereits aktuell – seit der letzten Sicherung keine Änderungen.",
+                    "ok");
     } else {
         std::string liste;
         for (size_t i = 0; i < neu.size(); ++i) liste += (i ? ", " : "") + neu[i];
-        kern::A.flash("Backup erstellt: " + liste, "ok");
+        kern::flash("Backup erstellt: " + liste, "ok");
     }
     return web::redirect(zurueck);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backup/sichern.hpp"
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace sicherung {
 

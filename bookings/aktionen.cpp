@@ -10,7 +10,7 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "language/format.hpp"
 #include "language/parse.hpp"
@@ -61,7 +61,7 @@ std::string tag_text(const text::Date& d) {
 }
 
 web::Response abweisen(int64_t bid, const std::string& meldung) {
-    kern::A.flash(meldung, "err");
+    kern::flash(meldung, "err");
     return web::redirect(seite(bid));
 }
 
@@ -97,7 +97,7 @@ web::Response verbrauch(web::Request& r) {
         "UPDATE bookings SET strom_start=?, strom_ende=?, strom_preis=?, strom_frei=?, "
         "wasser_start=?, wasser_ende=?, wasser_preis=?, wasser_frei=? WHERE id=?",
         werte);
-    kern::A.flash("Zählerstände gespeichert.", "ok");
+    kern::flash("Zählerstände gespeichert.", "ok");
     return web::redirect(seite(bid, "#verbrauch"));
 }
 
@@ -113,7 +113,7 @@ web::Response buchung_loeschen(web::Request& r) {
             con.execute(std::string("DELETE FROM ") + t + " WHERE booking_id=?", {bid});
         con.execute("DELETE FROM bookings WHERE id=?", {bid});
     });
-    kern::A.flash("Buchung gelöscht.", "ok");
+    kern::flash("Buchung gelöscht.", "ok");
     return web::redirect(web::url_for("buchungen"));
 }
 
@@ -191,7 +191,7 @@ web::Response zeitraum_aendern(web::Request& r) {
     if (!neu["micazu_uid"].str().empty())
         p.danach.push_back("Bitte den Zeitraum auch bei Micazu ändern.");
     bericht_anhaengen(m, p);
-    kern::A.flash(m.text(), "ok");
+    kern::flash(m.text(), "ok");
     return web::redirect(seite(bid));
 }
 
@@ -209,12 +209,12 @@ web::Response gebucht_aendern(web::Request& r) {
     });
     if (!anzahl) return abweisen(bid, "Bitte ein gültiges Datum eingeben.");
     if (*anzahl == 0)
-        kern::A.flash("Gebucht am " + tag_text(*d) + " gespeichert.", "ok");
+        kern::flash("Gebucht am " + tag_text(*d) + " gespeichert.", "ok");
     else
-        kern::A.flash("Gebucht am " + tag_text(*d) + " gespeichert – Datum von " +
-                          std::to_string(*anzahl) + " Dokument" + (*anzahl == 1 ? "" : "en") +
-                          " (Angebot/Buchungsbestätigung) angepasst.",
-                      "ok");
+        kern::flash("Gebucht am " + tag_text(*d) + " gespeichert – Datum von " +
+                        std::to_string(*anzahl) + " Dokument" + (*anzahl == 1 ? "" : "en") +
+                        " (Angebot/Buchungsbestätigung) angepasst.",
+                    "ok");
     return web::redirect(seite(bid));
 }
 
@@ -259,7 +259,7 @@ web::Response gaeste_aendern(web::Request& r) {
                           {},
                           {},
                           "Gästezahl geändert"});
-    kern::A.flash(m.text(), "ok");
+    kern::flash(m.text(), "ok");
     return web::redirect(seite(bid));
 }
 

@@ -7,8 +7,8 @@
 #include "bookings/export_excel.hpp"
 #include "bookings/export_zeilen.hpp"
 #include "core/datenbank.hpp"
+#include "core/flash.hpp"
 #include "core/hausfarben.hpp"
-#include "core/kern.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/digits.hpp"
 #include "lib/web/app.hpp"
@@ -19,7 +19,7 @@ web::Response buchungen_export(web::Request& r) {
     const std::string jahr = r.args.get("jahr"), haus = r.args.get("haus");
     const auto zeilen = export_zeilen(jahr, haus);
     if (zeilen.empty()) {
-        kern::A.flash("Keine abgeschlossenen Buchungen für diese Auswahl gefunden.", "err");
+        kern::flash("Keine abgeschlossenen Buchungen für diese Auswahl gefunden.", "err");
         web::Pairs filter;
         if (!jahr.empty()) filter.emplace_back("jahr", jahr);
         if (!haus.empty()) filter.emplace_back("haus", haus);

@@ -10,7 +10,7 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "guests/auswahl.hpp"
 #include "language/format.hpp"
@@ -296,21 +296,21 @@ web::Response speichern(web::Request& r, std::optional<long long> bid) {
     const auto an = f.contains("anreise") ? datum(f.get("anreise")) : std::nullopt;
     const auto ab = f.contains("abreise") ? datum(f.get("abreise")) : std::nullopt;
     if (!an || !ab) {
-        kern::A.flash("Bitte gültige Reisedaten angeben.", "err");
+        kern::flash("Bitte gültige Reisedaten angeben.", "err");
         return abgewiesen(r);
     }
     if (*ab <= *an) {
-        kern::A.flash("Abreise muss nach der Anreise liegen.", "err");
+        kern::flash("Abreise muss nach der Anreise liegen.", "err");
         return abgewiesen(r);
     }
     const auto ergebnis = schreiben(f, bid, an->iso(), ab->iso());
     if (const auto* a = std::get_if<Abweisung>(&ergebnis)) {
         if (a->conflict) {
-            kern::A.flash("Zeitraum überschneidet sich: " + a->meldung +
-                              " – zum Speichern 'Trotzdem speichern' anhaken.",
-                          "err");
+            kern::flash("Zeitraum überschneidet sich: " + a->meldung +
+                            " – zum Speichern 'Trotzdem speichern' anhaken.",
+                        "err");
         } else {
-            kern::A.flash(a->meldung, "err");
+            kern::flash(a->meldung, "err");
         }
         return abgewiesen(r, a->conflict);
     }
@@ -320,11 +320,11 @@ web::Response speichern(web::Request& r, std::optional<long long> bid) {
                              ? std::nullopt
                              : kaution::kaution_aktualisieren(id, "berechnet");
     if (kaution)
-        kern::A.flash("Buchung gespeichert. Kaution automatisch berechnet: " +
-                          i18n::eur(i18n::Wert(kaution->second)) + ".",
-                      "ok");
+        kern::flash("Buchung gespeichert. Kaution automatisch berechnet: " +
+                        i18n::eur(i18n::Wert(kaution->second)) + ".",
+                    "ok");
     else
-        kern::A.flash("Buchung gespeichert.", "ok");
+        kern::flash("Buchung gespeichert.", "ok");
     return web::redirect(web::url_for("buchung", {{"bid", std::to_string(id)}}));
 }
 

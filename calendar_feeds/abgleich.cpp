@@ -5,7 +5,7 @@
 #include "calendar_feeds/abruf.hpp"
 #include "calendar_feeds/ical_lesen.hpp"
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
 
@@ -57,7 +57,7 @@ web::Response sync(web::Request& r) {
         } catch (const std::exception& e) {
             meldung = haus + ": Micazu-Abgleich fehlgeschlagen: " + e.what();
         }
-        kern::A.flash(meldung, kategorie);
+        kern::flash(meldung, kategorie);
     }
     return web::redirect(web::referrer_or(r, web::url_for("index")));
 }

@@ -3,6 +3,7 @@
 #include "calendar_feeds/abgleich.hpp"
 #include "calendar_feeds/ical_export.hpp"
 #include "calendar_feeds/oeffentlich.hpp"
+#include "core/kern.hpp"
 
 namespace kalender_feeds {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Registration of the calendar feeds: the feed on both ports, the calendar port's root text
 // and the portal sync.
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace kalender_feeds {
 

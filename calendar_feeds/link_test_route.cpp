@@ -3,7 +3,7 @@
 #include "calendar_feeds/oeffentlich.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "language/ui_texte.hpp"
 #include "lib/text/unicode.hpp"
@@ -65,7 +65,7 @@ web::Response kalender_link_testen(web::Request& r) {
                           {"text", meldung},
                           {"link", ok && art == "export" && !link.empty() ? link : ""}});
     }
-    kern::A.flash(meldung, ok ? "ok" : "err");
+    kern::flash(meldung, ok ? "ok" : "err");
     return web::redirect(web::url_for("einstellungen") + "#haus" + std::to_string(hid));
 }
 

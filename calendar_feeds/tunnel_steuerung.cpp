@@ -3,8 +3,8 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/flash.hpp"
 #include "core/geheimnisse.hpp"
-#include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "lib/text/unicode.hpp"
 
@@ -52,20 +52,20 @@ web::Response tunnel_aktion(web::Request& r) {
     }
     if (aktion == "start") {
         const auto [ok, meldung] = tunnel_starten();
-        kern::A.flash(meldung, ok ? "ok" : "err");
+        kern::flash(meldung, ok ? "ok" : "err");
     } else if (aktion == "stop") {
         tunnel::stop();
-        kern::A.flash("Tunnel gestoppt.", "ok");
+        kern::flash("Tunnel gestoppt.", "ok");
     } else if (aktion == "test") {
         const kern::Einstellungen s = kern::get_settings();
         const auto haus = kern::q1("SELECT id FROM houses ORDER BY id LIMIT 1");
         if (!haus) {
-            kern::A.flash("Kein Haus vorhanden – nichts zu testen.", "err");
+            kern::flash("Kein Haus vorhanden – nichts zu testen.", "err");
         } else {
             const std::string pfad =
                 "/ical/" + (*haus)[0].str() + "/" + kern::einstellung(s, "ical_token") + ".ics";
             const auto [ok, meldung] = tunnel::testen(kern::einstellung(s, "ngrok_domain"), pfad);
-            kern::A.flash(meldung, ok ? "ok" : "err");
+            kern::flash(meldung, ok ? "ok" : "err");
         }
     }
     return web::redirect(web::url_for("einstellungen") + "#tunnel");

@@ -2,6 +2,7 @@
 
 #include "calendar_view/kalender.hpp"
 #include "calendar_view/start.hpp"
+#include "core/kern.hpp"
 #include "documents/gast_anzeige.hpp"
 
 namespace kalender {

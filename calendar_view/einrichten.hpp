@@ -1,5 +1,5 @@
 #pragma once
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace kalender {
 

@@ -6,7 +6,7 @@
 #include "cashbook/kassenbuch.hpp"
 #include "cashbook/routen.hpp"
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -101,7 +101,7 @@ web::Response kasse_einstellungen(web::Request& r) {
             kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES(?,?)",
                      {k, std::string(text::strip(*v))});
     }
-    kern::A.flash("Kassenbuch-Einstellungen gespeichert.", "ok");
+    kern::flash("Kassenbuch-Einstellungen gespeichert.", "ok");
     const std::string monat = r.form.get("monat");
     return web::redirect(monat.empty() ? web::url_for("kasse")
                                        : web::url_for("kasse", {{"monat", monat}}));

@@ -7,7 +7,7 @@
 #include "cashbook/kassenbuch.hpp"
 #include "cashbook/routen.hpp"
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "language/parse.hpp"
 #include "lib/platform/atomic_file.hpp"
 #include "lib/text/regex.hpp"
@@ -62,8 +62,8 @@ std::optional<std::string> _beleg_speichern(const web::Request& r, long long kid
     if (!f || f->filename.empty()) return std::nullopt;
     const Name n = zerlegen(f->filename);
     if (!erlaubt(n.endung)) {
-        kern::A.flash("Beleg „" + n.basis + "“ nicht gespeichert – erlaubt sind PDF und Bilder.",
-                      "err");
+        kern::flash("Beleg „" + n.basis + "“ nicht gespeichert – erlaubt sind PDF und Bilder.",
+                    "err");
         return std::nullopt;
     }
     const std::string monat = datum.iso().substr(0, 7);
@@ -92,9 +92,9 @@ web::Response kasse_beleg_hochladen(web::Request& r) {
     const std::string kat = (*row)["kategorie"].str();
     char tag[32];
     std::snprintf(tag, sizeof tag, "%02d.%02d.%04d", datum.d, datum.m, datum.y);
-    kern::A.flash("Beleg an „" + (kat.empty() ? std::string("Eintrag") : kat) + "“ vom " + tag +
-                      " angehängt.",
-                  "ok");
+    kern::flash("Beleg an „" + (kat.empty() ? std::string("Eintrag") : kat) + "“ vom " + tag +
+                    " angehängt.",
+                "ok");
     return web::json(json{{"ok", true}});
 }
 

@@ -7,7 +7,7 @@
 #include "cashbook/routen.hpp"
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "language/parse.hpp"
 #include "lib/text/round.hpp"
@@ -84,7 +84,7 @@ web::Response _zurueck(const web::Request& r, const std::optional<text::Date>& d
 web::Response kasse_neu(web::Request& r) {
     const Werte w = _formular(r);
     if (abgelehnt(w)) {
-        kern::A.flash("Bitte Datum und einen Betrag größer 0 eingeben.", "err");
+        kern::flash("Bitte Datum und einen Betrag größer 0 eingeben.", "err");
         return _zurueck(r);
     }
     const double betrag = text::round_half_even(w.betrag, 2);
@@ -108,11 +108,11 @@ web::Response kasse_neu(web::Request& r) {
         const std::string was = w.kategorie.empty() ? "Eintrag" : w.kategorie;
         const std::string meldung = was + " gespeichert – wird ab jetzt jeden Monat am " +
                                     std::to_string(w.datum->d) + ". automatisch eingetragen.";
-        kern::A.flash(meldung, "ok");
+        kern::flash(meldung, "ok");
     } else {
         const std::string was = w.typ == "einnahme" ? "Einnahme" : "Ausgabe";
         const std::string meldung = was + " gespeichert" + (pfad ? " (mit Beleg)." : ".");
-        kern::A.flash(meldung, "ok");
+        kern::flash(meldung, "ok");
     }
     return _zurueck(r, w.datum);
 }
@@ -133,7 +133,7 @@ web::Response kasse_speichern(web::Request& r) {
             return std::nullopt;
         });
     if (alt) {
-        kern::A.flash("Bitte Datum und einen Betrag größer 0 eingeben.", "err");
+        kern::flash("Bitte Datum und einen Betrag größer 0 eingeben.", "err");
         return web::redirect(web::url_for(
             "kasse", {{"monat", erste(*alt, 7)}, {"bearbeiten", std::to_string(kid)}}));
     }
@@ -141,7 +141,7 @@ web::Response kasse_speichern(web::Request& r) {
         kern::ex("UPDATE kasse SET beleg=? WHERE id=?", {*pfad, kid});
     else if (!r.form.get("beleg_weg").empty())
         kern::ex("UPDATE kasse SET beleg='' WHERE id=?", {kid});
-    kern::A.flash("Eintrag gespeichert.", "ok");
+    kern::flash("Eintrag gespeichert.", "ok");
     return _zurueck(r, w.datum);
 }
 
@@ -157,7 +157,7 @@ web::Response kasse_loeschen(web::Request& r) {
             con.execute("DELETE FROM kasse WHERE id=?", {kid});
         return (*row)["datum"].str();
     });
-    kern::A.flash("Eintrag gelöscht. Der Beleg bleibt im Ordner „belege“ erhalten.", "ok");
+    kern::flash("Eintrag gelöscht. Der Beleg bleibt im Ordner „belege“ erhalten.", "ok");
     web::Pairs werte = {{"monat", erste(datum, 7)}};
     const std::string h = r.form.get("filter_haus");
     if (!h.empty()) werte.emplace_back("haus", h);
@@ -176,11 +176,11 @@ web::Response kasse_dauer_speichern(web::Request& r) {
             con.execute("UPDATE kasse_dauer SET bis=?, aktiv=0 WHERE id=?", {jetzt, did});
             con.execute("DELETE FROM kasse WHERE dauer_id=? AND substr(datum,1,7)>?", {did, jetzt});
         });
-        kern::A.flash("Dauerauftrag beendet (der laufende Monat bleibt eingetragen).", "ok");
+        kern::flash("Dauerauftrag beendet (der laufende Monat bleibt eingetragen).", "ok");
         return web::redirect(web::url_for("kasse"));
     }
     if (text::round_half_even(w.betrag, 2) == 0.0) {
-        kern::A.flash("Bitte einen Betrag größer 0 eingeben.", "err");
+        kern::flash("Bitte einen Betrag größer 0 eingeben.", "err");
         return web::redirect(web::url_for("kasse", {{"dauer", std::to_string(did)}}));
     }
     long long tag = (*d)["tag"].as_int();
@@ -203,7 +203,7 @@ web::Response kasse_dauer_speichern(web::Request& r) {
             {did, jetzt});
     });
     dauer_eintragen(jetzt);
-    kern::A.flash("Dauerauftrag gespeichert – gilt ab dem laufenden Monat.", "ok");
+    kern::flash("Dauerauftrag gespeichert – gilt ab dem laufenden Monat.", "ok");
     return web::redirect(web::url_for("kasse"));
 }
 

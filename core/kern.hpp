@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flash.hpp"
 #include "core/start_db.hpp"
 #include "lib/platform/event.hpp"
 #include "lib/web/app.hpp"

@@ -215,13 +215,13 @@ web::Response dokument_mail(web::Request& r) {
 
     const std::string an(text::stripped(r.form.get("an")));
     if (!st.konto) {
-        kern::A.flash("Das Mail-Konto für Gäste ist fehlerhaft eingestellt (" + st.fehler +
-                          "). Bitte unter Einstellungen → „E-Mail-Versand an Gäste“ prüfen.",
-                      "err");
+        kern::flash("Das Mail-Konto für Gäste ist fehlerhaft eingestellt (" + st.fehler +
+                        "). Bitte unter Einstellungen → „E-Mail-Versand an Gäste“ prüfen.",
+                    "err");
         return formular(r, d, mit_eingaben(e, r, an), st);
     }
     if (!empfaenger_gueltig(an)) {
-        kern::A.flash("Bitte eine gültige Empfänger-Adresse eingeben.", "err");
+        kern::flash("Bitte eine gültige Empfänger-Adresse eingeben.", "err");
         return formular(r, d, mit_eingaben(e, r, an), st);
     }
 
@@ -248,7 +248,7 @@ web::Response dokument_mail(web::Request& r) {
     } catch (const web::HttpError&) {
         throw;
     } catch (const std::exception& ex) {
-        kern::A.flash(ex.what(), "err");
+        kern::flash(ex.what(), "err");
         return formular(r, d, mit_eingaben(e, r, an), st);
     }
 
@@ -283,7 +283,7 @@ web::Response dokument_mail(web::Request& r) {
                           erreicht + " gesendet.";
     meldung += v.ordner.empty() ? " (Kopie im Gesendet-Ordner konnte nicht abgelegt werden.)"
                                 : " Kopie im Ordner „" + v.ordner + "“ abgelegt.";
-    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), v.zustellung), "ok");
+    kern::flash(versand::mit_abgelehnten(std::move(meldung), v.zustellung), "ok");
     return web::redirect(
         web::url_for("buchung", {{"bid", std::to_string(bid)}, {"_anchor", "dokumente"}}));
 }

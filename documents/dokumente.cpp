@@ -2,7 +2,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "documents/ausstellen.hpp"
 #include "documents/fristen.hpp"
@@ -38,7 +38,7 @@ std::string sprache_fuer(const sql::Row& b, std::string_view wunsch) {
 }
 
 web::Response ohne_zaehlerstaende(int64_t bid) {
-    kern::A.flash(
+    kern::flash(
         "Für die Nebenkostenabrechnung bitte zuerst die Zählerstände (Anreise und Abreise) "
         "eintragen.",
         "err");
@@ -133,16 +133,16 @@ web::Response dokument_aktualisieren(web::Request& r) {
         return (*d)["nummer"].str();
     });
     if (!nummer)
-        kern::A.flash("Dokument konnte nicht aktualisiert werden (Zählerstände fehlen).", "err");
+        kern::flash("Dokument konnte nicht aktualisiert werden (Zählerstände fehlen).", "err");
     else if (r.form.get("still").empty())
-        kern::A.flash(*nummer + " wurde mit den aktuellen Preisen neu berechnet.", "ok");
+        kern::flash(*nummer + " wurde mit den aktuellen Preisen neu berechnet.", "ok");
     return zum_dokument(did);
 }
 
 web::Response dokument_loeschen(web::Request& r) {
     const sql::Row d = dokument_oder_404(r);
     kern::ex("DELETE FROM documents WHERE id=?", {d["id"]});
-    kern::A.flash("Dokument gelöscht.", "ok");
+    kern::flash("Dokument gelöscht.", "ok");
     return web::redirect(web::url_for("buchung", {{"bid", d["booking_id"].str()}}));
 }
 

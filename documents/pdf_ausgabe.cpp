@@ -3,7 +3,6 @@
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
 #include "documents/ausstellen.hpp"
 #include "documents/dokumente.hpp"
 #include "documents/fristen.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "documents/schnappschuss.hpp"
 #include "language/format.hpp"
@@ -83,34 +83,34 @@ web::Response position_neu(web::Request& r) {
                 {bid, z.typ, z.text, z.menge.wert, z.preis.wert, sort});
     });
     if (zeilen.empty())
-        kern::A.flash("Bitte einen Betrag eingeben.", "err");
+        kern::flash("Bitte einen Betrag eingeben.", "err");
     else
-        kern::A.flash("Position hinzugefügt.", "ok");
+        kern::flash("Position hinzugefügt.", "ok");
     return _zurueck_nach_position(r, bid);
 }
 
 web::Response position_loeschen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     kern::ex("DELETE FROM positionen WHERE id=? AND booking_id=?", {r.view_int("pid"), bid});
-    kern::A.flash("Position entfernt.", "ok");
+    kern::flash("Position entfernt.", "ok");
     return _zurueck_nach_position(r, bid);
 }
 
 web::Response tagespauschale_setzen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     if (const auto v = preis_setzen(r, bid, "tagespauschale"))
-        kern::A.flash("Langzeit-Tagespauschale " + eur(*v) + " pro Tag gesetzt.", "ok");
+        kern::flash("Langzeit-Tagespauschale " + eur(*v) + " pro Tag gesetzt.", "ok");
     else
-        kern::A.flash("Tagespauschale entfernt – es gilt wieder der Preis pro Nacht.", "ok");
+        kern::flash("Tagespauschale entfernt – es gilt wieder der Preis pro Nacht.", "ok");
     return _zurueck_nach_position(r, bid);
 }
 
 web::Response pauschale_setzen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     if (const auto v = preis_setzen(r, bid, "pauschale"))
-        kern::A.flash("Pauschalpreis " + eur(*v) + " gesetzt.", "ok");
+        kern::flash("Pauschalpreis " + eur(*v) + " gesetzt.", "ok");
     else
-        kern::A.flash("Pauschalpreis entfernt – es gilt wieder der Preis pro Nacht.", "ok");
+        kern::flash("Pauschalpreis entfernt – es gilt wieder der Preis pro Nacht.", "ok");
     return _zurueck_nach_position(r, bid);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "documents/schnappschuss.hpp"
 #include "language/texte.hpp"
 #include "lib/text/date.hpp"
@@ -50,7 +50,7 @@ void _sprache_meldung(std::string_view lang, int anzahl) {
         m += fmt::format(" – {} Dokument{} in der neuen Sprache neu erstellt (Nummern unverändert)",
                          anzahl, anzahl != 1 ? "e" : "");
     m += ".";
-    kern::A.flash(m, "ok");
+    kern::flash(m, "ok");
 }
 
 }  // namespace dokumente

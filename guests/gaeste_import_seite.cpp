@@ -19,7 +19,7 @@ const char* const ABGELAUFEN =
     "Die Import-Vorschau ist abgelaufen. Bitte die Datei erneut hochladen.";
 
 web::Response ablehnen(std::string_view meldung) {
-    kern::A.flash(meldung, "err");
+    kern::flash(meldung, "err");
     return web::redirect(web::url_for("gaeste_import_seite"));
 }
 
@@ -94,9 +94,9 @@ web::Response gaeste_import_uebernehmen(web::Request& r) {
         return z;
     });
     if (!zahl) return ablehnen(ABGELAUFEN);
-    kern::A.flash("Import abgeschlossen: " + std::to_string(zahl->neu) + " neue Gäste angelegt, " +
-                      std::to_string(zahl->ergaenzt) + " vorhandene Gäste ergänzt.",
-                  "ok");
+    kern::flash("Import abgeschlossen: " + std::to_string(zahl->neu) + " neue Gäste angelegt, " +
+                    std::to_string(zahl->ergaenzt) + " vorhandene Gäste ergänzt.",
+                "ok");
     return web::redirect(web::url_for("gaeste"));
 }
 

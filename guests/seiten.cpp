@@ -83,13 +83,13 @@ bool ist_anrede(std::string_view a) {
 web::Response speichern(web::Request& r, const Zurueck& z) {
     const int64_t gid = gast_nummer(r);
     if (getrimmt(r.form, "name").empty()) {
-        kern::A.flash("Bitte einen Namen eingeben.", "err");
+        kern::flash("Bitte einen Namen eingeben.", "err");
         return formular_zurueck(r, z);
     }
     const auto geb = geburtstage::geb_parse(r.form.get("geburtstag"));
     if (!geb) {
-        kern::A.flash("Geburtstag bitte als TT.MM.JJJJ oder TT.MM. eingeben (z. B. 12.03.1975).",
-                      "err");
+        kern::flash("Geburtstag bitte als TT.MM.JJJJ oder TT.MM. eingeben (z. B. 12.03.1975).",
+                    "err");
         return formular_zurueck(r, z);
     }
     sql::Params werte;
@@ -131,7 +131,7 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
         const int anzahl = dokumente::sprache_uebernehmen(id, sprache);
         dokumente::_sprache_meldung(sprache, anzahl);
     }
-    kern::A.flash("Gast gespeichert.", "ok");
+    kern::flash("Gast gespeichert.", "ok");
 
     const std::string next = r.args.get("next");
     if (next == "buchung")
@@ -207,10 +207,10 @@ web::Response gast_loeschen(web::Request& r) {
     const bool geloescht = con.changes() > 0;
     con.commit();
     if (!geloescht && con.query_one("SELECT 1 FROM bookings WHERE guest_id=?", {gid})) {
-        kern::A.flash("Gast hat Buchungen und kann nicht gelöscht werden.", "err");
+        kern::flash("Gast hat Buchungen und kann nicht gelöscht werden.", "err");
         return web::redirect(web::url_for("gast", {{"gid", std::to_string(gid)}}));
     }
-    kern::A.flash("Gast gelöscht.", "ok");
+    kern::flash("Gast gelöscht.", "ok");
     return web::redirect(web::url_for("gaeste"));
 }
 

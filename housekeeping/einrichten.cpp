@@ -1,5 +1,6 @@
 #include "housekeeping/einrichten.hpp"
 
+#include "core/kern.hpp"
 #include "housekeeping/routen.hpp"
 
 namespace housekeeping {

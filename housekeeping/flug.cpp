@@ -4,7 +4,7 @@
 #include <set>
 
 #include "bookings/formular.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "housekeeping/routen.hpp"
 #include "lib/text/regex.hpp"
@@ -47,11 +47,11 @@ web::Response housekeeping_flug(web::Request& r) {
     }
 
     if (geaendert == 0)
-        kern::A.flash("Keine Änderungen an den Flugdaten.", "ok");
+        kern::flash("Keine Änderungen an den Flugdaten.", "ok");
     else
-        kern::A.flash("Flugdaten gespeichert (" + std::to_string(geaendert) + " Buchung" +
-                          (geaendert != 1 ? "en" : "") + " geändert).",
-                      "ok");
+        kern::flash("Flugdaten gespeichert (" + std::to_string(geaendert) + " Buchung" +
+                        (geaendert != 1 ? "en" : "") + " geändert).",
+                    "ok");
     const std::string zurueck = r.form.get("zurueck");
     return web::redirect(web::is_local_path(zurueck) ? zurueck
                                                      : web::url_for("housekeeping_seite"));

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "housekeeping/daten.hpp"
 #include "housekeeping/hk_pdf.hpp"
 #include "housekeeping/konten.hpp"
@@ -88,12 +88,12 @@ web::Response housekeeping_mail(web::Request& r) {
     if (!post) return seite(r, a, false);
 
     if (!erste_adresse_gueltig(a.an)) {
-        kern::A.flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
+        kern::flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
         return seite(r, a, false);
     }
     const EigenePdf eigen = _hk_eigene_pdf(r);
     if (eigen.art == EigenePdf::Art::kein_pdf) {
-        kern::A.flash("Die hochgeladene Datei ist kein PDF.", "err");
+        kern::flash("Die hochgeladene Datei ist kein PDF.", "err");
         return seite(r, a, false);
     }
     const bool eigenes = eigen.art == EigenePdf::Art::pdf;
@@ -107,15 +107,15 @@ web::Response housekeeping_mail(web::Request& r) {
             const std::string weg = outlook::oeffnen(a.an, a.betreff, a.text, {anhang}, a.benutzer);
             empfaenger_merken(a.an, a.p.lang);
             logging::info("Housekeeping-Liste in Outlook geöffnet (" + weg + ") für " + a.an);
-            kern::A.flash(
+            kern::flash(
                 "Die E-Mail ist in Outlook geöffnet – dort können Sie sie bearbeiten und "
                 "senden. Sie erscheint dann in Outlook unter „Gesendet“.",
                 "ok");
             return seite(r, a, true);
         } catch (const Fehler& e) {
-            kern::A.flash(e.what(), "err");
+            kern::flash(e.what(), "err");
         } catch (const std::invalid_argument&) {
-            kern::A.flash("Betreff und Empfänger dürfen keinen Zeilenumbruch enthalten.", "err");
+            kern::flash("Betreff und Empfänger dürfen keinen Zeilenumbruch enthalten.", "err");
         }
         return seite(r, a, false);
     }
@@ -136,7 +136,7 @@ web::Response housekeeping_mail(web::Request& r) {
             z = versand::senden(a.s, m);
         }
     } catch (const Fehler& e) {
-        kern::A.flash(e.what(), "err");
+        kern::flash(e.what(), "err");
         return seite(r, a, false);
     }
     const std::string erreicht = versand::erreicht(a.an, z);
@@ -145,7 +145,7 @@ web::Response housekeeping_mail(web::Request& r) {
     std::string meldung = "Housekeeping-Liste von " + a.absender + " an " + erreicht + " gesendet" +
                           (eigenes ? " (eigenes PDF)" : "") + ".";
     if (ordner) meldung += " Kopie im Ordner „" + *ordner + "“ abgelegt.";
-    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
+    kern::flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(web::url_for("housekeeping_seite", plan_werte(a.p)));
 }
 

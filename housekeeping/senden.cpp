@@ -1,7 +1,7 @@
 // The quick send of the plan page: the list without edits to one address through the
 // landlord's own account.
 #include "core/fehler.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "housekeeping/hk_pdf.hpp"
 #include "housekeeping/konten.hpp"
 #include "housekeeping/mail_entwurf.hpp"
@@ -18,7 +18,7 @@ web::Response housekeeping_senden(web::Request& r) {
     const std::string an(text::stripped(r.form.get("email")));
     const std::string ziel = web::url_for("housekeeping_seite", plan_werte(p));
     if (!eine_adresse_gueltig(an)) {
-        kern::A.flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
+        kern::flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
         return web::redirect(ziel);
     }
     // remembered before sending: the pages then offer the address that was tried
@@ -27,17 +27,16 @@ web::Response housekeeping_senden(web::Request& r) {
     const auto [betreff, text] = _hk_mail_entwurf(p.von, p.bis, p.lang);
     versand::Zustellung z;
     try {
-        const mailer::Message m = versand::nachricht_mit_anhang(
-            text::stripped(kern::einstellung(s, "smtp_benutzer")), an, betreff, text, _hk_pdf(p),
-            pdf_name(p, true));
+        const mailer::Message m =
+            versand::nachricht_mit_anhang(text::stripped(kern::einstellung(s, "smtp_benutzer")), an,
+                                          betreff, text, _hk_pdf(p), pdf_name(p, true));
         z = versand::senden(s, m);
     } catch (const Fehler& e) {
-        kern::A.flash(e.what(), "err");
+        kern::flash(e.what(), "err");
         return web::redirect(ziel);
     }
-    std::string meldung =
-        "Housekeeping-Liste an " + versand::erreicht(an, z) + " gesendet.";
-    kern::A.flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
+    std::string meldung = "Housekeeping-Liste an " + versand::erreicht(an, z) + " gesendet.";
+    kern::flash(versand::mit_abgelehnten(std::move(meldung), z), "ok");
     return web::redirect(ziel);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
+#include "core/kern.hpp"
 #include "language/ui_intern.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/guard.hpp"

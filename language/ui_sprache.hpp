@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 #include "language/ui_texte.hpp"
 #include "lib/jinja/jinja.hpp"
 #include "lib/web/app.hpp"

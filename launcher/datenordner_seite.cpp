@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "core/kern.hpp"
 #include "core/pfade.hpp"
 #include "launcher/datenort.hpp"
 #include "lib/platform/log.hpp"

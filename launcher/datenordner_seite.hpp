@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace datenordner_seite {
 

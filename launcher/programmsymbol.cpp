@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "lib/web/app.hpp"
 
 namespace programmsymbol {

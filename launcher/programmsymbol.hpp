@@ -3,7 +3,7 @@
 // program window.
 #include <string>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace programmsymbol {
 

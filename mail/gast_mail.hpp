@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/einstellungen.hpp"
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 #include "lib/mailer/imap.hpp"
 #include "lib/mailer/message.hpp"
 #include "mail/versand.hpp"

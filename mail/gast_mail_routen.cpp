@@ -13,12 +13,12 @@ web::Response gastmail_test(web::Request&) {
     try {
         for (const auto& [ok, text] : testen(konfig(kern::get_settings()))) {
             const std::string meldung = (ok ? "✓ " : "✗ ") + text;
-            kern::A.flash(meldung, ok ? "ok" : "err");
+            kern::flash(meldung, ok ? "ok" : "err");
         }
     } catch (const Fehler& e) {
         // a port setting that is no whole number: no record, nothing to test
         const std::string meldung = std::string("✗ ") + e.what();
-        kern::A.flash(meldung, "err");
+        kern::flash(meldung, "err");
     }
     return web::redirect(web::url_for("einstellungen") + "#gastmail");
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace textvorlagen {
 

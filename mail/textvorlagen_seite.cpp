@@ -115,11 +115,11 @@ web::Response speichern(const web::Request& r) {
     if (anzahl > 0) {
         const std::string m = std::to_string(anzahl) + (anzahl == 1 ? " Text" : " Texte") +
                               " gespeichert (" + sprachname(lang) + ").";
-        kern::A.flash(m, "ok");
+        kern::flash(m, "ok");
     } else if (fehler.empty()) {
-        kern::A.flash("Keine Änderungen.", "ok");
+        kern::flash("Keine Änderungen.", "ok");
     }
-    for (const std::string& f : fehler) kern::A.flash(f, "err");
+    for (const std::string& f : fehler) kern::flash(f, "err");
     // only a group of the catalogue goes back into the address, like every unknown value
     const std::string gruppe = r.form.get("gruppe");
     const bool bekannt = std::any_of(GRUPPEN.begin(), GRUPPEN.end(),

@@ -164,7 +164,7 @@ web::Response gruss_erledigt(web::Request& r) {
         const auto n = naechster_geburtstag((*g)["geburtstag"].str(), heute);
         kern::ex("UPDATE guests SET gruss_jahr=? WHERE id=?",
                  {n.datum ? n.datum->y : heute.y, gid});
-        kern::A.flash("Geburtstag von " + (*g)["name"].str() + " als erledigt markiert.", "ok");
+        kern::flash("Geburtstag von " + (*g)["name"].str() + " als erledigt markiert.", "ok");
     }
     return web::redirect(web::referrer_or(r, web::url_for("index")));
 }

@@ -2,8 +2,8 @@
 // mail at once.
 #include <string>
 
+#include "core/flash.hpp"
 #include "core/geheimnisse.hpp"
-#include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -28,7 +28,7 @@ web::Response mail_aktion(web::Request& r) {
                         {passwort});
     });
     const auto [ok, meldung] = erinnerung_mail::erinnerungs_mail(r.view_str("aktion") == "test");
-    kern::A.flash(meldung, ok ? "ok" : "err");
+    kern::flash(meldung, ok ? "ok" : "err");
     return web::redirect(web::url_for("einstellungen") + "#mail");
 }
 

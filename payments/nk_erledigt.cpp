@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "lib/text/date.hpp"
 #include "lib/web/app.hpp"
 
@@ -15,7 +15,7 @@ web::Response nk_erledigt(web::Request& r) {
              {offen ? "" : text::today().iso(), bid});
     const std::string m = "Nebenkosten von Buchung #" + std::to_string(bid) + " " +
                           (offen ? "wieder als offen markiert." : "als erledigt markiert.");
-    kern::A.flash(m, "ok");
+    kern::flash(m, "ok");
     return web::redirect(
         web::referrer_or(r, web::url_for("buchung", {{"bid", std::to_string(bid)}})));
 }

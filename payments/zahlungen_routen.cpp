@@ -136,7 +136,7 @@ web::Response teilzahlung_neu(web::Request& r) {
         return Erfasst{summe, soll, teilzahlung_abgleich(con, bid, art, gesetzt(r, "geloescht"))};
     });
     if (!e) {
-        kern::A.flash("Bitte einen Betrag größer 0 eingeben.", "err");
+        kern::flash("Bitte einen Betrag größer 0 eingeben.", "err");
         return web::redirect(zur_buchung(r, bid));
     }
     const auto [summe, soll, a] = *e;
@@ -151,7 +151,7 @@ web::Response teilzahlung_neu(web::Request& r) {
     if (summe > soll + TOLERANZ)
         m += " Achtung: " + eur(summe - soll) +
              " mehr als fällig – richtige Zahlung (Vorauszahlung/Miete) gewählt?";
-    kern::A.flash(m, "ok");
+    kern::flash(m, "ok");
     return web::redirect(zur_buchung(r, bid));
 }
 
@@ -168,7 +168,7 @@ web::Response teilzahlung_loeschen(web::Request& r) {
     const std::string m =
         "Teilzahlung " + eur(t["betrag"].as_double()) + " vom " + tag(t["datum"].str()) +
         (a == Abgleich::teil ? " gelöscht – Zahlung ist wieder offen." : " gelöscht.");
-    kern::A.flash(m, "ok");
+    kern::flash(m, "ok");
     return web::redirect(zur_buchung(r, t["booking_id"].as_int()));
 }
 
@@ -197,7 +197,7 @@ web::Response zahlung_bezahlt(web::Request& r) {
         marke_label(art) + " von Buchung #" + std::to_string(bid) + " " +
         (wert.empty() ? "gelöscht – wieder offen." : "als bezahlt am " + tag(wert) + " vermerkt.");
     if (entfernt > 0) m += " " + std::to_string(entfernt) + " Teilzahlung(en) entfernt.";
-    kern::A.flash(m, "ok");
+    kern::flash(m, "ok");
     return web::redirect(zur_buchung(r, bid));
 }
 

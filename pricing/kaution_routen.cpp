@@ -63,21 +63,21 @@ web::Response kaution_erhoehen(web::Request& r) {
     const std::string seite = web::url_for("buchung", {{"bid", std::to_string(bid)}});
     const auto e = kern::transaktion([&](sql::Connection& con) { return erhoehen(con, bid); });
     if (!e) {
-        kern::A.flash("Die Kaution ist bereits ausreichend.", "ok");
+        kern::flash("Die Kaution ist bereits ausreichend.", "ok");
         return web::redirect(seite);
     }
     std::string meldung = "Kaution auf " + eur(e->neu) + " erhöht – ";
     if (e->erhalten > 0.005) meldung += eur(e->erhalten) + " sind bereits bezahlt, ";
     meldung += eur(std::max(e->neu - e->erhalten, 0.0)) +
                " offen. Unter „Zahlungen“ können Sie eine Zahlungserinnerung schicken.";
-    kern::A.flash(meldung, "ok");
+    kern::flash(meldung, "ok");
     return web::redirect(seite + "#zahlungen");
 }
 
 web::Response kautionen_neu_berechnen(web::Request&) {
     const auto liste = kautionen_anpassen("Neuberechnung von Hand");
     if (liste.empty()) {
-        kern::A.flash("Alle offenen Kautionen sind bereits aktuell.", "ok");
+        kern::flash("Alle offenen Kautionen sind bereits aktuell.", "ok");
     } else {
         std::string m = "Kaution bei " + std::to_string(liste.size()) + " Buchung" +
                         (liste.size() == 1 ? "" : "en") + " angepasst: ";
@@ -87,7 +87,7 @@ web::Response kautionen_neu_berechnen(web::Request&) {
             m += "#" + std::to_string(a.id) + " " + a.gast + " " + eur(a.alt) + " → " + eur(a.neu);
         }
         if (liste.size() > 12) m += " …";
-        kern::A.flash(m, "ok");
+        kern::flash(m, "ok");
     }
     return web::redirect(web::url_for("einstellungen") + "#kaution");
 }

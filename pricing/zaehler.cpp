@@ -311,12 +311,12 @@ web::Response zaehler_speichern(web::Request& r) {
         ++geschrieben;
     }
     if (geschrieben > 0)
-        kern::A.flash("Zählerstände gespeichert (" + std::to_string(geschrieben) + " Buchung" +
-                          (geschrieben == 1 ? "" : "en") + ").",
-                      "ok");
+        kern::flash("Zählerstände gespeichert (" + std::to_string(geschrieben) + " Buchung" +
+                        (geschrieben == 1 ? "" : "en") + ").",
+                    "ok");
     else if (fehler.empty())
-        kern::A.flash("Keine Änderungen.", "ok");
-    for (const auto& f : fehler) kern::A.flash(f, "err");
+        kern::flash("Keine Änderungen.", "ok");
+    for (const auto& f : fehler) kern::flash(f, "err");
     return web::redirect(web::url_for("zaehler_seite"));
 }
 

@@ -1,7 +1,7 @@
 // The setup assistant. The setup marker is written last, so an interrupted save leaves setup
 // unfinished.
-#include "core/geheimnisse.hpp"
 #include "setup/assistent.hpp"
+#include "core/geheimnisse.hpp"
 
 #include <limits>
 #include <optional>
@@ -190,19 +190,19 @@ web::Response speichern(web::Request& req) {
     const web::MultiDict& f = req.form;
     const std::string vermieter(text::stripped(f.get("vermieter_name")));
     if (vermieter.empty()) {
-        kern::A.flash("Bitte mindestens den Namen des Vermieters eintragen.", "err");
+        kern::flash("Bitte mindestens den Namen des Vermieters eintragen.", "err");
         return web::redirect(web::url_for("einrichtung"));
     }
     const std::string geblieben = einstellungen_und_haeuser(f);
     if (!geblieben.empty())
-        kern::A.flash("Nicht entfernt, weil dort schon Buchungen sind: " + geblieben, "err");
+        kern::flash("Nicht entfernt, weil dort schon Buchungen sind: " + geblieben, "err");
 
     if (!f.get("beispieldaten").empty()) {
         try {
             beispieldaten::anlegen(kern::A, true);
         } catch (const std::exception& e) {
-            kern::A.flash("Beispieldaten konnten nicht angelegt werden: " + std::string(e.what()),
-                          "err");
+            kern::flash("Beispieldaten konnten nicht angelegt werden: " + std::string(e.what()),
+                        "err");
         }
     }
 
@@ -214,9 +214,9 @@ web::Response speichern(web::Request& req) {
     } catch (...) {
         // the page still works with the previous texts and files
     }
-    kern::A.flash("Fertig eingerichtet – willkommen, " + vermieter +
-                      "! Alle Werte können Sie jederzeit unter „Einstellungen“ ändern.",
-                  "ok");
+    kern::flash("Fertig eingerichtet – willkommen, " + vermieter +
+                    "! Alle Werte können Sie jederzeit unter „Einstellungen“ ändern.",
+                "ok");
     return web::redirect(web::url_for("index"));
 }
 

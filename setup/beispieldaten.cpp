@@ -7,6 +7,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "documents/dokumente.hpp"
 #include "language/texte.hpp"
 #include "lib/text/date.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace beispieldaten {
 

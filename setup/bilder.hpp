@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace beispieldaten {
 

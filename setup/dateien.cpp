@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "documents/agb.hpp"
 #include "documents/wasserzeichen.hpp"
 #include "lib/platform/atomic_file.hpp"
@@ -26,9 +26,9 @@ void bild_aendern(int64_t hid, const web::Request& req) {
         dokumente::wasserzeichen_speichern(hid, datei->data);
     } catch (const std::exception&) {
         // the name exactly as typed: it is what the landlord sees in the form
-        kern::A.flash("Das Bild für " + req.form.get(p + "name") +
-                          " konnte nicht gelesen werden (bitte JPG oder PNG).",
-                      "err");
+        kern::flash("Das Bild für " + req.form.get(p + "name") +
+                        " konnte nicht gelesen werden (bitte JPG oder PNG).",
+                    "err");
     }
 }
 

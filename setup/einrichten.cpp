@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "core/datenbank.hpp"
+#include "core/kern.hpp"
 #include "setup/assistent.hpp"
 #include "setup/einrichtung.hpp"
 

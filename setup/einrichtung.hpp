@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 #include "lib/db/sqlite.hpp"
 #include "lib/jinja/jinja.hpp"
 #include "lib/web/app.hpp"

@@ -10,6 +10,7 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
+#include "core/kern.hpp"
 #include "core/transaktion.hpp"
 #include "language/parse.hpp"
 #include "language/texte.hpp"
@@ -134,7 +135,7 @@ void agb_speichern(const web::Request& req) {
         const web::FileUpload* datei = req.file("agb_" + l);
         if (!datei || datei->filename.empty()) continue;
         if (datei->data.rfind("%PDF", 0) != 0) {
-            kern::A.flash("AGB (" + name + "): bitte eine PDF-Datei auswählen.", "err");
+            kern::flash("AGB (" + name + "): bitte eine PDF-Datei auswählen.", "err");
             continue;
         }
         agb_schreiben(l, datei->data);
@@ -208,7 +209,7 @@ web::Response seite_speichern(web::Request& req) {
         haus_speichern(id, req);
     }
     agb_speichern(req);
-    kern::A.flash("Einstellungen gespeichert.", "ok");
+    kern::flash("Einstellungen gespeichert.", "ok");
 
     const kern::Einstellungen nachher = kern::get_settings();
     if (geaendert(vorher, nachher, {"kalender_dienst", "kalender_ordner"})) {
@@ -216,17 +217,17 @@ web::Response seite_speichern(web::Request& req) {
         ical::kalender_dateien_schreiben();
         std::error_code ec;
         if (fs::is_directory(neu, ec))
-            kern::A.flash("Kalenderdateien liegen jetzt in " + neu +
-                              ". Bitte die Freigabelinks je Haus neu kopieren und beim "
-                              "Channelmanager eintragen.",
-                          "ok");
+            kern::flash("Kalenderdateien liegen jetzt in " + neu +
+                            ". Bitte die Freigabelinks je Haus neu kopieren und beim "
+                            "Channelmanager eintragen.",
+                        "ok");
         else
-            kern::A.flash("Der Kalender-Ordner " + neu + " ist nicht erreichbar.", "err");
+            kern::flash("Der Kalender-Ordner " + neu + " ist nicht erreichbar.", "err");
     }
     if (geaendert(vorher, nachher, {"tunnel_aktiv", "ngrok_token", "ngrok_domain"})) {
         if (kern::einstellung(nachher, "tunnel_aktiv") == "1") {
             const auto [ok, meldung] = kalender_feeds::tunnel_starten();
-            kern::A.flash(meldung, ok ? "ok" : "err");
+            kern::flash(meldung, ok ? "ok" : "err");
         } else {
             tunnel::stop();
         }

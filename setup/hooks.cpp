@@ -4,7 +4,6 @@
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"
-#include "core/kern.hpp"
 #include "language/ui_sprache.hpp"
 #include "lib/text/unicode.hpp"
 #include "setup/einrichtung.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
+#include "core/flash.hpp"
 #include "core/transaktion.hpp"
 #include "language/parse.hpp"
 #include "lib/text/date.hpp"
@@ -81,11 +81,11 @@ void saisons_speichern(int64_t hid, const web::MultiDict& form) {
         // a typo must not cost the stored seasons; the message says so, or the landlord
         // takes the rows that were fine for saved
         const auto haus = kern::q1("SELECT name FROM houses WHERE id=?", {hid});
-        kern::A.flash("Saisonpreise von „" + (haus ? (*haus)["name"].str() : std::string()) +
-                          "“ nicht geändert – nicht lesbar (Datum bitte als TT.MM., Preis als "
-                          "Zahl): " +
-                          abgelehnt,
-                      "err");
+        kern::flash("Saisonpreise von „" + (haus ? (*haus)["name"].str() : std::string()) +
+                        "“ nicht geändert – nicht lesbar (Datum bitte als TT.MM., Preis als "
+                        "Zahl): " +
+                        abgelehnt,
+                    "err");
         return;
     }
     kern::transaktion([&](sql::Connection& con) {

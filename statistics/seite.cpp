@@ -2,7 +2,6 @@
 
 #include "core/datenbank.hpp"
 #include "core/hausfarben.hpp"
-#include "core/kern.hpp"
 #include "language/ui_sprache.hpp"
 #include "statistics/auswahl.hpp"
 #include "statistics/diagramm.hpp"

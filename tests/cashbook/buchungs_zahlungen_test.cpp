@@ -6,7 +6,6 @@
 
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
 #include "tests/cashbook/umgebung.hpp"
 #include "tests/payments/hilfe.hpp"
 

@@ -13,7 +13,6 @@
 
 #include "bookings/liste.hpp"
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
 #include "guests/such_datum.hpp"
 #include "guests/suche.hpp"
 #include "launcher/zusammenbau.hpp"

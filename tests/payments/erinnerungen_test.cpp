@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
 #include "lib/platform/clock.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/payments/hilfe.hpp"

@@ -223,7 +223,7 @@ TEST(Sprachwahl, SpeichertUndFuehrtNurZurEigenenSeiteZurueck) {
 TEST(Sprachwahl, FlashWirdBeimAusgebenUebersetzt) {
     ui_sprache::woerterbuch_ordner(ui_test::echte_woerterbuecher());
     kern::A.app.bind("gaeste", [](web::Request&) {
-        kern::A.flash("Gast gespeichert.", "ok");
+        kern::flash("Gast gespeichert.", "ok");
         return web::redirect("/");
     });
     struct Fall {

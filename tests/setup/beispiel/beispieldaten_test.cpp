@@ -8,6 +8,7 @@
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
+#include "core/kern.hpp"
 #include "documents/wasserzeichen.hpp"
 #include "lib/platform/read_file.hpp"
 #include "lib/web/app.hpp"

@@ -2,7 +2,7 @@
 // The whole program's modules on a fresh data folder, "today" pinned to 15 January 2025.
 #include <string>
 
-#include "core/kern.hpp"
+#include "core/kern_fwd.hpp"
 
 namespace beispiel_test {
 

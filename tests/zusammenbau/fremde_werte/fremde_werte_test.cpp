@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/datenbank.hpp"
-#include "core/kern.hpp"
 #include "launcher/zusammenbau.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
