@@ -45,7 +45,7 @@ std::string heute() {
 
 }  // namespace
 
-std::string _hell(std::string_view hexfarbe, double anteil) {
+std::string hell(std::string_view hexfarbe, double anteil) {
     std::string out = "#";
     for (size_t pos : {1, 3, 5}) {
         const int c = kanal(hexfarbe, pos);

@@ -21,7 +21,7 @@ std::string erstellen(int jahr, const std::vector<Hausjahr>& haeuser,
 
 // `hexfarbe` ("#rrggbb", any case) moved by `anteil` (0..1) towards white, channels rounded
 // half to even; lower-case "#rrggbb". Throws Fehler for channels that are no hex numbers.
-std::string _hell(std::string_view hexfarbe, double anteil);
+std::string hell(std::string_view hexfarbe, double anteil);
 
 // Text for paragraph mark-up: "&", "<", ">" escaped.
 std::string esc(std::string_view s);

@@ -70,7 +70,7 @@ void kopf_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr,
         }
         auto t = std::make_shared<pdf::Table>(std::vector<pdf::Row>{labels, werte},
                                               std::vector<double>(6, s.breite / 6));
-        t->background(pdf::ALL, pdf::Color::from(_hell(h.farbe, 0.88)))
+        t->background(pdf::ALL, pdf::Color::from(hell(h.farbe, 0.88)))
             .line(TableCmd::line_above, {0, 0, -1, 0}, 2, farbe)
             .padding(pdf::ALL, 6, 6, 4, 3)
             .set(TableCmd::bottom_padding, {0, 1, -1, 1}, 6)

@@ -49,7 +49,7 @@ Tageszelle tageszelle(const std::vector<Nacht>& naechte, std::string_view hausfa
             z.farbe = pdf::Color::from(hausfarbe);
             break;
         case Art::angebot:
-            z.farbe = pdf::Color::from(_hell(hausfarbe, 0.6));
+            z.farbe = pdf::Color::from(hell(hausfarbe, 0.6));
             break;
         case Art::sperre:
             z.farbe = F_SPERRE;
@@ -100,7 +100,7 @@ void raster_teile(Teile& teile, const Stil& s, const Hausjahr& h, int jahr) {
     teile.push_back(abstand(1.5 * mm));
 
     const pdf::Color f_gast = pdf::Color::from(h.farbe);
-    const pdf::Color f_angebot = pdf::Color::from(_hell(h.farbe, 0.6));
+    const pdf::Color f_angebot = pdf::Color::from(hell(h.farbe, 0.6));
     auto label = [&](const char* text) -> pdf::Cell {
         return std::make_shared<pdf::Paragraph>(text, s.PK);
     };

@@ -97,7 +97,7 @@ std::string datei_lesen(const fs::path& p) {
     return std::move(*s);
 }
 
-sql::Image _db_bytes(const fs::path& db_pfad) {
+sql::Image db_bytes(const fs::path& db_pfad) {
     // read-only by flag, never as a URI: "#", "?" or "%" in the path stay part of the name
     sql::Connection::Options o;
     o.read_only = true;
@@ -105,13 +105,13 @@ sql::Image _db_bytes(const fs::path& db_pfad) {
     return sql::image_of(live);
 }
 
-std::vector<fs::path> _programm_dateien(const fs::path& base, const std::vector<fs::path>& ohne) {
+std::vector<fs::path> programm_dateien(const fs::path& base, const std::vector<fs::path>& ohne) {
     std::vector<fs::path> out;
     gehen(base, ohne, out, nullptr);
     return out;
 }
 
-std::string _programm_stand(const fs::path& base, const std::vector<fs::path>& ohne) {
+std::string programm_stand(const fs::path& base, const std::vector<fs::path>& ohne) {
     std::vector<fs::path> pfade;
     std::vector<std::string> relative;
     gehen(base, ohne, pfade, &relative);
@@ -123,7 +123,7 @@ std::string _programm_stand(const fs::path& base, const std::vector<fs::path>& o
     return h.hex().substr(0, 16);
 }
 
-void _aufraeumen(const fs::path& ordner, std::string_view praefix, size_t behalten) {
+void aufraeumen(const fs::path& ordner, std::string_view praefix, size_t behalten) {
     std::vector<std::string> namen;
     std::error_code ec;
     fs::directory_iterator it(ordner, ec), ende;
@@ -150,7 +150,7 @@ std::string ortszeit(platform::TimePoint t, const char* format) {
     return std::string(buf, n);
 }
 
-void _protokoll(const fs::path& ziel, std::string_view text) {
+void protokoll(const fs::path& ziel, std::string_view text) {
     const std::string zeile =
         ortszeit(platform::now(), "%d.%m.%Y %H:%M:%S") + "  " + std::string(text) + "\n";
     const int fd = ::open((ziel / "Sicherungsprotokoll.txt").c_str(),

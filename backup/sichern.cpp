@@ -76,7 +76,7 @@ std::string datenbank_sichern(const fs::path& ziel, std::string_view bytes, cons
             const std::string name = freier_name(daten, zeit);
             schreiben(daten / name, bytes);
             eintrag = "Daten" + SEP + name;
-            _aufraeumen(daten, "buchungen_", 200);
+            aufraeumen(daten, "buchungen_", 200);
         }
     }
     merken.set("db", pruef);
@@ -92,7 +92,7 @@ std::string letzter_stand(const fs::path& datei) {
 std::string programm_sichern(const fs::path& ziel, const fs::path& base, std::string_view bytes,
                              const std::string& zeit, const std::vector<fs::path>& ohne,
                              Merken& merken) {
-    const std::string stand = _programm_stand(base, ohne);
+    const std::string stand = programm_stand(base, ohne);
     const fs::path programm = ziel / "Programm";
     ordner_anlegen(programm);
     std::string eintrag;
@@ -100,14 +100,14 @@ std::string programm_sichern(const fs::path& ziel, const fs::path& base, std::st
         // deflate level 1: the database dominates, and speed matters more than size
         archive::Writer zip(1);
         const fs::path b = base;
-        for (const fs::path& p : _programm_dateien(base, ohne))
+        for (const fs::path& p : programm_dateien(base, ohne))
             zip.add("tavelund/" + p.lexically_relative(b).generic_string(), datei_lesen(p));
         zip.add_view("tavelund/buchungen.db", bytes);
         const std::string name = "Programm_" + zeit + ".zip";
         schreiben(programm / name, zip.finish());
         schreiben(programm / "letzter_stand.txt", stand);
         eintrag = "Programm" + SEP + name;
-        _aufraeumen(programm, "Programm_", 50);
+        aufraeumen(programm, "Programm_", 50);
     }
     merken.set("programm", stand);
     return eintrag;
@@ -191,11 +191,11 @@ std::vector<std::string> sichern(const fs::path& ziel, const fs::path& db_pfad,
     Merken& m = merken ? *merken : frisch;
     std::vector<std::string> neu;
 
-    const std::lock_guard lock(_sperre);
+    const std::lock_guard lock(sperre);
     const std::string zeit = ortszeit(platform::now(), "%Y-%m-%d_%H%M%S");
     const fs::path belege = fs::absolute(db_pfad).parent_path() / "belege";
     reste_entfernen(ziel, belege);
-    const sql::Image bild = _db_bytes(db_pfad);
+    const sql::Image bild = db_bytes(db_pfad);
     const std::string_view bytes = bild.bytes();
     if (auto e = datenbank_sichern(ziel, bytes, zeit, m); !e.empty()) neu.push_back(std::move(e));
     if (auto e = programm_sichern(ziel, base, bytes, zeit, eigene_ausgabe(ziel), m); !e.empty())
@@ -207,7 +207,7 @@ std::vector<std::string> sichern(const fs::path& ziel, const fs::path& db_pfad,
         std::string text = grund.empty() ? "Sicherung" : std::string(grund);
         text += ": ";
         for (size_t i = 0; i < neu.size(); ++i) text += (i ? ", " : "") + neu[i];
-        _protokoll(ziel, text);
+        protokoll(ziel, text);
     }
     return neu;
 }

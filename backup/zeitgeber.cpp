@@ -34,7 +34,7 @@ void warten(Uhrwerk& u) {
             continue;
         }
         u.frist.reset();
-        std::thread([f = std::move(u.funktion)] { _sicher_ausfuehren(f); }).detach();
+        std::thread([f = std::move(u.funktion)] { sicher_ausfuehren(f); }).detach();
         u.funktion = nullptr;
     }
 }
@@ -51,7 +51,7 @@ Uhrwerk& uhrwerk() {
 
 }  // namespace
 
-void _sicher_ausfuehren(const Funktion& funktion) {
+void sicher_ausfuehren(const Funktion& funktion) {
     try {
         funktion("nach Änderung");
     } catch (...) {
@@ -83,7 +83,7 @@ void ausstehende_sofort(const Funktion& funktion) {
 }
 
 void laufende_abwarten() {
-    const std::lock_guard lock(_sperre);
+    const std::lock_guard lock(sperre);
 }
 
 }  // namespace sicherung

@@ -10,7 +10,7 @@
 namespace sicherung {
 
 // Held by every backup run from start to end, whoever started it.
-inline std::mutex _sperre;
+inline std::mutex sperre;
 
 using Funktion = std::function<std::vector<std::string>(std::string_view grund)>;
 
@@ -19,7 +19,7 @@ using Funktion = std::function<std::vector<std::string>(std::string_view grund)>
 void spaeter_sichern(Funktion funktion, double sekunden = 90);
 
 // The timer's action: runs `funktion("nach Änderung")`; a failure is logged, never passed on.
-void _sicher_ausfuehren(const Funktion& funktion);
+void sicher_ausfuehren(const Funktion& funktion);
 
 // Drops a deferred backup that still waits and runs `funktion("Programmende")` at once in
 // the caller's thread. Errors reach the caller.

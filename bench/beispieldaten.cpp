@@ -67,7 +67,7 @@ void BM_ZweiBilder(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(dokumente::wz_dir());
         state.ResumeTiming();
-        beispieldaten::_wasserzeichen_bilder(*b.A, {1, 2});
+        beispieldaten::wasserzeichen_bilder(*b.A, {1, 2});
     }
 }
 BENCHMARK(BM_ZweiBilder)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ struct Bestand {
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         bench_hilfe::zehn_jahre_fuellen(heute);
         // ten years of months up to the current one
-        erster_monat = kassenbuch::_naechster(heute.iso().substr(0, 7), -119);
+        erster_monat = kassenbuch::naechster(heute.iso().substr(0, 7), -119);
         auto con = kern::db();
         static const char* const KAT[] = {"Strom",
                                           "Wasser",
@@ -40,7 +40,7 @@ struct Bestand {
         static const char* const ZW[] = {"DKB", "ULVA", "Bar", "Privat"};
         // 30 rows a month for 120 months
         std::string m = erster_monat;
-        for (int i = 0; i < 120; ++i, m = kassenbuch::_naechster(m))
+        for (int i = 0; i < 120; ++i, m = kassenbuch::naechster(m))
             for (int k = 0; k < 30; ++k) {
                 char datum[16];
                 std::snprintf(datum, sizeof datum, "%s-%02d", m.c_str(), 1 + k % 28);

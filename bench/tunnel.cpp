@@ -94,7 +94,7 @@ void FehlerAus1MBLog(benchmark::State& state) {
                 << " läuft\n";
         log << "t=2025-06-01T10:00:01+0200 lvl=eror msg=\"session closed\" err=\"kaputt\"\n";
     }
-    for (auto _ : state) benchmark::DoNotOptimize(tunnel::_fehler_aus_log());
+    for (auto _ : state) benchmark::DoNotOptimize(tunnel::fehler_aus_log());
     tunnel::LOG_ORDNER.clear();
 }
 BENCHMARK(FehlerAus1MBLog)->Unit(benchmark::kMicrosecond);

@@ -85,7 +85,7 @@ void nachuebersetzen(benchmark::State& state) {
     const web::Response fertig = anfrage();
     web::Request r;
     r.endpoint = "zaehler_seite";
-    for (auto _ : state) benchmark::DoNotOptimize(ui_sprache::_nachuebersetzen(r, fertig));
+    for (auto _ : state) benchmark::DoNotOptimize(ui_sprache::nachuebersetzen(r, fertig));
     state.counters["bytes"] = static_cast<double>(fertig.body.size());
 }
 BENCHMARK(nachuebersetzen)->Unit(benchmark::kMillisecond);

@@ -66,7 +66,7 @@ std::vector<std::string> teile(const std::string& p) {
 
 }  // namespace
 
-std::optional<std::string> _dropbox() {
+std::optional<std::string> dropbox() {
     for (const char* var : {"APPDATA", "LOCALAPPDATA"}) {
         const std::string basis = umgebung(var);
         if (basis.empty()) continue;
@@ -75,7 +75,7 @@ std::optional<std::string> _dropbox() {
     return im_heimordner("Dropbox");
 }
 
-std::optional<std::string> _onedrive() {
+std::optional<std::string> onedrive() {
     for (const char* var : {"OneDriveConsumer", "OneDrive", "OneDriveCommercial"}) {
         const std::string v = umgebung(var);
         if (!v.empty() && ist_ordner(v)) return v;
@@ -83,7 +83,7 @@ std::optional<std::string> _onedrive() {
     return im_heimordner("OneDrive");
 }
 
-std::optional<std::string> _gdrive() {
+std::optional<std::string> gdrive() {
     for (const char* name : {"Google Drive", "My Drive", "Meine Ablage"})
         if (auto p = im_heimordner(name)) return p;
     // Drive letters exist only on Windows: the mask of drives in use is 0 here.
@@ -91,7 +91,7 @@ std::optional<std::string> _gdrive() {
 }
 
 CloudOrdner cloud_ordner() {
-    return {{"dropbox", _dropbox()}, {"onedrive", _onedrive()}, {"gdrive", _gdrive()}};
+    return {{"dropbox", dropbox()}, {"onedrive", onedrive()}, {"gdrive", gdrive()}};
 }
 
 std::optional<std::string> programm_liegt_in(const std::string& base,

@@ -7,8 +7,8 @@
 
 namespace kalender_freigabe {
 
-std::optional<std::string> _dropbox();
-std::optional<std::string> _onedrive();
-std::optional<std::string> _gdrive();
+std::optional<std::string> dropbox();
+std::optional<std::string> onedrive();
+std::optional<std::string> gdrive();
 
 }  // namespace kalender_freigabe

@@ -125,7 +125,7 @@ std::string domain_norm(std::optional<std::string_view> d) {
     return t.substr(a, t.find_last_not_of("/ ") - a + 1);
 }
 
-void _stop_intern() {
+void stop_intern() {
     std::optional<platform::Child> alt;
     {
         std::lock_guard l(zustand);
@@ -142,7 +142,7 @@ void _stop_intern() {
 std::pair<bool, std::string> start(std::optional<std::string_view> token_roh,
                                    std::string_view domain_roh) {
     std::lock_guard lock(_lock);
-    _stop_intern();
+    stop_intern();
     const auto programm = ngrok_pfad();
     const std::string domain = domain_norm(domain_roh);
     if (!programm) {
@@ -182,7 +182,7 @@ std::pair<bool, std::string> start(std::optional<std::string_view> token_roh,
             std::this_thread::sleep_for(std::chrono::duration<double>(WARTEN));
             beendet = !agent_laeuft();
             if (beendet) break;
-            const std::string url = _url_aus_log();
+            const std::string url = url_aus_log();
             if (!url.empty()) {
                 fehler_setzen("");
                 return {true, "Tunnel läuft: " + url};
@@ -193,7 +193,7 @@ std::pair<bool, std::string> start(std::optional<std::string_view> token_roh,
             const std::string url = status().url;
             return {true, url.empty() ? "Tunnel gestartet" : "Tunnel gestartet: " + url};
         }
-        fehler = ohne_token(_fehler_aus_log(), token);
+        fehler = ohne_token(fehler_aus_log(), token);
         {
             std::lock_guard l(zustand);
             _fehler = fehler;
@@ -208,7 +208,7 @@ std::pair<bool, std::string> start(std::optional<std::string_view> token_roh,
 
 void stop() {
     std::lock_guard lock(_lock);
-    _stop_intern();
+    stop_intern();
     fehler_setzen("");
 }
 
@@ -226,7 +226,7 @@ Status status() {
 
 std::string gefundene_domain() {
     std::string url = status().url;
-    if (url.empty()) url = _url_aus_log();
+    if (url.empty()) url = url_aus_log();
     return domain_norm(url);
 }
 

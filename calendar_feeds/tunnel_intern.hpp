@@ -8,12 +8,12 @@
 namespace tunnel {
 
 // Only with the module lock held.
-void _stop_intern();
+void stop_intern();
 // The last `n` characters of the log; "" when it cannot be read.
-std::string _log_ende(size_t n = 1500);
+std::string log_ende(size_t n = 1500);
 // The last https address after "url=" in the log's last 8000 characters.
-std::string _url_aus_log();
+std::string url_aus_log();
 // Why the agent ended, in German; never empty.
-std::string _fehler_aus_log();
+std::string fehler_aus_log();
 
 }  // namespace tunnel

@@ -51,7 +51,7 @@ std::vector<std::string> zeilen(std::string_view t) {
 
 }  // namespace
 
-std::string _log_ende(size_t n) {
+std::string log_ende(size_t n) {
     std::ifstream in(log_datei(), std::ios::binary);
     if (!in) return "";
     in.seekg(0, std::ios::end);
@@ -71,14 +71,14 @@ std::string _log_ende(size_t n) {
     return std::string(text::last_code_points(t, n));
 }
 
-std::string _url_aus_log() {
+std::string url_aus_log() {
     static const text::Regex url("url=(https://[^\\s\"]+)");
-    const auto alle = url.findall(_log_ende(8000));
+    const auto alle = url.findall(log_ende(8000));
     return alle.empty() ? "" : alle.back();
 }
 
-std::string _fehler_aus_log() {
-    const std::string t = _log_ende(6000);
+std::string fehler_aus_log() {
+    const std::string t = log_ende(6000);
     for (const auto& [code, text] : NGROK_FEHLER)
         if (enthaelt(t, code)) return text + " (" + code + ")";
     const std::vector<std::string> z = zeilen(t);

@@ -41,7 +41,7 @@ web::Response kasse(web::Request& r) {
     const std::string wunsch = r.args.get("monat");
     const std::string m = monat_darstellbar(wunsch) ? wunsch : jetzt;
     dauer_eintragen(std::min(m, jetzt));
-    const std::optional<long long> haus = _haus_param(r);
+    const std::optional<long long> haus = haus_param(r);
     const auto [von, bis] = monat_grenzen(m);
     const Periode d = eintraege(von, bis, haus);
     const auto bearbeiten = zeile_zum(r, "bearbeiten", "kasse");
@@ -53,8 +53,8 @@ web::Response kasse(web::Request& r) {
     return web::render_template("kasse.html",
                                 {{"m", m},
                                  {"monat_name", monat_text(m)},
-                                 {"vor", _naechster(m, -1)},
-                                 {"nach", _naechster(m, 1)},
+                                 {"vor", naechster(m, -1)},
+                                 {"nach", naechster(m, 1)},
                                  {"haus", haus_json(haus)},
                                  {"houses", zeilen(kern::q("SELECT * FROM houses ORDER BY id"))},
                                  {"d", periode_json(d)},
@@ -72,7 +72,7 @@ web::Response kasse_jahr(web::Request& r) {
     std::optional<long long> wunsch = ziffern_id(r.args.get("jahr"));
     const int jahr =
         wunsch && *wunsch >= 1000 && *wunsch <= 9998 ? static_cast<int>(*wunsch) : heute.y;
-    const std::optional<long long> haus = _haus_param(r);
+    const std::optional<long long> haus = haus_param(r);
     dauer_eintragen(std::min(std::to_string(jahr) + "-12", jetzt));
     const Jahr j = jahr_eintraege(jahr, haus);
     json monate = json::array();

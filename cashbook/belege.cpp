@@ -56,8 +56,8 @@ std::string gesaeubert(const std::string& stamm) {
 
 }  // namespace
 
-std::optional<std::string> _beleg_speichern(const web::Request& r, long long kid,
-                                            const text::Date& datum) {
+std::optional<std::string> beleg_speichern(const web::Request& r, long long kid,
+                                           const text::Date& datum) {
     const web::FileUpload* f = r.file("beleg");
     if (!f || f->filename.empty()) return std::nullopt;
     const Name n = zerlegen(f->filename);
@@ -85,7 +85,7 @@ web::Response kasse_beleg_hochladen(web::Request& r) {
         return web::json(
             {{"ok", false}, {"fehler", "Bitte eine PDF-Datei oder ein Foto verwenden."}});
     const text::Date datum = i18n::pdate((*row)["datum"]);
-    const auto pfad = _beleg_speichern(r, kid, datum);
+    const auto pfad = beleg_speichern(r, kid, datum);
     if (!pfad)
         return web::json({{"ok", false}, {"fehler", "Beleg konnte nicht gespeichert werden."}});
     kern::ex("UPDATE kasse SET beleg=? WHERE id=?", {*pfad, kid});

@@ -26,7 +26,7 @@ std::string dateiname(const std::string& titel, const std::optional<std::string>
 web::Response kasse_pdf(web::Request& r) {
     const text::Date heute = text::today();
     const std::string jetzt = heute.iso().substr(0, 7);
-    const std::optional<long long> haus = _haus_param(r);
+    const std::optional<long long> haus = haus_param(r);
     const std::optional<long long> jahr_wert = ziffern_id(r.args.get("jahr"));
 
     std::string titel;

@@ -39,11 +39,11 @@ int lauf_ueber(sql::Connection* con, const std::string& bis_monat) {
     for (const sql::Row& d : dauer) {
         const long long did = d["id"].as_int();
         const std::string ab = d["ab"].str();
-        if (!_monat_ok(ab)) continue;
+        if (!monat_ok(ab)) continue;
         const std::string bis = d["bis"].str();
         const std::string ende = bis.empty() ? bis_monat : std::min(bis_monat, bis);
         const long long tag = d["tag"].as_int();
-        for (std::string m = ab; m <= ende && m.size() == 7; m = _naechster(m)) {
+        for (std::string m = ab; m <= ende && m.size() == 7; m = naechster(m)) {
             if (belegt.count({did, m})) continue;
             ++n;
             if (!con) continue;

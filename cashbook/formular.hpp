@@ -18,16 +18,16 @@ struct Werte {
     std::string zahlweg;
     std::string text;
 };
-Werte _formular(const web::Request& r);
+Werte formular_werte(const web::Request& r);
 
 // Redirect to the month page of `datum` (else the posted `monat`, else the current month),
 // with the house filter `haus` (else the posted `filter_haus`).
-web::Response _zurueck(const web::Request& r, const std::optional<text::Date>& datum = {},
-                       const std::optional<std::string>& haus = {});
+web::Response zurueck_zur_liste(const web::Request& r, const std::optional<text::Date>& datum = {},
+                                const std::optional<std::string>& haus = {});
 
 // Stores the file of the field `beleg` for entry `kid` in the month folder of `datum`; gives
 // its path below BELEG_DIR, or nothing when no file came or its type is not allowed.
-std::optional<std::string> _beleg_speichern(const web::Request& r, long long kid,
-                                            const text::Date& datum);
+std::optional<std::string> beleg_speichern(const web::Request& r, long long kid,
+                                           const text::Date& datum);
 
 }  // namespace kassenbuch

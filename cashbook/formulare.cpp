@@ -47,7 +47,7 @@ sql::Value haus_wert(const Werte& w) {
 
 }  // namespace
 
-Werte _formular(const web::Request& r) {
+Werte formular_werte(const web::Request& r) {
     Werte w;
     w.typ = r.form.get("typ") == "einnahme" ? "einnahme" : "ausgabe";
 
@@ -68,8 +68,8 @@ Werte _formular(const web::Request& r) {
     return w;
 }
 
-web::Response _zurueck(const web::Request& r, const std::optional<text::Date>& datum,
-                       const std::optional<std::string>& haus) {
+web::Response zurueck_zur_liste(const web::Request& r, const std::optional<text::Date>& datum,
+                                const std::optional<std::string>& haus) {
     std::string monat = r.form.get("monat");
     if (datum)
         monat = datum->iso().substr(0, 7);
@@ -82,17 +82,17 @@ web::Response _zurueck(const web::Request& r, const std::optional<text::Date>& d
 }
 
 web::Response kasse_neu(web::Request& r) {
-    const Werte w = _formular(r);
+    const Werte w = formular_werte(r);
     if (abgelehnt(w)) {
         kern::flash("Bitte Datum und einen Betrag größer 0 eingeben.", "err");
-        return _zurueck(r);
+        return zurueck_zur_liste(r);
     }
     const double betrag = text::round_half_even(w.betrag, 2);
     const std::string datum = w.datum->iso();
     const long long kid = kern::ex(
         "INSERT INTO kasse(datum,typ,kategorie,betrag,house_id,zahlweg,text) VALUES(?,?,?,?,?,?,?)",
         {datum, w.typ, w.kategorie, betrag, haus_wert(w), w.zahlweg, w.text});
-    const std::optional<std::string> pfad = _beleg_speichern(r, kid, *w.datum);
+    const std::optional<std::string> pfad = beleg_speichern(r, kid, *w.datum);
     if (pfad) kern::ex("UPDATE kasse SET beleg=? WHERE id=?", {*pfad, kid});
 
     if (!r.form.get("monatlich").empty()) {
@@ -114,12 +114,12 @@ web::Response kasse_neu(web::Request& r) {
         const std::string meldung = was + " gespeichert" + (pfad ? " (mit Beleg)." : ".");
         kern::flash(meldung, "ok");
     }
-    return _zurueck(r, w.datum);
+    return zurueck_zur_liste(r, w.datum);
 }
 
 web::Response kasse_speichern(web::Request& r) {
     const long long kid = r.view_int("kid");
-    const Werte w = _formular(r);
+    const Werte w = formular_werte(r);
     const std::optional<std::string> alt =
         kern::transaktion([&](sql::Connection& con) -> std::optional<std::string> {
             const auto row = con.query_one("SELECT * FROM kasse WHERE id=?", {kid});
@@ -137,12 +137,12 @@ web::Response kasse_speichern(web::Request& r) {
         return web::redirect(web::url_for(
             "kasse", {{"monat", erste(*alt, 7)}, {"bearbeiten", std::to_string(kid)}}));
     }
-    if (const auto pfad = _beleg_speichern(r, kid, *w.datum))
+    if (const auto pfad = beleg_speichern(r, kid, *w.datum))
         kern::ex("UPDATE kasse SET beleg=? WHERE id=?", {*pfad, kid});
     else if (!r.form.get("beleg_weg").empty())
         kern::ex("UPDATE kasse SET beleg='' WHERE id=?", {kid});
     kern::flash("Eintrag gespeichert.", "ok");
-    return _zurueck(r, w.datum);
+    return zurueck_zur_liste(r, w.datum);
 }
 
 web::Response kasse_loeschen(web::Request& r) {
@@ -168,7 +168,7 @@ web::Response kasse_dauer_speichern(web::Request& r) {
     const long long did = r.view_int("did");
     const auto d = kern::q1("SELECT * FROM kasse_dauer WHERE id=?", {did});
     if (!d) nicht_gefunden();
-    const Werte w = _formular(r);
+    const Werte w = formular_werte(r);
     const std::string jetzt = jetzt_monat();
 
     if (r.form.get("aktion") == "beenden") {
@@ -187,9 +187,9 @@ web::Response kasse_dauer_speichern(web::Request& r) {
     const std::string t = r.form.get("tag");
     if (const auto n = ziffern_id(t)) tag = *n < 0 ? 31 : *n;  // over-long: above 31
     const std::string ab_feld = erste(r.form.get("ab"), 7);
-    const std::string ab = _monat_ok(ab_feld) ? ab_feld : (*d)["ab"].str();
+    const std::string ab = monat_ok(ab_feld) ? ab_feld : (*d)["ab"].str();
     const std::string bis_feld = erste(r.form.get("bis"), 7);
-    const std::string bis = _monat_ok(bis_feld) ? bis_feld : "";
+    const std::string bis = monat_ok(bis_feld) ? bis_feld : "";
 
     kern::transaktion([&](sql::Connection& con) {
         con.execute(

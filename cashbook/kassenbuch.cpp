@@ -88,7 +88,7 @@ const std::vector<std::string> MONATE = {"Januar",    "Februar", "März",     "A
 
 std::filesystem::path BELEG_DIR;
 
-std::vector<std::string> _liste(std::string_view text) {
+std::vector<std::string> liste_aus_text(std::string_view text) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start <= text.size()) {
@@ -110,14 +110,14 @@ std::string monat_text(std::string_view m) {
     return MONATE[static_cast<size_t>(mo - 1)] + " " + std::string(m.substr(0, p));
 }
 
-bool _monat_ok(std::string_view m) {
+bool monat_ok(std::string_view m) {
     if (m.size() != 7 || m[4] != '-' || !ziffern(m.substr(0, 4)) || !ziffern(m.substr(5)))
         return false;
     const int mo = zahl_von(m.substr(5));
     return mo >= 1 && mo <= 12;
 }
 
-std::string _naechster(std::string_view m, int n) {
+std::string naechster(std::string_view m, int n) {
     int j = zahl_von(m.substr(0, 4));
     int mo = zahl_von(m.size() > 5 ? m.substr(5) : std::string_view()) + n;
     while (mo > 12) {
@@ -142,7 +142,7 @@ std::pair<std::string, std::string> monat_grenzen(std::string_view m) {
 }
 
 bool monat_darstellbar(std::string_view m) {
-    return _monat_ok(m) && m >= "0001-01" && m <= "9999-11";
+    return monat_ok(m) && m >= "0001-01" && m <= "9999-11";
 }
 
 std::optional<long long> ziffern_id(std::string_view s) {
@@ -153,7 +153,7 @@ std::optional<long long> ziffern_id(std::string_view s) {
     return n;
 }
 
-std::optional<long long> _haus_param(const web::Request& r) {
+std::optional<long long> haus_param(const web::Request& r) {
     const std::string* v = r.args.find("haus");
     if (!v && r.method == "POST") v = r.form.find("haus");
     return ziffern_id(v ? *v : "");
@@ -162,9 +162,9 @@ std::optional<long long> _haus_param(const web::Request& r) {
 Einst einst() {
     Einst e;
     e.s = kern::get_settings();
-    e.zahlwege = _liste(oder_standard(e.s, "kasse_zahlwege"));
-    e.kat_ausgabe = _liste(oder_standard(e.s, "kasse_kat_ausgabe"));
-    e.kat_einnahme = _liste(oder_standard(e.s, "kasse_kat_einnahme"));
+    e.zahlwege = liste_aus_text(oder_standard(e.s, "kasse_zahlwege"));
+    e.kat_ausgabe = liste_aus_text(oder_standard(e.s, "kasse_kat_ausgabe"));
+    e.kat_einnahme = liste_aus_text(oder_standard(e.s, "kasse_kat_einnahme"));
     e.zw_buchung = text::stripped(oder_standard(e.s, "kasse_zahlweg_buchungen"));
     return e;
 }

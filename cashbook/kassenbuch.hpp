@@ -25,13 +25,13 @@ extern const std::vector<std::string> MONATE;
 extern std::filesystem::path BELEG_DIR;
 
 // Pieces between commas, semicolons and line feeds, trimmed, empty ones dropped.
-std::vector<std::string> _liste(std::string_view text);
+std::vector<std::string> liste_aus_text(std::string_view text);
 // "2024-03" -> "März 2024".
 std::string monat_text(std::string_view m);
 // Exactly YYYY-MM with a month 01..12.
-bool _monat_ok(std::string_view m);
+bool monat_ok(std::string_view m);
 // The month `n` months after `m`.
-std::string _naechster(std::string_view m, int n = 1);
+std::string naechster(std::string_view m, int n = 1);
 // First and last day of a month as ISO dates.
 std::pair<std::string, std::string> monat_grenzen(std::string_view m);
 // A month the views can show (0001-01 .. 9999-11).
@@ -39,7 +39,7 @@ bool monat_darstellbar(std::string_view m);
 // A text of digits as an id; an over-long one gives -1, which names no row.
 std::optional<long long> ziffern_id(std::string_view s);
 // House filter of the request: `haus` from the query, else from a posted form.
-std::optional<long long> _haus_param(const web::Request& r);
+std::optional<long long> haus_param(const web::Request& r);
 
 struct Einst {
     std::vector<std::string> zahlwege;

@@ -76,7 +76,7 @@ std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d) {
     return {std::move(pdf), pdf_dateiname(i18n::t(lang, art), d["nummer"].str(), gast)};
 }
 
-web::Response _pdf_antwort(const sql::Row& d, bool download) {
+web::Response pdf_antwort(const sql::Row& d, bool download) {
     auto [pdf, name] = dokument_pdf_bytes(d);
     web::Response res = web::bytes(std::move(pdf), "application/pdf", name, download);
     res.set_header("Cache-Control", "no-cache");
@@ -87,7 +87,7 @@ web::Response dokument_pdf_route(web::Request& r) {
     const auto d = kern::q1("SELECT * FROM documents WHERE id=?", {r.view_int("did")});
     if (!d) throw web::HttpError(404);
     if (!gespeicherte_daten(*d)) return zur_dokumentseite(*d);
-    return _pdf_antwort(*d, r.args.get("download") == "1");
+    return pdf_antwort(*d, r.args.get("download") == "1");
 }
 
 web::Response dokument_als_pdf(web::Request& r) {
@@ -100,7 +100,7 @@ web::Response dokument_als_pdf(web::Request& r) {
     const auto x = dokument_daten(*b, art, lang);
     if (!x) return ohne_zaehlerstaende(bid);
     const sql::Row d = dokument_schreiben(bid, art, *x, !wert(r, "neu").empty());
-    return _pdf_antwort(d, wert(r, "download") == "1");
+    return pdf_antwort(d, wert(r, "download") == "1");
 }
 
 }  // namespace dokumente

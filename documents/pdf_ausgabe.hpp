@@ -23,7 +23,7 @@ std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d);
 web::Response zur_dokumentseite(const sql::Row& d);
 
 // The PDF of row `d` as an answer: inline, or as a download.
-web::Response _pdf_antwort(const sql::Row& d, bool download = false);
+web::Response pdf_antwort(const sql::Row& d, bool download = false);
 
 // GET /dokument/<did>.pdf
 web::Response dokument_pdf_route(web::Request& r);

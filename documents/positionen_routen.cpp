@@ -42,7 +42,7 @@ std::string eur(double x) {
 
 }  // namespace
 
-web::Response _zurueck_nach_position(const web::Request& r, int64_t bid) {
+web::Response zurueck_nach_position(const web::Request& r, int64_t bid) {
     const std::string feld = r.form.get("dokument");
     if (nur_ziffern(feld)) {
         const int64_t did = std::stoll(feld);
@@ -86,14 +86,14 @@ web::Response position_neu(web::Request& r) {
         kern::flash("Bitte einen Betrag eingeben.", "err");
     else
         kern::flash("Position hinzugefügt.", "ok");
-    return _zurueck_nach_position(r, bid);
+    return zurueck_nach_position(r, bid);
 }
 
 web::Response position_loeschen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     kern::ex("DELETE FROM positionen WHERE id=? AND booking_id=?", {r.view_int("pid"), bid});
     kern::flash("Position entfernt.", "ok");
-    return _zurueck_nach_position(r, bid);
+    return zurueck_nach_position(r, bid);
 }
 
 web::Response tagespauschale_setzen(web::Request& r) {
@@ -102,7 +102,7 @@ web::Response tagespauschale_setzen(web::Request& r) {
         kern::flash("Langzeit-Tagespauschale " + eur(*v) + " pro Tag gesetzt.", "ok");
     else
         kern::flash("Tagespauschale entfernt – es gilt wieder der Preis pro Nacht.", "ok");
-    return _zurueck_nach_position(r, bid);
+    return zurueck_nach_position(r, bid);
 }
 
 web::Response pauschale_setzen(web::Request& r) {
@@ -111,7 +111,7 @@ web::Response pauschale_setzen(web::Request& r) {
         kern::flash("Pauschalpreis " + eur(*v) + " gesetzt.", "ok");
     else
         kern::flash("Pauschalpreis entfernt – es gilt wieder der Preis pro Nacht.", "ok");
-    return _zurueck_nach_position(r, bid);
+    return zurueck_nach_position(r, bid);
 }
 
 }  // namespace dokumente

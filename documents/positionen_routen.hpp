@@ -15,6 +15,6 @@ web::Response pauschale_setzen(web::Request& r);       // POST /buchung/<bid>/pa
 
 // The way back: the document named by the field `dokument` (of booking `bid`) gets a new
 // snapshot and its page is shown at "#positionen"; otherwise the booking page at "#kosten".
-web::Response _zurueck_nach_position(const web::Request& r, int64_t bid);
+web::Response zurueck_nach_position(const web::Request& r, int64_t bid);
 
 }  // namespace dokumente

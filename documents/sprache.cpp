@@ -42,7 +42,7 @@ int sprache_uebernehmen(int64_t gid, std::string_view lang, std::optional<int64_
     return anzahl;
 }
 
-void _sprache_meldung(std::string_view lang, int anzahl) {
+void sprache_meldung(std::string_view lang, int anzahl) {
     std::string m =
         fmt::format("Sprache auf {} {} umgestellt", aus_tabelle(i18n::flaggen(), lang, ""),
                     aus_tabelle(i18n::sprachen_namen(), lang, lang));

@@ -12,6 +12,6 @@ namespace dokumente {
 int sprache_uebernehmen(int64_t gid, std::string_view lang, std::optional<int64_t> bid = {});
 
 // Flashes "Sprache auf <flag> <name> umgestellt[ – n Dokument(e) …]." as "ok".
-void _sprache_meldung(std::string_view lang, int anzahl);
+void sprache_meldung(std::string_view lang, int anzahl);
 
 }  // namespace dokumente

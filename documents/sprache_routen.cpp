@@ -26,7 +26,7 @@ web::Response buchung_sprache(web::Request& r) {
     const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
     if (!b) throw web::HttpError(404);
     const std::string lang = neue_sprache(r);
-    _sprache_meldung(lang, sprache_uebernehmen((*b)["guest_id"].as_int(), lang, bid));
+    sprache_meldung(lang, sprache_uebernehmen((*b)["guest_id"].as_int(), lang, bid));
     return weiter_oder(r, web::url_for("buchung", {{"bid", std::to_string(bid)}}));
 }
 
@@ -34,7 +34,7 @@ web::Response gast_sprache(web::Request& r) {
     const int64_t gid = r.view_int("gid");
     if (!kern::q1("SELECT id FROM guests WHERE id=?", {gid})) throw web::HttpError(404);
     const std::string lang = neue_sprache(r);
-    _sprache_meldung(lang, sprache_uebernehmen(gid, lang));
+    sprache_meldung(lang, sprache_uebernehmen(gid, lang));
     return weiter_oder(r, web::url_for("gast", {{"gid", std::to_string(gid)}}));
 }
 
@@ -45,8 +45,8 @@ web::Response dokument_sprache(web::Request& r) {
     const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {(*d)["booking_id"]});
     if (!b) throw web::HttpError(404);
     const std::string lang = neue_sprache(r);
-    _sprache_meldung(lang,
-                     sprache_uebernehmen((*b)["guest_id"].as_int(), lang, (*b)["id"].as_int()));
+    sprache_meldung(lang,
+                    sprache_uebernehmen((*b)["guest_id"].as_int(), lang, (*b)["id"].as_int()));
     return web::redirect(web::url_for("dokument", {{"did", std::to_string(did)}}));
 }
 

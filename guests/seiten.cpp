@@ -129,7 +129,7 @@ web::Response speichern(web::Request& r, const Zurueck& z) {
     });
     if (sprache_neu) {
         const int anzahl = dokumente::sprache_uebernehmen(id, sprache);
-        dokumente::_sprache_meldung(sprache, anzahl);
+        dokumente::sprache_meldung(sprache, anzahl);
     }
     kern::flash("Gast gespeichert.", "ok");
 

@@ -26,7 +26,7 @@ int64_t zahl(const web::MultiDict& f, const std::string& feld, int64_t alt) {
 
 }  // namespace
 
-Plan _hk_bearbeiten(const Plan& daten, const web::MultiDict& f) {
+Plan hk_bearbeiten(const Plan& daten, const web::MultiDict& f) {
     if (f.get("bearbeitet") != "1") return daten;
     std::set<std::string, std::less<>> dabei;
     for (std::string& v : f.getlist("dabei")) dabei.insert(std::move(v));

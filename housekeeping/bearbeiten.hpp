@@ -7,6 +7,6 @@
 namespace housekeeping {
 
 // Only when the form's `bearbeitet` is "1"; otherwise the plan as given.
-Plan _hk_bearbeiten(const Plan& daten, const web::MultiDict& f);
+Plan hk_bearbeiten(const Plan& daten, const web::MultiDict& f);
 
 }  // namespace housekeeping

@@ -6,12 +6,12 @@
 
 namespace housekeeping {
 
-std::string _hk_pdf(const Parameter& p, const web::MultiDict* form) {
+std::string hk_pdf(const Parameter& p, const web::MultiDict* form) {
     const kern::Einstellungen s = kern::get_settings();
     Plan daten = housekeeping_daten(p.von, p.bis, p.haus, p.angebote);
     std::string notiz;
     if (form) {
-        daten = _hk_bearbeiten(daten, *form);
+        daten = hk_bearbeiten(daten, *form);
         notiz = form->get("notiz");
     }
     std::string kontakt;

@@ -13,7 +13,7 @@ namespace housekeeping {
     "Für PDF-Dateien fehlt das Paket „{}“ – bitte einmal start.bat ausführen.";
 
 // Without a form the plan as built, with an empty note.
-std::string _hk_pdf(const Parameter& p, const web::MultiDict* form = nullptr);
+std::string hk_pdf(const Parameter& p, const web::MultiDict* form = nullptr);
 
 // "Housekeeping_<von>_bis_<bis>.pdf" for the browser, "Housekeeping_<von>_<bis>.pdf" in mails.
 std::string pdf_name(const Parameter& p, bool fuer_mail);

@@ -97,7 +97,7 @@ struct Liste {
         if (z.empty()) return "";
         return text::stripped(std::string(z) + " " + t["uhr"]);
     }
-    std::string datum(const text::Date& d) const { return _datum(d, lang); }
+    std::string datum(const text::Date& d) const { return datum_text(d, lang); }
     std::string wechsel() const {
         return text::brace_format(t["wechsel"], json{{"zeit", esc(checkin)}});
     }
@@ -293,7 +293,7 @@ std::string erstellen(const Plan& haeuser, const text::Date& von, const text::Da
     doc.page = pdf::PageSetup::a4_landscape(12 * mm, 12 * mm, 12 * mm, 14 * mm);
     doc.title = t["titel"];
     doc.author = vermieter;
-    const std::string links = t["erstellt"] + " " + _datum(text::today(), lang, false);
+    const std::string links = t["erstellt"] + " " + datum_text(text::today(), lang, false);
     doc.on_first_page = [&](pdf::Canvas& c) {
         c.save_state();
         c.set_font(normal, 7);

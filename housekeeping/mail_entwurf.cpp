@@ -7,10 +7,11 @@
 
 namespace housekeeping {
 
-std::pair<std::string, std::string> _hk_mail_entwurf(const text::Date& von, const text::Date& bis,
-                                                     const std::string& lang) {
+std::pair<std::string, std::string> hk_mail_entwurf(const text::Date& von, const text::Date& bis,
+                                                    const std::string& lang) {
     const kern::Einstellungen s = kern::get_settings();
-    const std::string zeitraum = _datum(von, lang, false) + " – " + _datum(bis, lang, false);
+    const std::string zeitraum =
+        datum_text(von, lang, false) + " – " + datum_text(bis, lang, false);
     const std::string name = kern::einstellung(s, "vermieter_name");
     std::string text;
     if (lang == "nl")
@@ -25,7 +26,7 @@ std::pair<std::string, std::string> _hk_mail_entwurf(const text::Date& von, cons
     return {texte(lang)["titel"] + " " + zeitraum, text};
 }
 
-EigenePdf _hk_eigene_pdf(const web::Request& r) {
+EigenePdf hk_eigene_pdf(const web::Request& r) {
     const web::FileUpload* f = r.file("eigene_pdf");
     if (!f || f->filename.empty()) return {};
     if (f->data.rfind("%PDF-", 0) != 0) return {EigenePdf::Art::kein_pdf, {}, {}};

@@ -11,8 +11,8 @@
 namespace housekeeping {
 
 // (subject, body) in the list's language: "Housekeeping-Liste 01.03.2025 – 29.03.2025".
-std::pair<std::string, std::string> _hk_mail_entwurf(const text::Date& von, const text::Date& bis,
-                                                     const std::string& lang);
+std::pair<std::string, std::string> hk_mail_entwurf(const text::Date& von, const text::Date& bis,
+                                                    const std::string& lang);
 
 struct EigenePdf {
     enum class Art { keine, kein_pdf, pdf };
@@ -23,7 +23,7 @@ struct EigenePdf {
 // The upload `eigene_pdf`: none when no file was chosen, `kein_pdf` when its content does not
 // begin with "%PDF-". The name is the browser's without a folder part ("C:\fakepath\x.pdf"
 // gives "x.pdf") and without control characters.
-EigenePdf _hk_eigene_pdf(const web::Request& r);
+EigenePdf hk_eigene_pdf(const web::Request& r);
 
 // The mail page: the text before the first comma, trimmed, is one address.
 bool erste_adresse_gueltig(std::string_view an);

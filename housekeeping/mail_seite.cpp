@@ -74,9 +74,9 @@ web::Response housekeeping_mail(web::Request& r) {
     const bool post = r.method == "POST";
     const web::MultiDict& src = post ? r.form : r.args;
     Anfrage a;
-    a.p = _hk_parameter(src);
+    a.p = hk_parameter(src);
     a.s = kern::get_settings();
-    const auto [entwurf_betreff, entwurf_text] = _hk_mail_entwurf(a.p.von, a.p.bis, a.p.lang);
+    const auto [entwurf_betreff, entwurf_text] = hk_mail_entwurf(a.p.von, a.p.bis, a.p.lang);
     a.gmail = gmail_ok(a.s);
     a.benutzer = text::stripped(kern::einstellung(a.s, "smtp_benutzer"));
     a.absender = a.gmail ? a.benutzer : text::stripped(kern::einstellung(a.s, "gast_absender"));
@@ -91,7 +91,7 @@ web::Response housekeeping_mail(web::Request& r) {
         kern::flash("Bitte eine gültige E-Mail-Adresse für das Housekeeping eingeben.", "err");
         return seite(r, a, false);
     }
-    const EigenePdf eigen = _hk_eigene_pdf(r);
+    const EigenePdf eigen = hk_eigene_pdf(r);
     if (eigen.art == EigenePdf::Art::kein_pdf) {
         kern::flash("Die hochgeladene Datei ist kein PDF.", "err");
         return seite(r, a, false);
@@ -100,7 +100,7 @@ web::Response housekeeping_mail(web::Request& r) {
     // (file name, bytes)
     const std::pair<std::string, std::string> anhang =
         eigenes ? std::pair{eigen.name, eigen.daten}
-                : std::pair{pdf_name(a.p, true), _hk_pdf(a.p, &r.form)};
+                : std::pair{pdf_name(a.p, true), hk_pdf(a.p, &r.form)};
 
     if (r.form.get("aktion") == "outlook") {
         try {
@@ -150,13 +150,13 @@ web::Response housekeeping_mail(web::Request& r) {
 }
 
 web::Response housekeeping_mail_vorschau(web::Request& r) {
-    const Parameter p = _hk_parameter(r.form);
+    const Parameter p = hk_parameter(r.form);
     const bool herunterladen = r.args.get("download") == "1";
     // a file that is no PDF is passed over: the preview shows the generated list
-    const EigenePdf eigen = _hk_eigene_pdf(r);
+    const EigenePdf eigen = hk_eigene_pdf(r);
     if (eigen.art == EigenePdf::Art::pdf)
         return web::bytes(eigen.daten, "application/pdf", eigen.name, herunterladen);
-    return web::bytes(_hk_pdf(p, &r.form), "application/pdf", pdf_name(p, false), herunterladen);
+    return web::bytes(hk_pdf(p, &r.form), "application/pdf", pdf_name(p, false), herunterladen);
 }
 
 }  // namespace housekeeping

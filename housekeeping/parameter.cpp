@@ -21,7 +21,7 @@ std::optional<text::Date> datum(const web::MultiDict& src, std::string_view name
 
 }  // namespace
 
-Parameter _hk_parameter(const web::MultiDict& src) {
+Parameter hk_parameter(const web::MultiDict& src) {
     Parameter p;
     p.von = datum(src, "von").value_or(text::today());
     p.bis = datum(src, "bis").value_or(p.von.plus_days(28));

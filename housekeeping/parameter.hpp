@@ -17,7 +17,7 @@ struct Parameter {
 
 // `von` today and `bis` four weeks later when missing or no date; `bis` never before `von`;
 // `lang` from `sprache`, the remembered language, else "en", normalised.
-Parameter _hk_parameter(const web::MultiDict& src);
+Parameter hk_parameter(const web::MultiDict& src);
 
 // Query values of the plan page for these parameters (`haus` and `angebote` only when set).
 web::Pairs plan_werte(const Parameter& p);

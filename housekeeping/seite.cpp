@@ -30,7 +30,7 @@ jinja::Value tage_weiter(const jinja::Args& a) {
 }  // namespace
 
 web::Response housekeeping_seite(web::Request& r) {
-    const Parameter p = _hk_parameter(r.args);
+    const Parameter p = hk_parameter(r.args);
     const kern::Einstellungen s = kern::get_settings();
     const Plan daten = housekeeping_daten(p.von, p.bis, p.haus, p.angebote);
     json houses = json::array();
@@ -49,8 +49,8 @@ web::Response housekeeping_seite(web::Request& r) {
 }
 
 web::Response housekeeping_pdf(web::Request& r) {
-    const Parameter p = _hk_parameter(r.args);
-    return web::bytes(_hk_pdf(p), "application/pdf", pdf_name(p, false),
+    const Parameter p = hk_parameter(r.args);
+    return web::bytes(hk_pdf(p), "application/pdf", pdf_name(p, false),
                       r.args.get("download") == "1");
 }
 

@@ -14,7 +14,7 @@
 namespace housekeeping {
 
 web::Response housekeeping_senden(web::Request& r) {
-    const Parameter p = _hk_parameter(r.form);
+    const Parameter p = hk_parameter(r.form);
     const std::string an(text::stripped(r.form.get("email")));
     const std::string ziel = web::url_for("housekeeping_seite", plan_werte(p));
     if (!eine_adresse_gueltig(an)) {
@@ -24,12 +24,12 @@ web::Response housekeeping_senden(web::Request& r) {
     // remembered before sending: the pages then offer the address that was tried
     empfaenger_merken(an, p.lang);
     const kern::Einstellungen s = kern::get_settings();
-    const auto [betreff, text] = _hk_mail_entwurf(p.von, p.bis, p.lang);
+    const auto [betreff, text] = hk_mail_entwurf(p.von, p.bis, p.lang);
     versand::Zustellung z;
     try {
         const mailer::Message m =
             versand::nachricht_mit_anhang(text::stripped(kern::einstellung(s, "smtp_benutzer")), an,
-                                          betreff, text, _hk_pdf(p), pdf_name(p, true));
+                                          betreff, text, hk_pdf(p), pdf_name(p, true));
         z = versand::senden(s, m);
     } catch (const Fehler& e) {
         kern::flash(e.what(), "err");

@@ -114,7 +114,7 @@ const Texte& texte(std::string_view lang) {
     return it == TEXTE.end() ? TEXTE.at("de") : it->second;
 }
 
-std::string _datum(const text::Date& d, std::string_view lang, bool wt) {
+std::string datum_text(const text::Date& d, std::string_view lang, bool wt) {
     char buf[16];
     if (lang == "nl")
         std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.d, d.m, d.y);

@@ -23,6 +23,6 @@ const Texte& texte(std::string_view lang);
 
 // The date in the language's format ("Mo 12.05.2025", "ma 12-05-2025", "Mon 05/12/2025");
 // any other language writes German.
-std::string _datum(const text::Date& d, std::string_view lang, bool wt = true);
+std::string datum_text(const text::Date& d, std::string_view lang, bool wt = true);
 
 }  // namespace housekeeping

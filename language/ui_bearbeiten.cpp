@@ -95,7 +95,7 @@ void attribute(std::string_view s, const Nachschlag& fn, std::string& out,
         if (zu == std::string_view::npos) break;
         out.append(s.substr(pos, p + 2 - pos));
         im_text_merken(s.substr(p + 2, zu - p - 2), im_text);
-        out += _text(s.substr(p + 2, zu - p - 2), fn);
+        out += text_stueckweise(s.substr(p + 2, zu - p - 2), fn);
         out += '"';
         pos = zu + 1;
         p = zu;
@@ -129,7 +129,7 @@ void spannen(std::string_view s, const Nachschlag& fn, std::string& out,
         }
         out.append(s.substr(pos, gt + 1 - pos));
         im_text_merken(s.substr(gt + 1, lt - gt - 1), im_text);
-        out += _text(s.substr(gt + 1, lt - gt - 1), fn);
+        out += text_stueckweise(s.substr(gt + 1, lt - gt - 1), fn);
         out += '<';
         pos = lt + 1;
     }
@@ -260,7 +260,7 @@ void titel(std::string& m, const std::vector<std::string>& roh, const Nachschlag
                 }
                 out += muster.substr(vorn + kern.size());
             } else {
-                out += _text(s, fn);
+                out += text_stueckweise(s, fn);
             }
             if (e == std::string::npos) break;
             out += " \xE2\x80\x93 ";
@@ -291,7 +291,7 @@ void titel(std::string& m, const std::vector<std::string>& roh, const Nachschlag
 
 }  // namespace
 
-std::string _literale(std::string_view ausdruck, const Nachschlag& fn) {
+std::string literale_ersetzen(std::string_view ausdruck, const Nachschlag& fn) {
     if (ausdruck.rfind("{{", 0) != 0) return std::string(ausdruck);
     // The engine's own lexer tells strings from code, so quotes inside and around other
     // literals cannot pair up wrongly; its offsets hold for a source with "\n" line ends.
@@ -362,7 +362,7 @@ std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool liter
         }
         markiert.append(quelle.substr(pos, i - pos));
         const std::string_view code = quelle.substr(i, ende - i);
-        stuecke.push_back(literale ? _literale(code, fn) : std::string(code));
+        stuecke.push_back(literale ? literale_ersetzen(code, fn) : std::string(code));
         if (literale) roh.emplace_back(code);
         markiert += '\0';
         markiert += std::to_string(stuecke.size() - 1);

@@ -11,7 +11,7 @@
 
 namespace ui_sprache::intern {
 
-// While set, `_stueck` offers each piece only in its lookup form, without the longer
+// While set, `stueck_uebersetzen` offers each piece only in its lookup form, without the longer
 // forms that keep border characters (for `texte`).
 extern thread_local bool nur_kerne;
 
@@ -28,16 +28,16 @@ namespace ui_sprache {
 
 // After-request hook: HTML answers once more through the message translation, except
 // pass-through files, other media types and the document page.
-web::Response _nachuebersetzen(web::Request& req, web::Response resp);
+web::Response nachuebersetzen(web::Request& req, web::Response resp);
 
 // A template expression that prints into a translated place, rewritten so that its value
-// passes `_ui_wert` in language `l` while rendering.
-std::string _wert_einbetten(const std::string& ausdruck, const std::string& l);
+// passes `ui_wert` in language `l` while rendering.
+std::string wert_einbetten(const std::string& ausdruck, const std::string& l);
 // Filter: a text value through the message translation of the language given as argument;
 // other values (numbers, safe markup made by templates) as they are.
-jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args);
+jinja::Value ui_wert(const jinja::Value& v, const jinja::Args& args);
 
 // Context function: {"UI_SPRACHE": aktuell()}.
-jinja::Context _ui();
+jinja::Context ui_kontext();
 
 }  // namespace ui_sprache

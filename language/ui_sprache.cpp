@@ -98,7 +98,7 @@ jinja::Source Lader::get_source(const jinja::Environment& env, const std::string
         const Woerterbuch& wb = woerterbuch(l);
         s.text = bearbeiten(
             s.text, [&wb](const std::string& k) { return im_woerterbuch(wb, k); }, true,
-            [&l](const std::string& code) { return _wert_einbetten(code, l); });
+            [&l](const std::string& code) { return wert_einbetten(code, l); });
     }
     // the portal name goes into the translated page text
     const kern::PortalNameAnzeige& portal = kern::A.portal_name_anzeigen;
@@ -121,13 +121,13 @@ std::vector<std::string> Lader::list_templates() const {
     return inner->list_templates();
 }
 
-std::string _wert_einbetten(const std::string& code, const std::string& l) {
+std::string wert_einbetten(const std::string& code, const std::string& l) {
     size_t a = 2, e = code.size() - 2;
     if (code.size() < 4 || code.compare(e, 2, "}}") != 0) return code;
     if (a < e && code[a] == '-') ++a;
     if (e > a && code[e - 1] == '-') --e;
     if (text::strip(std::string_view(code).substr(a, e - a)).empty()) return code;
-    return code.substr(0, a) + " (" + code.substr(a, e - a) + ")|_ui_wert('" + l + "') " +
+    return code.substr(0, a) + " (" + code.substr(a, e - a) + ")|ui_wert('" + l + "') " +
            code.substr(e);
 }
 
@@ -160,7 +160,7 @@ std::optional<std::string> wert_uebersetzen(const std::string& s, const std::str
                 if (const auto it = sp->second.find(s); it != sp->second.end()) return it->second;
     }
     const Woerterbuch& wb = woerterbuch(l);
-    std::string neu = _text(s, [&](const std::string& k) -> std::optional<std::string> {
+    std::string neu = text_stueckweise(s, [&](const std::string& k) -> std::optional<std::string> {
         std::string t = intern::hinweis_mit(wb, k, l);
         if (t == k) return std::nullopt;  // the value keeps its own white space
         return t;
@@ -180,7 +180,7 @@ std::optional<std::string> wert_uebersetzen(const std::string& s, const std::str
 
 }  // namespace
 
-jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args) {
+jinja::Value ui_wert(const jinja::Value& v, const jinja::Args& args) {
     if (!v.is_data() || !v.json().is_string() || args.pos.empty() || !args.pos[0].is_string())
         return v;
     const std::string& s = v.json().get_ref<const std::string&>();
@@ -191,7 +191,7 @@ jinja::Value _ui_wert(const jinja::Value& v, const jinja::Args& args) {
     return std::move(*neu);
 }
 
-web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
+web::Response nachuebersetzen(web::Request& req, web::Response resp) {
     const std::string l = aktuell();
     if (l == "de" || resp.passthrough || resp.mimetype().rfind("text/html", 0) != 0) return resp;
     // a page rendered from a template was translated when the template was loaded, its
@@ -211,7 +211,7 @@ web::Response _nachuebersetzen(web::Request& req, web::Response resp) {
     return resp;
 }
 
-jinja::Context _ui() {
+jinja::Context ui_kontext() {
     gerendert = web::current_request_number();
     return jinja::Context{{"UI_SPRACHE", aktuell()}};
 }
@@ -246,9 +246,9 @@ void einrichten(kern::Kern& A) {
     env.set_loader(std::make_shared<Lader>(env.loader()));
     env.set_auto_reload(true);
     env.clear_cache();
-    A.app.after_request("_nachuebersetzen", _nachuebersetzen);
-    A.app.add_context_processor(_ui);
-    A.app.add_filter("_ui_wert", _ui_wert);
+    A.app.after_request("nachuebersetzen", nachuebersetzen);
+    A.app.add_context_processor(ui_kontext);
+    A.app.add_filter("ui_wert", ui_wert);
     A.app.add_rule("/ui-sprache/<l>", "ui_sprache", {"GET"}, ui_sprache);
     // Only a flash that is still the framework's own is replaced; the framework's flash
     // itself stays as it is.

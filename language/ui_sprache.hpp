@@ -20,7 +20,7 @@ std::string aktuell();
 
 // Wraps the application's own loader; translates each source into the current language
 // when it is loaded. A cached template stays valid while the language and the file stay.
-// The values its expressions print into texts pass the filter `_ui_wert`, which the
+// The values its expressions print into texts pass the filter `ui_wert`, which the
 // environment must hold (`einrichten` installs it).
 class Lader : public jinja::Loader {
   public:

@@ -52,9 +52,9 @@ const Woerterbuch& woerterbuch(std::string_view lang);
 void woerterbuch_ordner(const std::filesystem::path& ordner);
 
 // One piece translated, the border characters at its ends kept.
-std::string _stueck(std::string_view s, const Nachschlag& fn);
+std::string stueck_uebersetzen(std::string_view s, const Nachschlag& fn);
 // A text with placeholder marks and character references, translated piece by piece.
-std::string _text(std::string_view t, const Nachschlag& fn);
+std::string text_stueckweise(std::string_view t, const Nachschlag& fn);
 
 // A message translated: exact entry, else the first fitting "{}" pattern entry, else the
 // message unchanged.
@@ -72,7 +72,7 @@ using Einbettung = std::function<std::string(const std::string& ausdruck)>;
 std::string bearbeiten(std::string_view quelle, const Nachschlag& fn, bool literale = false,
                        const Einbettung& im_text = {});
 // One template-code stretch with its translatable literals replaced.
-std::string _literale(std::string_view ausdruck, const Nachschlag& fn);
+std::string literale_ersetzen(std::string_view ausdruck, const Nachschlag& fn);
 // The texts that `bearbeiten` would offer for translation, in order, repeats included.
 std::vector<std::string> texte(std::string_view quelle);
 

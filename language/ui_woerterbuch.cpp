@@ -231,7 +231,7 @@ const Woerterbuch& woerterbuch(std::string_view lang) {
     return *it->second;
 }
 
-std::string _stueck(std::string_view s, const Nachschlag& fn) {
+std::string stueck_uebersetzen(std::string_view s, const Nachschlag& fn) {
     size_t vorn = 0, hinten = 0;
     while (const size_t n = rand_am_anfang(s.substr(vorn))) vorn += n;
     while (const size_t n = rand_am_ende(s.substr(vorn, s.size() - vorn - hinten))) hinten += n;
@@ -274,9 +274,9 @@ std::string _stueck(std::string_view s, const Nachschlag& fn) {
     return ersetzt(vorn, hinten, *neu);
 }
 
-std::string _text(std::string_view t, const Nachschlag& fn) {
+std::string text_stueckweise(std::string_view t, const Nachschlag& fn) {
     if (t.find('\0') == std::string_view::npos && t.find('&') == std::string_view::npos)
-        return _stueck(t, fn);
+        return stueck_uebersetzen(t, fn);
     static const text::Regex trenner("(\\x00\\d+\\x00|&#?\\w+;)");
     std::string out;
     for (const auto& stueck : trenner.split(t)) {
@@ -284,7 +284,7 @@ std::string _text(std::string_view t, const Nachschlag& fn) {
         if (!stueck->empty() && ((*stueck)[0] == '\0' || (*stueck)[0] == '&'))
             out += *stueck;
         else
-            out += _stueck(*stueck, fn);
+            out += stueck_uebersetzen(*stueck, fn);
     }
     return out;
 }

@@ -27,7 +27,7 @@ std::string trimmen(const std::string& s) {
 
 }  // namespace
 
-fs::path _konfig() {
+fs::path konfig() {
     fs::path basis;
     if (const char* v = umgebung("LOCALAPPDATA")) {
         basis = v;
@@ -42,26 +42,26 @@ fs::path _konfig() {
 }
 
 std::string ordner(const fs::path& standard) {
-    const std::string gewaehlt = trimmen(platform::read_file(_konfig()).value_or(""));
+    const std::string gewaehlt = trimmen(platform::read_file(konfig()).value_or(""));
     if (!gewaehlt.empty()) {
         std::error_code ec;
         if (fs::is_directory(gewaehlt, ec)) return gewaehlt;
-        _meldung("Der gewählte Datenordner ist nicht erreichbar:\n" + gewaehlt +
-                 "\n\nIst die Dropbox bzw. das Laufwerk verbunden? Merinta startet jetzt mit den "
-                 "Daten auf diesem PC.");
+        meldung("Der gewählte Datenordner ist nicht erreichbar:\n" + gewaehlt +
+                "\n\nIst die Dropbox bzw. das Laufwerk verbunden? Merinta startet jetzt mit den "
+                "Daten auf diesem PC.");
     }
     fs::create_directories(standard);
     return standard.string();
 }
 
 void ordner_setzen(const std::string& pfad) {
-    const fs::path datei = _konfig();
+    const fs::path datei = konfig();
     fs::create_directories(datei.parent_path());
     // a crash while writing must not leave a half path behind
     platform::write_file_atomic(datei, pfad);
 }
 
-bool _meldung(const std::string& text, bool jaNein) {
+bool meldung(const std::string& text, bool jaNein) {
     const auto antwort = platform::message_box(
         text, "Merinta", jaNein ? platform::BoxKind::question : platform::BoxKind::info);
     if (antwort) return *antwort;

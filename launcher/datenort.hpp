@@ -7,7 +7,7 @@
 namespace datenort {
 
 // Full path of the pointer file "datenordner.txt" (below LOCALAPPDATA, APPDATA or home).
-std::filesystem::path _konfig();
+std::filesystem::path konfig();
 // The data folder to use at start: the one the pointer names when it exists, else `standard`
 // (created when missing).
 std::string ordner(const std::filesystem::path& standard);
@@ -16,7 +16,7 @@ void ordner_setzen(const std::string& pfad);
 
 // Message box with the caption "Merinta". A question (Yes/No, default No) that cannot be shown
 // counts as No unless TAVELUND_ANTWORT ("ja"/"nein") answers it for unattended runs.
-bool _meldung(const std::string& text, bool jaNein = false);
+bool meldung(const std::string& text, bool jaNein = false);
 
 inline constexpr const char* SPERRE = "merinta_in_benutzung.json";
 inline constexpr double FRISCH_SEK = 180;
@@ -27,7 +27,7 @@ bool sperre_holen(const std::filesystem::path& ordner_);
 // Stops the refresh and removes the marker when it names this PC. Never fails.
 void sperre_freigeben(const std::filesystem::path& ordner_);
 // Writes this PC's marker with the current time. Never fails.
-void _schreiben(const std::filesystem::path& ordner_);
+void schreiben(const std::filesystem::path& ordner_);
 // The PC's host name.
 std::string rechnername();
 

@@ -67,7 +67,7 @@ std::string pc_von(const nlohmann::json& j) {
 }
 
 void puls(std::shared_ptr<Stopp> stop, fs::path ordner_) {
-    while (!stop->wait(PULS_SEK)) _schreiben(ordner_);
+    while (!stop->wait(PULS_SEK)) schreiben(ordner_);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::string rechnername() {
     return buf;
 }
 
-void _schreiben(const fs::path& ordner_) {
+void schreiben(const fs::path& ordner_) {
     nlohmann::ordered_json j;
     j["pc"] = rechnername();
     j["zeit"] = jetzt();
@@ -112,7 +112,7 @@ bool sperre_holen(const fs::path& ordner_) {
         const std::string pc = pc_von(*j);
         const auto zeit = zeit_von(*j);
         if (zeit && !pc.empty() && pc != rechnername() && jetzt() - *zeit < FRISCH_SEK) {
-            const bool ja = _meldung(
+            const bool ja = meldung(
                 "Merinta ist gerade auf dem PC „" + pc +
                     "“ geöffnet.\n\nWenn beide PCs gleichzeitig arbeiten, können Änderungen "
                     "verloren gehen. Bitte Merinta dort zuerst beenden.\n\nTrotzdem hier öffnen?",
@@ -120,7 +120,7 @@ bool sperre_holen(const fs::path& ordner_) {
             if (!ja) return false;
         }
     }
-    _schreiben(ordner_);
+    schreiben(ordner_);
     laufender_puls.stop = std::make_shared<Stopp>();
     std::thread(puls, laufender_puls.stop, ordner_).detach();
     return true;

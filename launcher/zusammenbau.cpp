@@ -128,7 +128,7 @@ void steckplaetze_fuellen(kern::Kern& A) {
     A.kalender_dateien_schreiben = [] { ical::kalender_dateien_schreiben(); };
     A.erinnerungen_anzahl = zahlungen::erinnerungen_anzahl;
     A.portal_name_anzeigen = {einrichtung::portal_anzeige_name, einrichtung::portal_name_ersetzen};
-    A.schluesselordner = [] { return datenort::_konfig().parent_path(); };
+    A.schluesselordner = [] { return datenort::konfig().parent_path(); };
 }
 
 }  // namespace

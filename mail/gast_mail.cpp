@@ -126,7 +126,7 @@ mailer::Message nachricht(const Konto& k, std::string_view an, std::string_view 
     return m;
 }
 
-std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_view bcc) {
+std::vector<std::string> empfaenger(const mailer::Message& msg, std::string_view bcc) {
     std::vector<std::string> r = mailer::split_addresses(msg.header("To"));
     for (auto& a : mailer::split_addresses(msg.header("Cc"))) r.push_back(std::move(a));
     if (!bcc.empty())
@@ -137,9 +137,9 @@ std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_vie
 Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s) {
     if (k.benutzer.empty() || k.passwort.empty() || k.smtp.empty()) throw Fehler(KONTO_FEHLT);
     // a copy to the landlord alone is no mail to the guest
-    const std::vector<std::string> sichtbar = _empfaenger(msg, "");
+    const std::vector<std::string> sichtbar = empfaenger(msg, "");
     if (sichtbar.empty()) throw Fehler("Kein Empfänger angegeben.");
-    const std::vector<std::string> an = _empfaenger(msg, k.bcc);
+    const std::vector<std::string> an = empfaenger(msg, k.bcc);
     try {
         const mailer::Delivery d = mailer::send(smtp_konto(k, timeout_s), k.absender, an,
                                                 msg.serialize(true), sichtbar.size());
@@ -178,7 +178,7 @@ const std::vector<std::string> GESENDET_NAMEN = {"Sent",
                                                  "Sent Messages",
                                                  "Verzonden items"};
 
-std::optional<std::string> _gesendet_aus_liste(const std::vector<std::string>& daten) {
+std::optional<std::string> gesendet_aus_liste(const std::vector<std::string>& daten) {
     static const text::Regex LIST_ZEILE(
         R"re(\((?P<flags>[^)]*)\)\s+"?(?P<trenner>[^" ]*)"?\s+(?P<name>.+)$)re");
     std::vector<std::string> gesehen;
@@ -198,8 +198,8 @@ std::optional<std::string> _gesendet_aus_liste(const std::vector<std::string>& d
     return std::nullopt;
 }
 
-std::optional<std::string> _gesendet_ordner(mailer::ImapSession& imap) {
-    return _gesendet_aus_liste(imap.list_all());
+std::optional<std::string> gesendet_ordner(mailer::ImapSession& imap) {
+    return gesendet_aus_liste(imap.list_all());
 }
 
 std::optional<std::string> ablegen(const Konto& k, const mailer::Message& msg, long timeout_s) {
@@ -207,7 +207,7 @@ std::optional<std::string> ablegen(const Konto& k, const mailer::Message& msg, l
     try {
         mailer::ImapSession imap(k.imap, k.imap_port, timeout_s);
         imap.login(k.benutzer, k.passwort);
-        std::string ordner = _gesendet_ordner(imap).value_or("");
+        std::string ordner = gesendet_ordner(imap).value_or("");
         if (ordner.empty()) ordner = "Sent";
         // a server that has the folder already refuses; the copy goes in all the same
         if (ordner == "Sent") imap.create("Sent");
@@ -234,7 +234,7 @@ std::vector<std::pair<bool, std::string>> testen(const Konto& k, long timeout_s)
     try {
         mailer::ImapSession s(k.imap, k.imap_port, timeout_s);
         s.login(k.benutzer, k.passwort);
-        std::string ordner = _gesendet_ordner(s).value_or("");
+        std::string ordner = gesendet_ordner(s).value_or("");
         s.logout();
         if (ordner.empty()) ordner = "Sent (wird angelegt)";
         r.emplace_back(true,

@@ -51,7 +51,7 @@ mailer::Message nachricht(const Konto& k, std::string_view an, std::string_view 
                           const std::vector<Anhang>& anhaenge);
 
 // Envelope recipients: the pieces of To, of Cc, then of `bcc`.
-std::vector<std::string> _empfaenger(const mailer::Message& msg, std::string_view bcc);
+std::vector<std::string> empfaenger(const mailer::Message& msg, std::string_view bcc);
 
 // Sends over SMTP (implicit TLS on 465, STARTTLS elsewhere). Throws Fehler with a German
 // sentence, the transport's failure nested in it. The mail counts as sent only when the server
@@ -64,9 +64,9 @@ Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s = 3
 // Usual names of a sent folder, in the order they are tried.
 extern const std::vector<std::string> GESENDET_NAMEN;
 // The sent folder among LIST data lines (as list_all gives them), or nothing.
-std::optional<std::string> _gesendet_aus_liste(const std::vector<std::string>& daten);
+std::optional<std::string> gesendet_aus_liste(const std::vector<std::string>& daten);
 // The sent folder of a logged-in session, or nothing. Network failures pass on.
-std::optional<std::string> _gesendet_ordner(mailer::ImapSession& imap);
+std::optional<std::string> gesendet_ordner(mailer::ImapSession& imap);
 
 // Files the sent message into the sent folder, marked read; the folder's name, or nothing when
 // no IMAP host is set or anything failed. Never throws.

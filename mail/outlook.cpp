@@ -89,7 +89,7 @@ std::optional<fs::path> outlook_exe() {
     return std::nullopt;
 }
 
-const fs::path& _ordner() {
+const fs::path& eml_ordner() {
     const fs::path& o = ORDNER();
     fs::create_directories(o);
     const auto jetzt = platform::now();
@@ -104,8 +104,8 @@ const fs::path& _ordner() {
     return o;
 }
 
-fs::path _per_eml(std::string_view an, std::string_view betreff, std::string_view text,
-                  const std::vector<Anhang>& anhaenge, std::string_view absender) {
+fs::path per_eml(std::string_view an, std::string_view betreff, std::string_view text,
+                 const std::vector<Anhang>& anhaenge, std::string_view absender) {
     ohne_umbruch("From", absender);
     ohne_umbruch("To", an);
     ohne_umbruch("Subject", betreff);
@@ -120,7 +120,7 @@ fs::path _per_eml(std::string_view an, std::string_view betreff, std::string_vie
     m.set_mixed(text, teile);
     const std::string inhalt = m.serialize(false);
 
-    const fs::path datei = schreiben(_ordner(), inhalt);
+    const fs::path datei = schreiben(eml_ordner(), inhalt);
     if (const auto exe = outlook_exe()) {
         platform::spawn({exe->string(), "/eml", datei.string()});
     } else {
@@ -133,7 +133,7 @@ std::string oeffnen(std::string_view an, std::string_view betreff, std::string_v
                     const std::vector<Anhang>& anhaenge, std::string_view absender) {
     const auto start = std::chrono::steady_clock::now();
     try {
-        _per_eml(an, betreff, text, anhaenge, absender);
+        per_eml(an, betreff, text, anhaenge, absender);
     } catch (const std::system_error& e) {
         std::throw_with_nested(
             Fehler("Outlook konnte nicht geöffnet werden: " + e.code().message()));

@@ -64,7 +64,7 @@ mailer::Message nachricht_mit_anhang(std::string_view absender, std::string_view
     return m;
 }
 
-mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v) {
+mailer::SmtpAccount smtp_konto(const kern::Einstellungen& s, const Versand& v) {
     std::string server = trimmen(kern::einstellung(s, "smtp_server"));
     if (server.empty()) server = STANDARD_SERVER;
     const int port = port_lesen(s);
@@ -97,7 +97,7 @@ std::string mit_abgelehnten(std::string meldung, const Zustellung& z) {
     return meldung + " Vom Mail-Server nicht angenommen: " + aufzaehlen(z.abgelehnt) + ".";
 }
 
-Zustellung _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
+Zustellung zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg) {
     if (konto.user.empty() || konto.password.empty())
         throw Fehler(
             "Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per E-Mail).");
@@ -123,7 +123,7 @@ Zustellung _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& m
 }
 
 Zustellung senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v) {
-    return _zustellen(_konto(s, v), msg);
+    return zustellen(smtp_konto(s, v), msg);
 }
 
 }  // namespace versand

@@ -49,7 +49,7 @@ std::string mit_abgelehnten(std::string meldung, const Zustellung& z);
 Zustellung senden(const kern::Einstellungen& s, const mailer::Message& msg, const Versand& v = {});
 // Its two steps: the account of the settings (port 465 implicit TLS, else STARTTLS; blanks
 // removed from the password), then the checks and the delivery to the To addresses.
-mailer::SmtpAccount _konto(const kern::Einstellungen& s, const Versand& v = {});
-Zustellung _zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg);
+mailer::SmtpAccount smtp_konto(const kern::Einstellungen& s, const Versand& v = {});
+Zustellung zustellen(const mailer::SmtpAccount& konto, const mailer::Message& msg);
 
 }  // namespace versand

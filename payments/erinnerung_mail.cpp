@@ -58,7 +58,7 @@ std::string hausname(const Hausnamen& h, long long id) {
 
 }  // namespace
 
-std::string _wann(const Erinnerung& e) {
+std::string wann_text(const Erinnerung& e) {
     const long t = e.tage;
     if (t < 0) return "ÜBERFÄLLIG seit " + std::to_string(-t) + (t == -1 ? " Tag" : " Tagen");
     if (t == 0) return "heute";
@@ -66,7 +66,7 @@ std::string _wann(const Erinnerung& e) {
     return "in " + std::to_string(t) + " Tagen";
 }
 
-std::string _eur(double x) {
+std::string eur_text(double x) {
     return i18n::fmt_num(x, 2, "de") + " €";
 }
 
@@ -80,8 +80,8 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
         if (e.art == "nebenkosten") {
             const double b = e.betrag.value_or(0.0);
             const std::string saldo = !e.zaehler ? "Zählerstände fehlen"
-                                      : b > 0    ? "Rückzahlung " + _eur(b) + " an den Gast"
-                                      : b < 0    ? "Nachzahlung " + _eur(-b) + " vom Gast"
+                                      : b > 0    ? "Rückzahlung " + eur_text(b) + " an den Gast"
+                                      : b < 0    ? "Nachzahlung " + eur_text(-b) + " vom Gast"
                                                  : "ausgeglichen";
             z.sym = "⚡";
             z.titel = "Nebenkostenabrechnung erstellen – " + e.gast + " (Buchung #" + bid + ", " +
@@ -93,7 +93,7 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
                 e.alter && *e.alter != 0 ? " (wird " + std::to_string(*e.alter) + ")" : "";
             z.sym = "🎂";
             z.titel = "Geburtstag " + e.gast + alter;
-            z.wann = d + " – " + _wann(e);
+            z.wann = d + " – " + wann_text(e);
             z.rot = e.tage < 0;
         } else {
             const std::string& a = e.anreise;
@@ -101,9 +101,9 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
                 a.size() >= 10 ? a.substr(8, 2) + "." + a.substr(5, 2) + "." + a.substr(0, 4) : a;
             z.sym = "💶";
             z.titel = std::string(e.art == "anzahlung" ? "Anzahlung" : "Restzahlung") + " " +
-                      _eur(e.betrag.value_or(0.0)) + " – " + e.gast + " (Buchung #" + bid + ", " +
-                      hausname(hausnamen, e.haus) + ", Anreise " + anreise + ")";
-            z.wann = "fällig " + d + " – " + _wann(e);
+                      eur_text(e.betrag.value_or(0.0)) + " – " + e.gast + " (Buchung #" + bid +
+                      ", " + hausname(hausnamen, e.haus) + ", Anreise " + anreise + ")";
+            z.wann = "fällig " + d + " – " + wann_text(e);
             z.rot = e.tage < 0;
         }
         out.push_back(std::move(z));

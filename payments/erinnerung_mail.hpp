@@ -24,9 +24,9 @@ struct Zeile {
 using Hausnamen = std::map<long long, std::string>;
 
 // "ÜBERFÄLLIG seit 5 Tagen", "heute", "morgen", "in 4 Tagen".
-std::string _wann(const zahlungen::Erinnerung& e);
+std::string wann_text(const zahlungen::Erinnerung& e);
 // "1.234,50 €" with an ordinary blank before the sign.
-std::string _eur(double x);
+std::string eur_text(double x);
 // One line per entry, in the order given.
 std::vector<Zeile> zeilen(const std::vector<zahlungen::Erinnerung>& liste,
                           const Hausnamen& hausnamen);

@@ -89,14 +89,15 @@ Werte einstellungen_sammeln(const web::MultiDict& f) {
     Werte w;
     for (const std::string& k : TEXT_FELDER)
         if (const std::string* v = f.find(k)) w.setzen(k, std::string(text::strip(*v)));
-    w.setzen("vermieter_adresse", _zeilen({f.get("strasse"), f.get("ort"), f.get("land")}));
+    w.setzen("vermieter_adresse",
+             zeilen_verbinden({f.get("strasse"), f.get("ort"), f.get("land")}));
     const std::string telefon(text::stripped(f.get("telefon")));
     w.setzen("vermieter_kontakt",
-             _zeilen({f.get("email"), telefon.empty() ? "" : "Tel. " + telefon}));
+             zeilen_verbinden({f.get("email"), telefon.empty() ? "" : "Tel. " + telefon}));
     std::vector<std::optional<std::string>> bank;
-    for (std::string& z : _bank_zeilen(f)) bank.emplace_back(std::move(z));
+    for (std::string& z : bank_zeilen(f)) bank.emplace_back(std::move(z));
     bank.emplace_back(f.get("kontoinhaber_zeile"));
-    w.setzen("bank", _zeilen(bank));
+    w.setzen("bank", zeilen_verbinden(bank));
     for (const std::string& k : HAKEN) w.setzen(k, f.get(k).empty() ? "" : "1");
     const std::string* pw = w.finden("gast_passwort");
     if (!pw || pw->empty())
@@ -230,8 +231,8 @@ json assistent_kontext(const kern::Einstellungen& s, const kern::Rows& houses, c
     std::vector<std::string> adresse = teilen(kern::einstellung(s, "vermieter_adresse"), '\n');
     const std::vector<std::string> kontakt =
         kontakt_zeilen(kern::einstellung(s, "vermieter_kontakt"));
-    std::string telefon = _telefon_zeile(kontakt);
-    std::string email = _mail_zeile(kontakt);
+    std::string telefon = telefon_zeile(kontakt);
+    std::string email = mail_zeile(kontakt);
     json bank = json::object();
     for (const std::string& z : teilen(kern::einstellung(s, "bank"), '\n')) {
         const size_t p = z.find(':');
@@ -248,7 +249,7 @@ json assistent_kontext(const kern::Einstellungen& s, const kern::Rows& houses, c
         bank = json::object();
     }
     if (neu && kern::einstellung(s, "kalender_dienst").empty())
-        sj["kalender_dienst"] = _kalender_vorschlag(kal);
+        sj["kalender_dienst"] = kalender_vorschlag(kal);
 
     std::string ort;
     for (size_t i = 1; i < adresse.size(); ++i) ort += (i > 1 ? " " : "") + adresse[i];

@@ -130,7 +130,7 @@ bool anlegen(kern::Kern& A, bool nur_buchungen) {
                     "wasser_preis, kurtaxe) VALUES(?, ?, ?, ?, ?, 0)",
                     {h.name, h.preis_nacht, h.endreinigung, h.strom_preis, h.wasser_preis}));
         }
-        nebenbei([&] { _wasserzeichen_bilder(A, hids); });
+        nebenbei([&] { wasserzeichen_bilder(A, hids); });
     }
 
     std::vector<int64_t> gids;

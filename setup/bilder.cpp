@@ -130,7 +130,7 @@ std::string strandbild(int position) {
     return rgb;
 }
 
-void _wasserzeichen_bilder(kern::Kern&, const std::vector<int64_t>& hids) {
+void wasserzeichen_bilder(kern::Kern&, const std::vector<int64_t>& hids) {
     const fs::path ordner = dokumente::wz_dir();
     fs::create_directories(ordner);
     for (size_t p = 0; p < hids.size() && p < 2; ++p) {

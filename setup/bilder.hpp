@@ -17,6 +17,6 @@ std::string strandbild(int position);
 
 // Draws the pictures of the first two houses of `hids` into the house-picture folder as
 // "haus_{hid}.jpg"; a picture that exists stays as it is. Errors reach the caller.
-void _wasserzeichen_bilder(kern::Kern& A, const std::vector<int64_t>& hids);
+void wasserzeichen_bilder(kern::Kern& A, const std::vector<int64_t>& hids);
 
 }  // namespace beispieldaten

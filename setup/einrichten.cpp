@@ -41,17 +41,17 @@ void einrichten(kern::Kern& A) {
         sql::Connection con = kern::db();
         migrieren(con);
     }
-    A.app.before_request("_ordnerpfade_bereinigen", _ordnerpfade_bereinigen);
-    A.app.before_request("_zahlungsziel_speichern", _zahlungsziel_speichern);
-    A.app.before_request("_mwst_speichern", _mwst_speichern);
-    A.app.before_request("_portal_name_speichern", _portal_name_speichern);
+    A.app.before_request("ordnerpfade_bereinigen", ordnerpfade_bereinigen);
+    A.app.before_request("zahlungsziel_speichern", zahlungsziel_speichern);
+    A.app.before_request("mwst_speichern", mwst_speichern);
+    A.app.before_request("portal_name_speichern", portal_name_speichern);
     // The portal name is no after-request hook: the interface layer's loader and its flash
     // show it in the program's own texts only (the handle's `portal_name_anzeigen`).
     // read once: a change takes effect with the next start
     A.app.add_global("OHNE_TUNNEL", ohne_tunnel());
-    A.app.add_filter("ui", _ui);
+    A.app.add_filter("ui", ui_kontext);
     A.app.add_rule("/ordner_waehlen", "ordner_waehlen", {"GET"}, ordner_waehlen);
-    A.app.before_request("_zum_assistenten", _zum_assistenten);
+    A.app.before_request("zum_assistenten", zum_assistenten);
     A.app.add_rule("/einrichtung", "einrichtung", {"GET", "POST"}, einrichtung);
     A.app.bind("einstellungen", einstellungen);
 }

@@ -32,12 +32,12 @@ void migrieren(sql::Connection& con);
 bool ohne_tunnel();
 
 // Before-request hooks, in their order of registration.
-std::optional<web::Response> _ordnerpfade_bereinigen(web::Request& req);
-std::optional<web::Response> _zahlungsziel_speichern(web::Request& req);
-std::optional<web::Response> _mwst_speichern(web::Request& req);
-std::optional<web::Response> _portal_name_speichern(web::Request& req);
+std::optional<web::Response> ordnerpfade_bereinigen(web::Request& req);
+std::optional<web::Response> zahlungsziel_speichern(web::Request& req);
+std::optional<web::Response> mwst_speichern(web::Request& req);
+std::optional<web::Response> portal_name_speichern(web::Request& req);
 // GET outside `frei` while setup is unfinished: to the assistant.
-std::optional<web::Response> _zum_assistenten(web::Request& req);
+std::optional<web::Response> zum_assistenten(web::Request& req);
 
 // The name that stands for the portal in pages and messages: nothing while the landlord's
 // portal is the one the program names ("Micazu"), "Portal" when none is set.
@@ -48,7 +48,7 @@ std::optional<std::string> portal_anzeige_name();
 std::string portal_name_ersetzen(std::string_view text, std::string_view name, bool vorlage);
 
 // Template filter "ui": a text in the interface language.
-jinja::Value _ui(const jinja::Value& text, const jinja::Args& args);
+jinja::Value ui_kontext(const jinja::Value& text, const jinja::Args& args);
 
 // The folder dialog; "" when cancelled. Throws when no dialog can be shown.
 std::string ordner_dialog(const std::string& titel = "Ordner auswählen");

@@ -30,7 +30,7 @@ std::string ordnerpfad_bereinigt(std::string_view v) {
 
 }  // namespace
 
-std::optional<web::Response> _ordnerpfade_bereinigen(web::Request& req) {
+std::optional<web::Response> ordnerpfade_bereinigen(web::Request& req) {
     if (req.method != "POST") return std::nullopt;
     for (const char* feld : {"backup_ordner", "kalender_ordner"})
         if (const std::string* v = req.form.find(feld))
@@ -38,7 +38,7 @@ std::optional<web::Response> _ordnerpfade_bereinigen(web::Request& req) {
     return std::nullopt;
 }
 
-std::optional<web::Response> _zahlungsziel_speichern(web::Request& req) {
+std::optional<web::Response> zahlungsziel_speichern(web::Request& req) {
     if (!einstellungsseiten_post(req)) return std::nullopt;
     const std::string* modus = req.form.find("zahlungsziel_modus");
     if (modus && (*modus == "ab_rechnung" || *modus == "vor_anreise"))
@@ -47,7 +47,7 @@ std::optional<web::Response> _zahlungsziel_speichern(web::Request& req) {
     return std::nullopt;
 }
 
-std::optional<web::Response> _mwst_speichern(web::Request& req) {
+std::optional<web::Response> mwst_speichern(web::Request& req) {
     if (!einstellungsseiten_post(req) || !req.form.contains("mwst_feld")) return std::nullopt;
     kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('mwst_ausweisen',?)",
              {req.form.get("mwst_ausweisen").empty() ? "" : "1"});
@@ -57,7 +57,7 @@ std::optional<web::Response> _mwst_speichern(web::Request& req) {
     return std::nullopt;
 }
 
-std::optional<web::Response> _portal_name_speichern(web::Request& req) {
+std::optional<web::Response> portal_name_speichern(web::Request& req) {
     if (!einstellungsseiten_post(req)) return std::nullopt;
     if (const std::string* v = req.form.find("portal_name"))
         kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('portal_name',?)",
@@ -65,7 +65,7 @@ std::optional<web::Response> _portal_name_speichern(web::Request& req) {
     return std::nullopt;
 }
 
-std::optional<web::Response> _zum_assistenten(web::Request& req) {
+std::optional<web::Response> zum_assistenten(web::Request& req) {
     for (const std::string& f : frei)
         if (req.path.rfind(f, 0) == 0) return std::nullopt;
     if (req.method != "GET") return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<web::Response> _zum_assistenten(web::Request& req) {
     return web::redirect(web::url_for("einrichtung"));
 }
 
-jinja::Value _ui(const jinja::Value& text, const jinja::Args&) {
+jinja::Value ui_kontext(const jinja::Value& text, const jinja::Args&) {
     try {
         if (text.is_undefined() || text.is_none()) return text;
         const std::string t = text.is_string() ? text.string() : text.str();

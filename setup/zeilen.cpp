@@ -4,7 +4,7 @@
 
 namespace einrichtung {
 
-std::string _zeilen(const std::vector<std::optional<std::string>>& teile) {
+std::string zeilen_verbinden(const std::vector<std::optional<std::string>>& teile) {
     std::string out;
     for (const std::optional<std::string>& t : teile) {
         if (!t) continue;
@@ -30,19 +30,19 @@ std::vector<std::string> kontakt_zeilen(std::string_view gespeichert) {
     return out;
 }
 
-std::string _telefon_zeile(const std::vector<std::string>& kontakt) {
+std::string telefon_zeile(const std::vector<std::string>& kontakt) {
     for (const std::string& z : kontakt)
         if (z.find('@') == std::string::npos) return z;
     return "";
 }
 
-std::string _mail_zeile(const std::vector<std::string>& kontakt) {
+std::string mail_zeile(const std::vector<std::string>& kontakt) {
     for (const std::string& z : kontakt)
         if (z.find('@') != std::string::npos) return z;
     return "";
 }
 
-std::string _kalender_vorschlag(const nlohmann::ordered_json& kal) {
+std::string kalender_vorschlag(const nlohmann::ordered_json& kal) {
     const auto cloud = kal.find("kal_cloud");
     for (const char* dienst : {"dropbox", "gdrive", "onedrive"}) {
         if (cloud == kal.end() || !cloud->is_object()) break;
@@ -54,7 +54,7 @@ std::string _kalender_vorschlag(const nlohmann::ordered_json& kal) {
     return "lokal";
 }
 
-std::vector<std::string> _bank_zeilen(const web::MultiDict& f) {
+std::vector<std::string> bank_zeilen(const web::MultiDict& f) {
     std::vector<std::string> out;
     for (const auto& [label, feld] :
          {std::pair{"IBAN", "iban"}, {"BIC", "bic"}, {"Bank", "bank"}}) {

@@ -45,20 +45,20 @@ HausAuswertung haus_auswerten(const std::string& name, const std::vector<Zeile*>
         jahre[z->abreise.y].push_back(z);
         monate[static_cast<size_t>(z->anreise.m - 1)].push_back(z);
     }
-    for (const auto& [jahr, zs] : jahre) h.jahre.push_back({jahr, _kennzahlen(zs, voraus_std)});
+    for (const auto& [jahr, zs] : jahre) h.jahre.push_back({jahr, kennzahlen_von(zs, voraus_std)});
     for (size_t m = 0; m < 12; ++m) {
         MonatEintrag& e = h.monate[m];
         e.monat = MONATE[m];
         e.anzahl = static_cast<int64_t>(monate[m].size());
         if (monate[m].empty()) continue;
-        const Kennzahlen k = _kennzahlen(monate[m], voraus_std);
+        const Kennzahlen k = kennzahlen_von(monate[m], voraus_std);
         e.kwh_nacht = k.kwh_nacht;
         e.m3_nacht = k.m3_nacht;
         e.je_nacht = k.je_nacht;
         e.liter_tag = k.liter_tag;
         e.liter_gast_tag = k.liter_gast_tag;
     }
-    h.gesamt = _kennzahlen(alle, voraus_std);
+    h.gesamt = kennzahlen_von(alle, voraus_std);
     for (size_t i = 0; i < DAUERN.size(); ++i)
         h.dauer[i] = {DAUERN[i], r(h.gesamt.je_nacht * DAUERN[i]),
                       r(h.gesamt.p90_nacht * DAUERN[i])};
@@ -106,7 +106,7 @@ Einkauf ek_summe(const std::vector<HausAuswertung>& haeuser, const Kennzahlen& a
 
 }  // namespace
 
-std::optional<Einkauf> _einkauf(const Kennzahlen& g, const std::optional<Preispaar>& preise) {
+std::optional<Einkauf> einkauf_von(const Kennzahlen& g, const std::optional<Preispaar>& preise) {
     const std::optional<double> sp = preise ? preise->first : std::nullopt;
     const std::optional<double> wp = preise ? preise->second : std::nullopt;
     if (!sp && !wp) return std::nullopt;
@@ -150,10 +150,10 @@ Auswertung auswerten(Zeilen& zeilen, double voraus_std, const Einkaufspreise& ei
         a.haeuser.push_back(haus_auswerten(namen[i], je_haus[i], voraus_std));
     for (auto& h : a.haeuser) {
         const auto p = einkauf.find(h.name);
-        h.ek = _einkauf(h.gesamt,
-                        p == einkauf.end() ? std::nullopt : std::optional<Preispaar>(p->second));
+        h.ek = einkauf_von(h.gesamt,
+                           p == einkauf.end() ? std::nullopt : std::optional<Preispaar>(p->second));
     }
-    if (!zeilen.empty()) a.alle = _kennzahlen(zeilen, voraus_std);
+    if (!zeilen.empty()) a.alle = kennzahlen_von(zeilen, voraus_std);
     if (a.alle && std::all_of(a.haeuser.begin(), a.haeuser.end(),
                               [](const HausAuswertung& h) { return h.ek.has_value(); }))
         a.ek_alle = ek_summe(a.haeuser, *a.alle);

@@ -68,7 +68,7 @@ Auswertung auswerten(Zeilen& zeilen, double voraus_std = 400, const Einkaufsprei
 // The purchase prices of every house, read afresh.
 Einkaufspreise nk_einkauf();
 // Nothing when both prices are missing.
-std::optional<Einkauf> _einkauf(const Kennzahlen& g, const std::optional<Preispaar>& preise);
+std::optional<Einkauf> einkauf_von(const Kennzahlen& g, const std::optional<Preispaar>& preise);
 
 json to_json(const Einkauf& e);
 json to_json(const Auswertung& a);

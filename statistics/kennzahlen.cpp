@@ -32,13 +32,13 @@ int64_t ganz_gekappt(double x) {
     return static_cast<int64_t>(std::trunc(x));
 }
 
-double _sum(const std::vector<const Zeile*>& zs, double Zeile::*k) {
+double summe(const std::vector<const Zeile*>& zs, double Zeile::*k) {
     double s = 0;
     for (const Zeile* z : zs) s += z->*k;
     return r(s, 3);
 }
 
-double _sum(const std::vector<const Zeile*>& zs, long Zeile::*k) {
+double summe(const std::vector<const Zeile*>& zs, long Zeile::*k) {
     long long s = 0;
     for (const Zeile* z : zs) s += z->*k;
     return static_cast<double>(s);
@@ -49,16 +49,16 @@ size_t p90_position(size_t m) {
     return std::min(m - 1, static_cast<size_t>(pos));
 }
 
-Kennzahlen _kennzahlen(const Zeilen& zs, double voraus_std) {
+Kennzahlen kennzahlen_von(const Zeilen& zs, double voraus_std) {
     std::vector<const Zeile*> z;
     z.reserve(zs.size());
     for (const Zeile& x : zs) z.push_back(&x);
-    return _kennzahlen(z, voraus_std);
+    return kennzahlen_von(z, voraus_std);
 }
 
-Kennzahlen _kennzahlen(const std::vector<const Zeile*>& zs, double voraus_std) {
+Kennzahlen kennzahlen_von(const std::vector<const Zeile*>& zs, double voraus_std) {
     const double A = static_cast<double>(zs.size());
-    const double N = _sum(zs, &Zeile::naechte);
+    const double N = summe(zs, &Zeile::naechte);
     double P = 0, G = 0, rueck = 0, nach = 0;
     int64_t nach_anzahl = 0;
     std::vector<double> je_nacht;
@@ -77,9 +77,9 @@ Kennzahlen _kennzahlen(const std::vector<const Zeile*>& zs, double voraus_std) {
     std::sort(je_nacht.begin(), je_nacht.end());
     const double p90 = je_nacht.empty() ? 0.0 : je_nacht[p90_position(je_nacht.size())];
 
-    const double K = _sum(zs, &Zeile::kosten), E = _sum(zs, &Zeile::kwh);
-    const double L = _sum(zs, &Zeile::m3), S = _sum(zs, &Zeile::strom);
-    const double W = _sum(zs, &Zeile::wasser), V = _sum(zs, &Zeile::voraus);
+    const double K = summe(zs, &Zeile::kosten), E = summe(zs, &Zeile::kwh);
+    const double L = summe(zs, &Zeile::m3), S = summe(zs, &Zeile::strom);
+    const double W = summe(zs, &Zeile::wasser), V = summe(zs, &Zeile::voraus);
 
     Kennzahlen k;
     k.anzahl = static_cast<int64_t>(zs.size());

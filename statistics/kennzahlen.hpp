@@ -31,11 +31,11 @@ struct Kennzahlen {
 };
 
 // Sum of one field over the rows, rounded to 3 decimals.
-double _sum(const std::vector<const Zeile*>& zs, double Zeile::*k);
-double _sum(const std::vector<const Zeile*>& zs, long Zeile::*k);
+double summe(const std::vector<const Zeile*>& zs, double Zeile::*k);
+double summe(const std::vector<const Zeile*>& zs, long Zeile::*k);
 
-Kennzahlen _kennzahlen(const std::vector<const Zeile*>& zs, double voraus_std);
-Kennzahlen _kennzahlen(const Zeilen& zs, double voraus_std);
+Kennzahlen kennzahlen_von(const std::vector<const Zeile*>& zs, double voraus_std);
+Kennzahlen kennzahlen_von(const Zeilen& zs, double voraus_std);
 
 // Position of the 90th percentile in a sorted list of m entries (m > 0).
 size_t p90_position(size_t m);

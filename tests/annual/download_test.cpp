@@ -238,8 +238,8 @@ TEST(Download, RasterFarbenAufSeiteEins) {
     sperre(h, "2025-05-05", "2025-05-09", "Micazu");
     const auto f = farben(holen("/jahresuebersicht.pdf?jahr=2025").body);
     for (const std::string& c :
-         {std::string("#7c3aed"), jahresuebersicht::_hell("#7C3AED", 0.6), std::string("#b9b9b9"),
-          std::string("#f4f1ea"), std::string("#e6e2d8"), jahresuebersicht::_hell("#7C3AED", 0.88)})
+         {std::string("#7c3aed"), jahresuebersicht::hell("#7C3AED", 0.6), std::string("#b9b9b9"),
+          std::string("#f4f1ea"), std::string("#e6e2d8"), jahresuebersicht::hell("#7C3AED", 0.88)})
         EXPECT_TRUE(f.count(c)) << c;
 }
 

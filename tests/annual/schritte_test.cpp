@@ -24,9 +24,9 @@ TEST(Hell, Beispiele) {
         {"#000000", 0.5, "#808080"},
         {"#010101", 0.5, "#808080"},
     };
-    for (const auto& f : faelle) EXPECT_EQ(_hell(f.farbe, f.anteil), f.erwartet) << f.farbe;
-    EXPECT_THROW(_hell("#12345", 0.5), Fehler);
-    EXPECT_THROW(_hell("#12g456", 0.5), Fehler);
+    for (const auto& f : faelle) EXPECT_EQ(hell(f.farbe, f.anteil), f.erwartet) << f.farbe;
+    EXPECT_THROW(hell("#12345", 0.5), Fehler);
+    EXPECT_THROW(hell("#12g456", 0.5), Fehler);
 }
 
 Jahresbuchung stay(const Date& an, const Date& ab, const char* status = "bestaetigt") {

@@ -73,30 +73,30 @@ TEST(Programmdateien, AuswahlUndReihenfolge) {
                                                "sicher/notiz.txt",
                                                "sprachen/en.json",
                                                "templates/kasse.html"};
-    EXPECT_EQ(relativ(sicherung::_programm_dateien(b, ohne), b), erwartet);
+    EXPECT_EQ(relativ(sicherung::programm_dateien(b, ohne), b), erwartet);
     // without the exclusions the backup folder's files count like any other
-    EXPECT_EQ(relativ(sicherung::_programm_dateien(b), b).size(), erwartet.size() + 4);
+    EXPECT_EQ(relativ(sicherung::programm_dateien(b), b).size(), erwartet.size() + 4);
 }
 
 TEST(Programmstand, SummeUeberPfadUndInhalt) {
     testhilfe::TempOrdner t;
     const fs::path b = t.pfad;
     const std::string leer = "e3b0c44298fc1c14";
-    EXPECT_EQ(sicherung::_programm_stand(b), leer);
-    EXPECT_EQ(sicherung::_programm_stand(b / "fehlt"), leer);
+    EXPECT_EQ(sicherung::programm_stand(b), leer);
+    EXPECT_EQ(sicherung::programm_stand(b / "fehlt"), leer);
 
     schreiben(b / "a.txt", "x");
     schreiben(b / "u" / "c.txt", "y");
-    const std::string stand = sicherung::_programm_stand(b);
+    const std::string stand = sicherung::programm_stand(b);
     EXPECT_EQ(stand, platform::sha256_hex("a.txtxu/c.txty").substr(0, 16));
 
     fs::rename(b / "a.txt", b / "b.txt");
-    const std::string umbenannt = sicherung::_programm_stand(b);
+    const std::string umbenannt = sicherung::programm_stand(b);
     EXPECT_NE(umbenannt, stand);
     fs::rename(b / "b.txt", b / "u" / "b.txt");
-    EXPECT_NE(sicherung::_programm_stand(b), umbenannt);
+    EXPECT_NE(sicherung::programm_stand(b), umbenannt);
     fs::rename(b / "u" / "b.txt", b / "a.txt");
-    EXPECT_EQ(sicherung::_programm_stand(b), stand);
+    EXPECT_EQ(sicherung::programm_stand(b), stand);
 }
 
 int summe(sql::Connection& c) {
@@ -126,7 +126,7 @@ TEST(DbBytes, EinheitlichWaehrendGeschriebenWird) {
     for (int n = 0; n < 25; ++n) {
         std::string bytes;
         try {
-            bytes = std::string(sicherung::_db_bytes(db).bytes());
+            bytes = std::string(sicherung::db_bytes(db).bytes());
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             break;
@@ -144,7 +144,7 @@ TEST(DbBytes, EinheitlichWaehrendGeschriebenWird) {
 
 TEST(DbBytes, FehlendeDateiBleibtFehlend) {
     testhilfe::TempOrdner t;
-    EXPECT_THROW(sicherung::_db_bytes(t.pfad / "buchungen.db"), sql::Error);
+    EXPECT_THROW(sicherung::db_bytes(t.pfad / "buchungen.db"), sql::Error);
     EXPECT_FALSE(fs::exists(t.pfad / "buchungen.db"));
     EXPECT_TRUE(fs::is_empty(t.pfad));
 }
@@ -155,7 +155,7 @@ TEST(DbBytes, SonderzeichenImPfad) {
     const fs::path ordner = t.pfad / "a#b?c%41";
     fs::create_directories(ordner);
     konten_anlegen(ordner / "buchungen.db", 3, 7);
-    const std::string bytes(sicherung::_db_bytes(ordner / "buchungen.db").bytes());
+    const std::string bytes(sicherung::db_bytes(ordner / "buchungen.db").bytes());
     schreiben(t.pfad / "kopie.db", bytes);
     sql::Connection k = sql::Connection::open(t.pfad / "kopie.db");
     EXPECT_EQ(summe(k), 21);
@@ -180,7 +180,7 @@ TEST(Aufraeumen, BehaeltDieNeuesten) {
     for (const Fall& f : faelle) {
         testhilfe::TempOrdner t;
         for (const auto& n : f.namen) schreiben(t.pfad / n, "x");
-        sicherung::_aufraeumen(t.pfad, "buchungen_", f.behalten);
+        sicherung::aufraeumen(t.pfad, "buchungen_", f.behalten);
         std::vector<std::string> da;
         for (const auto& e : fs::directory_iterator(t.pfad)) da.push_back(e.path().filename());
         std::sort(da.begin(), da.end());
@@ -193,21 +193,21 @@ TEST(Aufraeumen, BehaeltDieNeuesten) {
         std::snprintf(n, sizeof n, "buchungen_2025-01-01_%06d.db", i);
         schreiben(t.pfad / n, "x");
     }
-    sicherung::_aufraeumen(t.pfad, "buchungen_", 200);
+    sicherung::aufraeumen(t.pfad, "buchungen_", 200);
     EXPECT_FALSE(fs::exists(t.pfad / "buchungen_2025-01-01_000000.db"));
     EXPECT_TRUE(fs::exists(t.pfad / "buchungen_2025-01-01_000001.db"));
-    sicherung::_aufraeumen(t.pfad / "fehlt", "buchungen_", 1);
+    sicherung::aufraeumen(t.pfad / "fehlt", "buchungen_", 1);
     EXPECT_FALSE(fs::exists(t.pfad / "fehlt"));
 }
 
 TEST(Protokoll, ZeileMitZeitUndNurInVorhandenenOrdner) {
     Uhr uhr(ortszeit(2025, 3, 7, 14, 25, 30));
     testhilfe::TempOrdner t;
-    sicherung::_protokoll(t.pfad / "fehlt", "x");
+    sicherung::protokoll(t.pfad / "fehlt", "x");
     EXPECT_FALSE(fs::exists(t.pfad / "fehlt"));
-    sicherung::_protokoll(t.pfad, "Programmstart: Daten/a.db");
+    sicherung::protokoll(t.pfad, "Programmstart: Daten/a.db");
     uhr.stellen(ortszeit(2025, 12, 31, 9, 5, 1));
-    sicherung::_protokoll(t.pfad, "von Hand: Belege (1 Datei)");
+    sicherung::protokoll(t.pfad, "von Hand: Belege (1 Datei)");
     EXPECT_EQ(lesen(t.pfad / "Sicherungsprotokoll.txt"),
               "07.03.2025 14:25:30  Programmstart: Daten/a.db\n"
               "31.12.2025 09:05:01  von Hand: Belege (1 Datei)\n");

@@ -89,7 +89,7 @@ TEST_F(Sichern, AbfolgeVonLaeufen) {
               (std::vector<std::string>{"Daten/" + snap, "Programm/" + zip, "Belege (1 Datei)"}));
     EXPECT_EQ(protokoll(), "07.03.2025 14:25:30  Programmstart: Daten/" + snap + ", Programm/" +
                                zip + ", Belege (1 Datei)\n");
-    EXPECT_EQ(lesen(ziel / "Programm" / "letzter_stand.txt"), sicherung::_programm_stand(base));
+    EXPECT_EQ(lesen(ziel / "Programm" / "letzter_stand.txt"), sicherung::programm_stand(base));
     EXPECT_EQ(lesen(ziel / "Belege" / "2025" / "r1.pdf"), "beleg-1");
     EXPECT_EQ(fs::status(ziel / "Daten" / snap).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
@@ -143,7 +143,7 @@ TEST_F(Sichern, AbfolgeVonLaeufen) {
               lesen(ziel / "Daten" / "buchungen_2025-03-07_142531.db"));
 
     // the marker file with a line end counts as equal
-    schreiben(ziel / "Programm" / "letzter_stand.txt", sicherung::_programm_stand(base) + "\r\n");
+    schreiben(ziel / "Programm" / "letzter_stand.txt", sicherung::programm_stand(base) + "\r\n");
     merken.clear();
     EXPECT_TRUE(lauf().empty());
     EXPECT_EQ(namen(ziel / "Programm").size(), 3u);
@@ -237,7 +237,7 @@ TEST_F(Sichern, AbgebrochenesSchreibenHinterlaesstNichts) {
     // the next run writes it whole
     EXPECT_EQ(lauf().size(), 3u);
     EXPECT_EQ(lesen(ziel / "Daten" / "buchungen_2025-03-07_142530.db"),
-              sicherung::_db_bytes(db).bytes());
+              sicherung::db_bytes(db).bytes());
 }
 
 // A run killed while writing leaves its temporary file; the next run removes the leftovers

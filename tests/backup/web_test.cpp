@@ -126,7 +126,7 @@ TEST(VonHand, MeldungenAufEnglischUndNiederlaendisch) {
 // holds the lock.
 TEST(Haken, AntwortWartetNichtAufDieSicherung) {
     ASSERT_TRUE(kern::A.backup_planen);
-    std::unique_lock sperre(sicherung::_sperre);
+    std::unique_lock sperre(sicherung::sperre);
     auto antwort = std::async(std::launch::async, [] {
         Browser b;
         return b.post("/gast/neu", {{"name", ""}}).status;

@@ -120,7 +120,7 @@ TEST(Zeitgeber, AenderungUndEndeWaehrendEinerSicherung) {
     std::atomic<bool> laeuft{false}, frei{false};
     sicherung::spaeter_sichern(
         [&](std::string_view grund) {
-            std::lock_guard lock(sicherung::_sperre);
+            std::lock_guard lock(sicherung::sperre);
             laeuft = true;
             freigabe.wait();
             return a.funktion("lang")(grund);

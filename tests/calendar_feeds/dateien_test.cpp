@@ -154,7 +154,7 @@ TEST(Kalenderdateien, ZielMitCloudOrdnern) {
     schreiben(app / "Dropbox" / "info.json",
               "{\"personal\": {\"path\": \"" + (t.pfad / "fehlt").string() +
                   "\"}, \"business\": {\"path\": \"" + firma.string() + "\"}}");
-    EXPECT_EQ(kalender_freigabe::_dropbox(), firma.string());
+    EXPECT_EQ(kalender_freigabe::dropbox(), firma.string());
     EXPECT_EQ(ziel(" dropbox "), (Paar{(firma / "Tavelund-Kalender").string(), "dropbox"}));
     // broken info.json under APPDATA: the one under LOCALAPPDATA decides
     const fs::path privat = t.pfad / "Dropbox privat";
@@ -162,12 +162,12 @@ TEST(Kalenderdateien, ZielMitCloudOrdnern) {
     schreiben(app / "Dropbox" / "info.json", "{kein json");
     schreiben(lokal / "Dropbox" / "info.json",
               "{\"personal\": {\"path\": \"" + privat.string() + "\"}}");
-    EXPECT_EQ(kalender_freigabe::_dropbox(), privat.string());
+    EXPECT_EQ(kalender_freigabe::dropbox(), privat.string());
     // neither yields a folder: the home folder's Dropbox
     schreiben(lokal / "Dropbox" / "info.json", "\xff\xfe");
-    EXPECT_EQ(kalender_freigabe::_dropbox(), std::nullopt);
+    EXPECT_EQ(kalender_freigabe::dropbox(), std::nullopt);
     fs::create_directories(home / "Dropbox");
-    EXPECT_EQ(kalender_freigabe::_dropbox(), (home / "Dropbox").string());
+    EXPECT_EQ(kalender_freigabe::dropbox(), (home / "Dropbox").string());
 
     // OneDrive: the first variable that names a folder, in fixed order
     const fs::path od = t.pfad / "od", odc = t.pfad / "odc";
@@ -176,15 +176,15 @@ TEST(Kalenderdateien, ZielMitCloudOrdnern) {
     u.setzen("OneDriveConsumer", "");
     u.setzen("OneDrive", od.string());
     u.setzen("OneDriveCommercial", odc.string());
-    EXPECT_EQ(kalender_freigabe::_onedrive(), od.string());
+    EXPECT_EQ(kalender_freigabe::onedrive(), od.string());
     u.setzen("OneDrive", (t.pfad / "fehlt").string());
-    EXPECT_EQ(kalender_freigabe::_onedrive(), odc.string());
+    EXPECT_EQ(kalender_freigabe::onedrive(), odc.string());
 
     // Google Drive in the home folder
-    EXPECT_EQ(kalender_freigabe::_gdrive(), std::nullopt);
+    EXPECT_EQ(kalender_freigabe::gdrive(), std::nullopt);
     fs::create_directories(home / "Meine Ablage");
     fs::create_directories(home / "My Drive");
-    EXPECT_EQ(kalender_freigabe::_gdrive(), (home / "My Drive").string());
+    EXPECT_EQ(kalender_freigabe::gdrive(), (home / "My Drive").string());
     EXPECT_EQ(ziel("gdrive"), (Paar{(home / "My Drive" / "Tavelund-Kalender").string(), "gdrive"}));
 }
 

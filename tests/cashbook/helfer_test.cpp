@@ -9,10 +9,10 @@ using namespace kassenbuch;
 
 TEST(Helfer, Liste) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(_liste("DKB; Bar,,\nPrivat "), (V{"DKB", "Bar", "Privat"}));
-    EXPECT_EQ(_liste(""), V{});
-    EXPECT_EQ(_liste(" ,;\n "), V{});
-    EXPECT_EQ(_liste("a,a"), (V{"a", "a"}));
+    EXPECT_EQ(liste_aus_text("DKB; Bar,,\nPrivat "), (V{"DKB", "Bar", "Privat"}));
+    EXPECT_EQ(liste_aus_text(""), V{});
+    EXPECT_EQ(liste_aus_text(" ,;\n "), V{});
+    EXPECT_EQ(liste_aus_text("a,a"), (V{"a", "a"}));
 }
 
 TEST(Helfer, Monate) {
@@ -27,7 +27,7 @@ TEST(Helfer, Monate) {
                                            {"2024-05", 0, "2024-05"},
                                            {"0001-01", -1, "0000-12"},
                                            {"2024-05", 24, "2026-05"}})
-        EXPECT_EQ(_naechster(f.m, f.n), f.naechster) << f.m << " " << f.n;
+        EXPECT_EQ(naechster(f.m, f.n), f.naechster) << f.m << " " << f.n;
 
     EXPECT_EQ(monat_grenzen("2024-02"),
               std::make_pair(std::string("2024-02-01"), std::string("2024-02-29")));
@@ -37,10 +37,10 @@ TEST(Helfer, Monate) {
     EXPECT_EQ(monat_text("2025-12"), "Dezember 2025");
     EXPECT_EQ(monat_text("2024-03"), "März 2024");
 
-    for (const char* gut : {"2024-03", "0000-01", "9999-12"}) EXPECT_TRUE(_monat_ok(gut)) << gut;
+    for (const char* gut : {"2024-03", "0000-01", "9999-12"}) EXPECT_TRUE(monat_ok(gut)) << gut;
     for (const char* schlecht :
          {"2024-1", "2024-00", "2024-13", "2024-03 ", "24-03", "2024/03", "", "2024-3x"})
-        EXPECT_FALSE(_monat_ok(schlecht)) << schlecht;
+        EXPECT_FALSE(monat_ok(schlecht)) << schlecht;
     EXPECT_TRUE(monat_darstellbar("0001-01"));
     EXPECT_TRUE(monat_darstellbar("9999-11"));
     EXPECT_FALSE(monat_darstellbar("9999-12"));
@@ -63,19 +63,19 @@ TEST(Helfer, HausParameter) {
         web::Request r;
         r.method = "GET";
         r.args.add("haus", f.wert);
-        EXPECT_EQ(_haus_param(r), f.haus) << f.wert;
+        EXPECT_EQ(haus_param(r), f.haus) << f.wert;
     }
     // a posted form counts only where the query has none
     web::Request p;
     p.method = "POST";
     p.form.add("haus", "3");
-    EXPECT_EQ(_haus_param(p), 3);
+    EXPECT_EQ(haus_param(p), 3);
     p.args.add("haus", "x");
-    EXPECT_EQ(_haus_param(p), std::nullopt);
+    EXPECT_EQ(haus_param(p), std::nullopt);
     web::Request g;
     g.method = "GET";
     g.form.add("haus", "3");
-    EXPECT_EQ(_haus_param(g), std::nullopt);
+    EXPECT_EQ(haus_param(g), std::nullopt);
 }
 
 TEST(Einst, StandardLeerUndGetrimmt) {

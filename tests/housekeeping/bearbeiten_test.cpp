@@ -72,30 +72,29 @@ const std::string UNBEARBEITET =
 
 TEST(Bearbeiten, NurMitBearbeitetEins) {
     for (const std::string wert : {"", "0", "true", " 1"})
-        EXPECT_EQ(
-            bild(_hk_bearbeiten(zwei_stays(), form({{"bearbeitet", wert}, {"gast_12", "X"}}))),
-            UNBEARBEITET)
+        EXPECT_EQ(bild(hk_bearbeiten(zwei_stays(), form({{"bearbeitet", wert}, {"gast_12", "X"}}))),
+                  UNBEARBEITET)
             << wert;
-    EXPECT_EQ(bild(_hk_bearbeiten(zwei_stays(), form({{"gast_12", "X"}}))), UNBEARBEITET);
+    EXPECT_EQ(bild(hk_bearbeiten(zwei_stays(), form({{"gast_12", "X"}}))), UNBEARBEITET);
 }
 
 TEST(Bearbeiten, OhneHakenBleibtNurDieUngelisteteReinigung) {
-    const Plan p = _hk_bearbeiten(zwei_stays(), form({{"bearbeitet", "1"}, {"dabei", "012"}}));
+    const Plan p = hk_bearbeiten(zwei_stays(), form({{"bearbeitet", "1"}, {"dabei", "012"}}));
     EXPECT_EQ(bild(p), "R 99 Zoe 0 ->  0 []\n");
     EXPECT_EQ(p.at(0).name, "A");
 }
 
 TEST(Bearbeiten, NameUndZahlDesNaechstenGastes) {
     const Plan ein = zwei_stays();
-    const Plan p = _hk_bearbeiten(ein, form({{"bearbeitet", "1"},
-                                             {"dabei", "12"},
-                                             {"dabei", "13"},
-                                             {"gast_13", "  Bernd  "},
-                                             {"erw_13", "3"},
-                                             {"kinder_13", "1"},
-                                             {"gast_12", "   "},
-                                             {"extra_12", " Hund \n dabei "},
-                                             {"rextra_12", "Betten"}}));
+    const Plan p = hk_bearbeiten(ein, form({{"bearbeitet", "1"},
+                                            {"dabei", "12"},
+                                            {"dabei", "13"},
+                                            {"gast_13", "  Bernd  "},
+                                            {"erw_13", "3"},
+                                            {"kinder_13", "1"},
+                                            {"gast_12", "   "},
+                                            {"extra_12", " Hund \n dabei "},
+                                            {"rextra_12", "Betten"}}));
     EXPECT_EQ(bild(p),
               "S 12 Anna 2+0 [ Hund \n dabei ]\nS 13 Bernd 3+1 []\n"
               "R 12 Anna 2 -> Bernd 4 [Betten]\nR 13 Bernd 4 ->  0 []\nR 99 Zoe 0 ->  0 []\n");
@@ -103,12 +102,12 @@ TEST(Bearbeiten, NameUndZahlDesNaechstenGastes) {
 }
 
 TEST(Bearbeiten, LangerNameUndGrosseZahlen) {
-    const Plan p = _hk_bearbeiten(zwei_stays(), form({{"bearbeitet", "1"},
-                                                      {"dabei", "12"},
-                                                      {"dabei", "13"},
-                                                      {"gast_13", " Bernadette Sommerfeld "},
-                                                      {"erw_13", "9223372036854775807"},
-                                                      {"kinder_13", "1"}}));
+    const Plan p = hk_bearbeiten(zwei_stays(), form({{"bearbeitet", "1"},
+                                                     {"dabei", "12"},
+                                                     {"dabei", "13"},
+                                                     {"gast_13", " Bernadette Sommerfeld "},
+                                                     {"erw_13", "9223372036854775807"},
+                                                     {"kinder_13", "1"}}));
     EXPECT_EQ(bild(p),
               "S 12 Anna 2+0 []\nS 13 Bernadette Sommerfeld 30+1 []\n"
               "R 12 Anna 2 -> Bernadette Sommerfeld 31 []\n"
@@ -116,7 +115,7 @@ TEST(Bearbeiten, LangerNameUndGrosseZahlen) {
 }
 
 TEST(Bearbeiten, AbgewaehlterFolgegastBleibtUnbearbeitetGenannt) {
-    const Plan p = _hk_bearbeiten(
+    const Plan p = hk_bearbeiten(
         zwei_stays(),
         form({{"bearbeitet", "1"}, {"dabei", "12"}, {"gast_13", "Bernd"}, {"erw_13", "3"}}));
     EXPECT_EQ(bild(p), "S 12 Anna 2+0 []\nR 12 Anna 2 -> Ben 1 []\nR 99 Zoe 0 ->  0 []\n");
@@ -137,7 +136,7 @@ TEST(Bearbeiten, Zaehlregel) {
                                                       {" 3                    ", 3},
                                                       {"31", 30},
                                                       {"9223372036854775807", 30}}) {
-        const Plan p = _hk_bearbeiten(
+        const Plan p = hk_bearbeiten(
             zwei_stays(), form({{"bearbeitet", "1"}, {"dabei", "12"}, {"erw_12", eingabe}}));
         EXPECT_EQ(p.at(0).aufenthalte.at(0).erw, erwartet) << "„" << eingabe << "“";
     }

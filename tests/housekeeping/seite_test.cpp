@@ -10,7 +10,7 @@ namespace {
 using namespace hktest;
 
 std::string parameter(const std::vector<std::pair<std::string, std::string>>& werte) {
-    const auto p = housekeeping::_hk_parameter(web::MultiDict(werte));
+    const auto p = housekeeping::hk_parameter(web::MultiDict(werte));
     return p.von.iso() + " " + p.bis.iso() + " [" + p.haus + "] " + (p.angebote ? "A " : "") +
            p.lang;
 }

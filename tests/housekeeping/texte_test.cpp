@@ -6,7 +6,7 @@
 
 namespace {
 
-using housekeeping::_datum;
+using housekeeping::datum_text;
 using housekeeping::texte;
 
 TEST(Texte, Datum) {
@@ -25,7 +25,7 @@ TEST(Texte, Datum) {
                           Fall{{2026, 2, 1}, "en", true, "Sun 02/01/2026"},
                           Fall{{2025, 5, 12}, "fr", true, "Mo 12.05.2025"},
                           Fall{{2025, 5, 12}, "", true, "Mo 12.05.2025"}})
-        EXPECT_EQ(_datum(f.d, f.lang, f.wt), f.erwartet) << f.lang;
+        EXPECT_EQ(datum_text(f.d, f.lang, f.wt), f.erwartet) << f.lang;
 }
 
 TEST(Texte, SprachenUndPlatzhalter) {

@@ -48,11 +48,11 @@ TEST(Datenort, ZeigerdateiLiegtUnterDerErstenGesetztenBasis) {
     u.setzen("LOCALAPPDATA", "/l");
     u.setzen("APPDATA", "/a");
     u.setzen("HOME", "/h");
-    EXPECT_EQ(datenort::_konfig(), fs::path("/l/Merinta/datenordner.txt"));
+    EXPECT_EQ(datenort::konfig(), fs::path("/l/Merinta/datenordner.txt"));
     u.setzen("LOCALAPPDATA", "");
-    EXPECT_EQ(datenort::_konfig(), fs::path("/a/Merinta/datenordner.txt"));
+    EXPECT_EQ(datenort::konfig(), fs::path("/a/Merinta/datenordner.txt"));
     u.setzen("APPDATA", std::nullopt);
-    EXPECT_EQ(datenort::_konfig(), fs::path("/h/Merinta/datenordner.txt"));
+    EXPECT_EQ(datenort::konfig(), fs::path("/h/Merinta/datenordner.txt"));
 }
 
 TEST(Datenort, OrdnerAusDemZeiger) {
@@ -80,12 +80,12 @@ TEST(Datenort, OrdnerAusDemZeiger) {
     };
     for (const Fall& f : faelle) {
         fs::remove_all(t.pfad / "Merinta");
-        if (f.inhalt) schreiben(datenort::_konfig(), *f.inhalt);
+        if (f.inhalt) schreiben(datenort::konfig(), *f.inhalt);
         EXPECT_EQ(datenort::ordner(standard), f.erwartet) << f.name;
         EXPECT_TRUE(fs::is_directory(standard)) << f.name;
         // the pointer is never changed by reading it
         if (f.inhalt) {
-            EXPECT_EQ(lesen(datenort::_konfig()), *f.inhalt) << f.name;
+            EXPECT_EQ(lesen(datenort::konfig()), *f.inhalt) << f.name;
         }
     }
     fs::remove_all(t.pfad / "Merinta");
@@ -93,10 +93,10 @@ TEST(Datenort, OrdnerAusDemZeiger) {
     EXPECT_FALSE(fs::exists(t.pfad / "Merinta")) << "the first start creates no pointer folder";
 
     datenort::ordner_setzen(anderer.string());
-    EXPECT_EQ(lesen(datenort::_konfig()), anderer.string());
+    EXPECT_EQ(lesen(datenort::konfig()), anderer.string());
     EXPECT_EQ(datenort::ordner(standard), anderer.string());
     datenort::ordner_setzen("");
-    EXPECT_EQ(lesen(datenort::_konfig()), "");
+    EXPECT_EQ(lesen(datenort::konfig()), "");
     EXPECT_EQ(datenort::ordner(standard), standard.string());
 }
 

@@ -245,7 +245,7 @@ TEST(Senden, Empfaengerliste) {
     };
     for (const auto& f : faelle) {
         const auto m = gast_mail::nachricht(konto(465), f.an, f.cc, "B", "T", {});
-        EXPECT_EQ(gast_mail::_empfaenger(m, f.bcc), f.erwartet) << f.an;
+        EXPECT_EQ(gast_mail::empfaenger(m, f.bcc), f.erwartet) << f.an;
     }
 }
 
@@ -389,7 +389,7 @@ TEST(Ablegen, OrdnerAusListe) {
         {{}, std::nullopt},
     };
     for (size_t i = 0; i < std::size(faelle); ++i)
-        EXPECT_EQ(gast_mail::_gesendet_aus_liste(faelle[i].zeilen), faelle[i].ordner) << i;
+        EXPECT_EQ(gast_mail::gesendet_aus_liste(faelle[i].zeilen), faelle[i].ordner) << i;
 }
 
 TEST(Ablegen, KopieImGesendetOrdner) {

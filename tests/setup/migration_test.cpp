@@ -156,9 +156,9 @@ TEST(Migration, MarkeFolgtSpaeterenDaten) {
 
 TEST(Registrierung, HooksInIhrerReihenfolge) {
     const std::vector<std::string> vorher = kern::A.app.before_hook_names();
-    const std::vector<std::string> erwartet = {"_update_erkennen",        "_ordnerpfade_bereinigen",
-                                               "_zahlungsziel_speichern", "_mwst_speichern",
-                                               "_portal_name_speichern",  "_zum_assistenten"};
+    const std::vector<std::string> erwartet = {"_update_erkennen",       "ordnerpfade_bereinigen",
+                                               "zahlungsziel_speichern", "mwst_speichern",
+                                               "portal_name_speichern",  "zum_assistenten"};
     std::vector<std::string> gefunden;
     for (const std::string& n : vorher)
         if (std::find(erwartet.begin(), erwartet.end(), n) != erwartet.end()) gefunden.push_back(n);

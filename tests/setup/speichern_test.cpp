@@ -34,7 +34,7 @@ std::string haus_spalten(int64_t h, const std::string& spalten) {
 }
 
 std::string klartext(const std::string& k) {
-    return platform::reveal_secret(wert(k), datenort::_konfig().parent_path());
+    return platform::reveal_secret(wert(k), datenort::konfig().parent_path());
 }
 
 // The fake tunnel agent as the tunnel module's program; nothing of it outlives the test.
@@ -126,7 +126,7 @@ TEST(Speichern, ZugangsdatenGeschuetztUndNieAufDerSeite) {
     EXPECT_TRUE(fs::exists(umgebung().daten / "profil" / "Merinta" / "secret.key"));
     // what the program reads: the reminder and guest accounts, the tunnel
     const kern::Einstellungen e = kern::get_settings();
-    EXPECT_EQ(versand::_konto(e).password, "Geheim-1");
+    EXPECT_EQ(versand::smtp_konto(e).password, "Geheim-1");
     EXPECT_EQ(gast_mail::konfig(e).passwort, "Gast-2");
 
     // empty fields keep them; the same value again is not written anew
@@ -153,7 +153,7 @@ TEST(Speichern, AlteUngeschuetzteZugangsdatenGeltenWeiter) {
     setzen("gast_passwort", "alt-gast");
     setzen("ngrok_token", "tok_alt");
     const kern::Einstellungen e = kern::get_settings();
-    EXPECT_EQ(versand::_konto(e).password, "alt-smtp");
+    EXPECT_EQ(versand::smtp_konto(e).password, "alt-smtp");
     EXPECT_EQ(gast_mail::konfig(e).passwort, "alt-gast");
     EXPECT_EQ(kalender_feeds::ngrok_token_lesen(), "tok_alt");
     Sitzung s;

@@ -13,12 +13,12 @@ using json = nlohmann::ordered_json;
 std::string vorschlag(std::initializer_list<const char*> gefunden) {
     json cloud = {{"dropbox", nullptr}, {"onedrive", nullptr}, {"gdrive", nullptr}};
     for (const char* d : gefunden) cloud[d] = std::string("/home/x/") + d;
-    return _kalender_vorschlag(json{{"kal_cloud", cloud}});
+    return kalender_vorschlag(json{{"kal_cloud", cloud}});
 }
 
 std::string bank(const web::MultiDict& f) {
     std::string out;
-    for (const std::string& z : _bank_zeilen(f)) out += z + "|";
+    for (const std::string& z : bank_zeilen(f)) out += z + "|";
     return out;
 }
 
@@ -29,30 +29,31 @@ TEST(Zeilen, Randfaelle) {
         const char* fall;
         std::string ist, soll;
     } faelle[] = {
-        {"no parts", _zeilen({}), ""},
-        {"missing, empty, blank", _zeilen({std::nullopt, "", " \t\u00a0"}), ""},
-        {"middle empty, last blank-padded", _zeilen({"Weg 1", "", "  Ort  "}), "Weg 1\nOrt"},
-        {"line feed inside a part", _zeilen({"a\nb", " c "}), "a\nb\nc"},
-        {"one-line contact: phone", _telefon_zeile(kontakt_zeilen("Tel. 0521 1 · a@example.org")),
+        {"no parts", zeilen_verbinden({}), ""},
+        {"missing, empty, blank", zeilen_verbinden({std::nullopt, "", " \t\u00a0"}), ""},
+        {"middle empty, last blank-padded", zeilen_verbinden({"Weg 1", "", "  Ort  "}),
+         "Weg 1\nOrt"},
+        {"line feed inside a part", zeilen_verbinden({"a\nb", " c "}), "a\nb\nc"},
+        {"one-line contact: phone", telefon_zeile(kontakt_zeilen("Tel. 0521 1 · a@example.org")),
          "Tel. 0521 1"},
-        {"one-line contact: mail", _mail_zeile(kontakt_zeilen("Tel. 0521 1 · a@example.org")),
+        {"one-line contact: mail", mail_zeile(kontakt_zeilen("Tel. 0521 1 · a@example.org")),
          "a@example.org"},
-        {"first line empty", _telefon_zeile(kontakt_zeilen("\nTel. 2\nb@example.org")), ""},
+        {"first line empty", telefon_zeile(kontakt_zeilen("\nTel. 2\nb@example.org")), ""},
         {"two of each: phone",
-         _telefon_zeile(kontakt_zeilen("a@example.org\nTel. 1\nb@example.org\nTel. 2")), "Tel. 1"},
+         telefon_zeile(kontakt_zeilen("a@example.org\nTel. 1\nb@example.org\nTel. 2")), "Tel. 1"},
         {"two of each: mail",
-         _mail_zeile(kontakt_zeilen("a@example.org\nTel. 1\nb@example.org\nTel. 2")),
+         mail_zeile(kontakt_zeilen("a@example.org\nTel. 1\nb@example.org\nTel. 2")),
          "a@example.org"},
-        {"no @", _mail_zeile(kontakt_zeilen("Tel. 1\nFax 2")), ""},
-        {"empty contact: phone", _telefon_zeile(kontakt_zeilen("")), ""},
-        {"middle dot without blanks stays", _mail_zeile(kontakt_zeilen("x·y@example.org")),
+        {"no @", mail_zeile(kontakt_zeilen("Tel. 1\nFax 2")), ""},
+        {"empty contact: phone", telefon_zeile(kontakt_zeilen("")), ""},
+        {"middle dot without blanks stays", mail_zeile(kontakt_zeilen("x·y@example.org")),
          "x·y@example.org"},
         {"dropbox and onedrive", vorschlag({"dropbox", "onedrive"}), "dropbox"},
         {"gdrive and onedrive", vorschlag({"onedrive", "gdrive"}), "gdrive"},
         {"only onedrive", vorschlag({"onedrive"}), "onedrive"},
         {"none", vorschlag({}), "lokal"},
-        {"no kal_cloud", _kalender_vorschlag(json::object()), "lokal"},
-        {"empty folder text", _kalender_vorschlag(json{{"kal_cloud", {{"dropbox", ""}}}}), "lokal"},
+        {"no kal_cloud", kalender_vorschlag(json::object()), "lokal"},
+        {"empty folder text", kalender_vorschlag(json{{"kal_cloud", {{"dropbox", ""}}}}), "lokal"},
         {"bic and bank only, any order", bank({{{"bank", "Sparkasse"}, {"bic", " BIC1 "}}}),
          "BIC: BIC1|Bank: Sparkasse|"},
         {"all bank fields", bank({{{"iban", " DE00 1 "}, {"bic", "B"}, {"bank", "N"}}}),

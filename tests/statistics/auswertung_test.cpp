@@ -157,7 +157,7 @@ TEST(Einkauf, EinHaus) {
     g.kosten = 80;
     g.strom = 60;
     g.wasser = 20;
-    const auto beide = _einkauf(g, Preispaar{0.30, 4.00});
+    const auto beide = einkauf_von(g, Preispaar{0.30, 4.00});
     ASSERT_TRUE(beide);
     EXPECT_EQ(beide->strom, 30.0);
     EXPECT_EQ(beide->wasser, 20.0);
@@ -168,28 +168,28 @@ TEST(Einkauf, EinHaus) {
     EXPECT_EQ(beide->gewinn_wasser, 0.0);
     EXPECT_EQ(beide->gewinn_nacht, 3.0);
     EXPECT_TRUE(beide->fehlt.empty());
-    const auto nur_strom = _einkauf(g, Preispaar{0.30, std::nullopt});
+    const auto nur_strom = einkauf_von(g, Preispaar{0.30, std::nullopt});
     EXPECT_EQ(nur_strom->kosten, 30.0);
     EXPECT_EQ(nur_strom->je_nacht, 3.0);
     EXPECT_EQ(nur_strom->gewinn, 50.0);
     EXPECT_EQ(nur_strom->gewinn_wasser, 20.0);
     EXPECT_EQ(nur_strom->gewinn_nacht, 5.0);
     EXPECT_EQ(nur_strom->fehlt, std::vector<std::string>{"Wasser"});
-    const auto null = _einkauf(g, Preispaar{0.0, std::nullopt});  // 0 is a price
+    const auto null = einkauf_von(g, Preispaar{0.0, std::nullopt});  // 0 is a price
     EXPECT_EQ(null->fehlt, std::vector<std::string>{"Wasser"});
     EXPECT_EQ(null->gewinn, 80.0);
-    EXPECT_FALSE(_einkauf(g, Preispaar{std::nullopt, std::nullopt}));
-    EXPECT_FALSE(_einkauf(g, std::nullopt));
+    EXPECT_FALSE(einkauf_von(g, Preispaar{std::nullopt, std::nullopt}));
+    EXPECT_FALSE(einkauf_von(g, std::nullopt));
     g.naechte = 0;
-    EXPECT_EQ(_einkauf(g, Preispaar{0.30, 4.00})->je_nacht, 0.0);
-    EXPECT_EQ(_einkauf(g, Preispaar{0.30, 4.00})->gewinn_nacht, 0.0);
+    EXPECT_EQ(einkauf_von(g, Preispaar{0.30, 4.00})->je_nacht, 0.0);
+    EXPECT_EQ(einkauf_von(g, Preispaar{0.30, 4.00})->gewinn_nacht, 0.0);
     // the unrounded difference is divided: 0.034 / 2 gives 0.02, the rounded 0.03 / 2 0.01
     Kennzahlen k;
     k.kosten = 0.034;
     k.naechte = 2;
     k.kwh = 1;
-    EXPECT_EQ(_einkauf(k, Preispaar{0.0, 0.0})->gewinn, 0.03);
-    EXPECT_EQ(_einkauf(k, Preispaar{0.0, 0.0})->gewinn_nacht, 0.02);
+    EXPECT_EQ(einkauf_von(k, Preispaar{0.0, 0.0})->gewinn, 0.03);
+    EXPECT_EQ(einkauf_von(k, Preispaar{0.0, 0.0})->gewinn_nacht, 0.02);
 }
 
 TEST(Einkauf, AlleHaeuser) {

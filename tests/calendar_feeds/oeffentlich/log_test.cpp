@@ -32,26 +32,26 @@ std::string erklaerung(const std::string& code) {
 }
 
 TEST_F(Log, Ende) {
-    EXPECT_EQ(tunnel::_log_ende(), "");
+    EXPECT_EQ(tunnel::log_ende(), "");
     std::string ae;
     for (int i = 0; i < 5000; ++i) ae += "ä";
     schreiben(ae + "x");
-    EXPECT_EQ(tunnel::_log_ende(4), "äääx");
-    EXPECT_EQ(tunnel::_log_ende().size(), 1499u * 2 + 1);
+    EXPECT_EQ(tunnel::log_ende(4), "äääx");
+    EXPECT_EQ(tunnel::log_ende().size(), 1499u * 2 + 1);
     // bytes that are no UTF-8 read as the replacement character
     schreiben(
         "a\xff\xfe"
         "b");
-    EXPECT_EQ(tunnel::_log_ende(3),
+    EXPECT_EQ(tunnel::log_ende(3),
               "\xef\xbf\xbd\xef\xbf\xbd"
               "b");
-    EXPECT_EQ(tunnel::_log_ende(100),
+    EXPECT_EQ(tunnel::log_ende(100),
               "a\xef\xbf\xbd\xef\xbf\xbd"
               "b");
 }
 
 TEST_F(Log, UrlAusLog) {
-    EXPECT_EQ(tunnel::_url_aus_log(), "");
+    EXPECT_EQ(tunnel::url_aus_log(), "");
     const struct {
         std::string log;
         const char* url;
@@ -69,12 +69,12 @@ TEST_F(Log, UrlAusLog) {
     };
     for (const auto& f : faelle) {
         schreiben(f.log);
-        EXPECT_EQ(tunnel::_url_aus_log(), f.url) << f.log.substr(0, 80);
+        EXPECT_EQ(tunnel::url_aus_log(), f.url) << f.log.substr(0, 80);
     }
 }
 
 TEST_F(Log, FehlerAusLog) {
-    EXPECT_EQ(tunnel::_fehler_aus_log(), "ngrok wurde unerwartet beendet.");
+    EXPECT_EQ(tunnel::fehler_aus_log(), "ngrok wurde unerwartet beendet.");
     const std::string lang(400, 'x');
     const struct {
         std::string log;
@@ -105,7 +105,7 @@ TEST_F(Log, FehlerAusLog) {
     };
     for (const auto& f : faelle) {
         schreiben(f.log);
-        EXPECT_EQ(tunnel::_fehler_aus_log(), f.text) << f.log.substr(0, 80);
+        EXPECT_EQ(tunnel::fehler_aus_log(), f.text) << f.log.substr(0, 80);
     }
 }
 

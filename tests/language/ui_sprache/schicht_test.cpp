@@ -40,7 +40,7 @@ TEST_F(Schicht, LaderUebersetztBeimLadenUndLaedtNachSprachwechsel) {
     jinja::Environment env;
     env.set_loader(lader);
     env.set_auto_reload(true);
-    env.add_filter("_ui_wert", ui_sprache::_ui_wert);
+    env.add_filter("ui_wert", ui_sprache::ui_wert);
 
     ui_test::sprache_setzen("de");
     const jinja::Source de = lader->get_source(env, "seite.html");
@@ -85,7 +85,7 @@ TEST_F(Schicht, WerteImTextWerdenBeimRendernUebersetztFeldwerteNicht) {
     jinja::Environment env;
     env.set_loader(std::make_shared<ui_sprache::Lader>(innen));
     env.set_auto_reload(true);
-    env.add_filter("_ui_wert", ui_sprache::_ui_wert);
+    env.add_filter("ui_wert", ui_sprache::ui_wert);
     const jinja::Context ctx = {{"name", "Anna  Gast"},
                                 {"sprache", "Deutsch"},
                                 {"zahl", 3},
@@ -152,7 +152,7 @@ TEST_F(Schicht, NachuebersetzungNurFuerHtmlSeiten) {
     ui_test::sprache_setzen("en");
     web::Request ohne;
     ohne.endpoint = "";
-    EXPECT_EQ(ui_sprache::_nachuebersetzen(ohne, web::html(german)).body, uebersetzt);
+    EXPECT_EQ(ui_sprache::nachuebersetzen(ohne, web::html(german)).body, uebersetzt);
 }
 
 // A browser in small that keeps the session cookie.

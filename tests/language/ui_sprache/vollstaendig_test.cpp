@@ -50,11 +50,11 @@ TEST_F(EchteWoerterbuecher, JederVorlagentextHatEnglischUndNiederlaendisch) {
         // literals of expressions that the loader translates
         static const text::Regex code("(\\{\\{.*?\\}\\}|\\{%.*?%\\}|\\{#.*?#\\})", text::DOTALL);
         for (const text::Match& m : code.finditer(q))
-            ui_sprache::_literale(m.group(0),
-                                  [&](const std::string& k) -> std::optional<std::string> {
-                                      if (ist_anzeigetext(k)) texte.insert(k);
-                                      return std::nullopt;
-                                  });
+            ui_sprache::literale_ersetzen(m.group(0),
+                                          [&](const std::string& k) -> std::optional<std::string> {
+                                              if (ist_anzeigetext(k)) texte.insert(k);
+                                              return std::nullopt;
+                                          });
         for (const std::string& t : texte) {
             ++gezaehlt;
             for (const char* l : {"en", "nl"})
@@ -74,7 +74,7 @@ TEST_F(EchteWoerterbuecher, KeinCodeLiteralWirdUebersetzt) {
         const std::string q = lesen(p);
         static const text::Regex code("\\{\\{.*?\\}\\}", text::DOTALL);
         for (const text::Match& m : code.finditer(q))
-            ui_sprache::_literale(
+            ui_sprache::literale_ersetzen(
                 m.group(0), [&](const std::string& k) -> std::optional<std::string> {
                     if (!ist_anzeigetext(k))
                         for (const char* l : {"en", "nl"})

@@ -118,7 +118,8 @@ TEST_F(Woerterbuecher, WerteMitDatenNachMusterUndRandzeichenImSchluessel) {
         {"(Gast)", "(Guest)"},
         {"Gast (", "Guest ("},
     };
-    for (const auto& [s, erwartet] : faelle) EXPECT_EQ(ui_sprache::_stueck(s, fn), erwartet) << s;
+    for (const auto& [s, erwartet] : faelle)
+        EXPECT_EQ(ui_sprache::stueck_uebersetzen(s, fn), erwartet) << s;
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST(ErinnerungMail, Wann) {
         {4, "in 4 Tagen"},
         {2, "in 2 Tagen"},
     };
-    for (const auto& [t, w] : faelle) EXPECT_EQ(erinnerung_mail::_wann(zahlung("rest", t, 1)), w);
+    for (const auto& [t, w] : faelle)
+        EXPECT_EQ(erinnerung_mail::wann_text(zahlung("rest", t, 1)), w);
 }
 
 TEST(ErinnerungMail, Eur) {
@@ -81,7 +82,7 @@ TEST(ErinnerungMail, Eur) {
         {1234567.891, "1.234.567,89 €"}, {0, "0,00 €"},     {-12.5, "-12,50 €"},
         {999.995, "1.000,00 €"},
     };
-    for (const auto& [x, t] : faelle) EXPECT_EQ(erinnerung_mail::_eur(x), t) << x;
+    for (const auto& [x, t] : faelle) EXPECT_EQ(erinnerung_mail::eur_text(x), t) << x;
 }
 
 TEST(ErinnerungMail, Zeilen) {
@@ -244,9 +245,9 @@ TEST(ErinnerungMail, NachrichtWieEinLeserSieSieht) {
 
 TEST(ErinnerungMail, NachrichtMitAnhang) {
     const std::string pdf("%PDF-1.4\n\0\xff\x01 ende", 17);
-    const auto m = versand::nachricht_mit_anhang(
-        "vermieter@example.org", "putz@example.org", "Putzplan KW 24 – Möwe", "Hallo,\nanbei.", pdf,
-        "putzplan_kw24.pdf");
+    const auto m = versand::nachricht_mit_anhang("vermieter@example.org", "putz@example.org",
+                                                 "Putzplan KW 24 – Möwe", "Hallo,\nanbei.", pdf,
+                                                 "putzplan_kw24.pdf");
     std::string hex;
     for (const unsigned char c : pdf) {
         const char* z = "0123456789abcdef";

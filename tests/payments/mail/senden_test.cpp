@@ -56,7 +56,7 @@ TEST(Senden, KontoAusDenEinstellungen) {
         {{{"smtp_passwort", "enc1:AAAA"}}, "smtp.gmail.com", 587, false, "", ""},
     };
     for (const Fall& f : faelle) {
-        const auto k = versand::_konto(f.s);
+        const auto k = versand::smtp_konto(f.s);
         EXPECT_EQ(k.host, f.host);
         EXPECT_EQ(k.port, f.port) << f.host;
         EXPECT_EQ(k.implicit_tls, f.implicit) << f.port;
@@ -65,26 +65,25 @@ TEST(Senden, KontoAusDenEinstellungen) {
         EXPECT_EQ(k.timeout_s, 30);
     }
     EXPECT_EQ(fehler([] {
-                  versand::_konto({{"smtp_port", "5x"}});
+                  versand::smtp_konto({{"smtp_port", "5x"}});
               }),
               "Ungültiger SMTP-Port „5x“ – bitte eine ganze Zahl eintragen.");
     // a password of blanks only is no password
     EXPECT_EQ(fehler([] {
-                  versand::senden({{"smtp_benutzer", "a"}, {"smtp_passwort", "   "}},
-                                          nachricht());
+                  versand::senden({{"smtp_benutzer", "a"}, {"smtp_passwort", "   "}}, nachricht());
               }),
               "Absender-Konto und Passwort fehlen (Einstellungen → Erinnerungen per E-Mail).");
 }
 
 TEST(Senden, ImpliziteVerschluesselungUndEmpfaengerAusTo) {
     SmtpServer server(mailtest::ca(), "implicit");
-    auto k = versand::_konto({{"smtp_server", "127.0.0.1"},
-                                      {"smtp_port", "465"},
-                                      {"smtp_benutzer", "vermieter@example.org"},
-                                      {"smtp_passwort", "geheim"}});
+    auto k = versand::smtp_konto({{"smtp_server", "127.0.0.1"},
+                                  {"smtp_port", "465"},
+                                  {"smtp_benutzer", "vermieter@example.org"},
+                                  {"smtp_passwort", "geheim"}});
     ASSERT_TRUE(k.implicit_tls);
     k.port = server.port;  // 465 itself is not ours to open
-    versand::_zustellen(k, nachricht("Chef <chef@example.org>; b@example.org"));
+    versand::zustellen(k, nachricht("Chef <chef@example.org>; b@example.org"));
     const auto n = server.nachrichten();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0]["rcpt_tos"], nlohmann::json::array({"chef@example.org", "b@example.org"}));
@@ -98,8 +97,7 @@ TEST(Senden, StillstandImDatenteilGibtAuf) {
                                    {"smtp_port", std::to_string(server.port)},
                                    {"smtp_benutzer", "vermieter@example.org"},
                                    {"smtp_passwort", "geheim"}};
-    const std::string m =
-        fehler([&] { versand::senden(s, nachricht(), {.zeitlimit_s = 2}); });
+    const std::string m = fehler([&] { versand::senden(s, nachricht(), {.zeitlimit_s = 2}); });
     EXPECT_TRUE(m.starts_with("E-Mail konnte nicht gesendet werden: ")) << m;
     EXPECT_TRUE(server.nachrichten().empty());
 }

@@ -99,12 +99,12 @@ TEST(Strandbild, Pixel) {
 
 TEST(Strandbild, ErsteZweiHaeuserVorhandenesBildBleibt) {
     leeren();
-    beispieldaten::_wasserzeichen_bilder(A(), {});
+    beispieldaten::wasserzeichen_bilder(A(), {});
     EXPECT_TRUE(fs::is_directory(dokumente::wz_dir()));
     EXPECT_TRUE(fs::is_empty(dokumente::wz_dir()));
 
     std::ofstream(datei(7), std::ios::binary) << "ein hochgeladenes Foto";
-    beispieldaten::_wasserzeichen_bilder(A(), {7, 4, 9});
+    beispieldaten::wasserzeichen_bilder(A(), {7, 4, 9});
     EXPECT_EQ(lesen(7), "ein hochgeladenes Foto");
     EXPECT_FALSE(fs::exists(datei(9)));
 
@@ -122,9 +122,9 @@ TEST(Strandbild, ErsteZweiHaeuserVorhandenesBildBleibt) {
 
     // a drawn picture stays as well; one id gets the first variant
     const auto vorher = fs::last_write_time(datei(4));
-    beispieldaten::_wasserzeichen_bilder(A(), {4});
+    beispieldaten::wasserzeichen_bilder(A(), {4});
     EXPECT_EQ(fs::last_write_time(datei(4)), vorher);
     EXPECT_TRUE(lesen(4) == jpeg);
-    beispieldaten::_wasserzeichen_bilder(A(), {5});
+    beispieldaten::wasserzeichen_bilder(A(), {5});
     EXPECT_TRUE(lesen(5) == image::rgb_jpeg(beispieldaten::strandbild(0), 1600, 1000, {82, false}));
 }
