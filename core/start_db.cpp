@@ -56,14 +56,15 @@ CREATE INDEX IF NOT EXISTS documents_buchung ON documents(booking_id);
 CREATE INDEX IF NOT EXISTS positionen_buchung ON positionen(booking_id, sort);
 CREATE INDEX IF NOT EXISTS teilzahlungen_buchung ON teilzahlungen(booking_id, datum);
 CREATE INDEX IF NOT EXISTS teilzahlungen_datum ON teilzahlungen(datum);
-CREATE INDEX IF NOT EXISTS bookings_haus ON bookings(house_id, anreise);
-CREATE INDEX IF NOT EXISTS bookings_gast ON bookings(guest_id);
+-- bookings_haus repeated bookings_haus_anreise and bookings_gast is the start of
+-- bookings_ordner: each only cost every write
+DROP INDEX IF EXISTS bookings_haus;
+DROP INDEX IF EXISTS bookings_gast;
 -- the bookings list counts every folder: read in guest order from this index alone, each
 -- guest is looked up once and in turn
 CREATE INDEX IF NOT EXISTS bookings_ordner ON bookings(guest_id, house_id, status, abreise);
 CREATE INDEX IF NOT EXISTS bookings_status ON bookings(status, anreise);
 CREATE INDEX IF NOT EXISTS bookings_anreise ON bookings(anreise);
-CREATE INDEX IF NOT EXISTS bookings_abreise ON bookings(abreise);
 CREATE INDEX IF NOT EXISTS bookings_anzahlung_bezahlt ON bookings(anzahlung_bezahlt);
 CREATE INDEX IF NOT EXISTS bookings_rest_bezahlt ON bookings(rest_bezahlt);
 CREATE INDEX IF NOT EXISTS bookings_nk_erledigt ON bookings(nk_erledigt);
