@@ -1,6 +1,7 @@
 // The payments page: every payment row sorted into four groups, with sums per status.
 #include <charconv>
-#include <set>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -33,6 +34,70 @@ json einstellung_oder_nichts(const kern::Einstellungen& s, const char* key) {
     return it == s.end() ? json(nullptr) : json(it->second);
 }
 
+// The rows of the page, kept until the last of them is sent.
+struct Seitendaten {
+    std::vector<Zahlungszeile> zeilen;
+    std::vector<std::vector<size_t>> teile;  // per group with rows: its rows
+    std::string heute;
+    size_t teil = 0, naechste = 0;  // the next row to send
+};
+
+constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+// Rows per rendered piece: enough that a piece costs little beyond its rows.
+constexpr size_t STUECK = 200;
+
+// What a row shows of an item.
+json posten_json(const Posten& p) {
+    json teile = json::array();
+    for (const auto& t : p.teile)
+        teile.push_back({{"id", t["id"].to_json()},
+                         {"datum", t["datum"].to_json()},
+                         {"betrag", t["betrag"].to_json()},
+                         {"notiz", t["notiz"].to_json()}});
+    const auto datum = [](const std::optional<text::Date>& d) {
+        return d ? json(d->iso()) : json(nullptr);
+    };
+    return {{"art", p.art},
+            {"betrag", p.betrag},
+            {"frist", datum(p.frist)},
+            {"auto", p.auto_},
+            {"bezahlt", p.bezahlt},
+            {"status", p.status},
+            {"tage", p.tage ? json(*p.tage) : json(nullptr)},
+            {"gezahlt", p.gezahlt},
+            {"offen", p.offen},
+            {"teile", std::move(teile)},
+            {"ziel", datum(p.ziel)}};
+}
+
+// What a row shows: the booking's number, guest and stay, and its items.
+json zeile_json(const Zahlungszeile& z) {
+    json b = json::object();
+    for (const char* k : {"id", "gast", "anreise", "abreise"}) b[k] = z.b[k].to_json();
+    json posten = json::array();
+    for (const auto* p : {&z.anzahlung, &z.rest})
+        if (*p) posten.push_back(posten_json(**p));
+    return {{"b", std::move(b)}, {"posten", std::move(posten)}};
+}
+
+// The next rows of group piece `teil`, or nothing once they are all sent.
+std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
+    if (teil != d.teil) {
+        d.teil = teil;
+        d.naechste = 0;
+    }
+    if (teil >= d.teile.size() || d.naechste >= d.teile[teil].size()) return std::nullopt;
+    const std::vector<size_t>& zeilen = d.teile[teil];
+    const size_t bis = std::min(zeilen.size(), d.naechste + STUECK);
+    json rows = json::array();
+    for (size_t i = d.naechste; i < bis; ++i) rows.push_back(zeile_json(d.zeilen[zeilen[i]]));
+    d.naechste = bis;
+    jinja::Context c;
+    c.emplace("rows", std::move(rows));
+    c.emplace("heute", d.heute);
+    return web::render_template("_zahlungen_zeilen.html", c).body;
+}
+
 }  // namespace
 
 web::Response zahlungen_seite(web::Request& r) {
@@ -45,58 +110,67 @@ web::Response zahlungen_seite(web::Request& r) {
         haus_id = -1;  // a number too large for an id matches no house
         std::from_chars(haus.data(), haus.data() + haus.size(), *haus_id);
     }
-    std::vector<Zahlungszeile> zeilen = zahlungsliste(heute, alle, haus_id);
+    auto daten = std::make_shared<Seitendaten>();
+    daten->zeilen = zahlungsliste(heute, alle, haus_id);
+    daten->heute = heute.iso();
+    const std::vector<Zahlungszeile>& zeilen = daten->zeilen;
 
-    json summe = {
-        {"ueberfaellig", 0.0}, {"bald", 0.0}, {"offen", 0.0}, {"bezahlt", 0.0}, {"ohne", 0.0}};
+    double ueberfaellig = 0, bald = 0, offen = 0, bezahlt = 0, ohne = 0;
     for (const auto& z : zeilen)
         for (const auto* p : {&z.anzahlung, &z.rest}) {
             if (!*p) continue;
             const Posten& q = **p;
             if (q.status == "bezahlt") {
-                summe["bezahlt"] = summe["bezahlt"].get<double>() + q.betrag;
-            } else {
-                summe[q.status] = summe[q.status].get<double>() + q.offen;
-                summe["bezahlt"] = summe["bezahlt"].get<double>() + q.gezahlt;
+                bezahlt += q.betrag;
+                continue;
             }
+            bezahlt += q.gezahlt;
+            (q.status == "ueberfaellig" ? ueberfaellig
+             : q.status == "bald"       ? bald
+             : q.status == "offen"      ? offen
+                                        : ohne) += q.offen;
         }
+    const json summe = {{"ueberfaellig", ueberfaellig},
+                        {"bald", bald},
+                        {"offen", offen},
+                        {"bezahlt", bezahlt},
+                        {"ohne", ohne}};
 
-    std::set<long long> vergeben;
-    const auto gruppe = [&](const char* key, const char* titel, auto passt) {
-        json rows = json::array();
-        for (const auto& z : zeilen)
-            if (!vergeben.count(z.b["id"].as_int()) && passt(z)) rows.push_back(to_json(z));
-        return json::array({key, titel, std::move(rows)});
-    };
+    // Each row in the first group it belongs to.
+    static const char* const GRUPPEN[][2] = {{"ueberfaellig", "Überfällig"},
+                                             {"bald", "Demnächst fällig"},
+                                             {"offen", "Offen"},
+                                             {"bezahlt", "Vollständig bezahlt"}};
+    std::vector<std::vector<size_t>> je_gruppe(4);
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const Zahlungszeile& z = zeilen[i];
+        const size_t g = hat_status(z, {"ueberfaellig"})    ? 0
+                         : hat_status(z, {"bald"})          ? 1
+                         : hat_status(z, {"offen", "ohne"}) ? 2
+                                                            : 3;
+        je_gruppe[g].push_back(i);
+    }
     json gruppen = json::array();
-    gruppen.push_back(gruppe("ueberfaellig", "Überfällig",
-                             [](const auto& z) { return hat_status(z, {"ueberfaellig"}); }));
-    gruppen.push_back(gruppe("bald", "Demnächst fällig", [](const auto& z) {
-        return hat_status(z, {"bald"}) && !hat_status(z, {"ueberfaellig"});
-    }));
-    for (const auto& z : zeilen)
-        if (hat_status(z, {"ueberfaellig", "bald"})) vergeben.insert(z.b["id"].as_int());
-    gruppen.push_back(gruppe("offen", "Offen", [](const auto& z) {
-        return hat_status(z, {"offen", "ohne"});
-    }));
-    for (const auto& z : zeilen)
-        if (hat_status(z, {"offen", "ohne"})) vergeben.insert(z.b["id"].as_int());
-    gruppen.push_back(gruppe("bezahlt", "Vollständig bezahlt", [](const auto&) { return true; }));
+    for (size_t g = 0; g < 4; ++g) {
+        gruppen.push_back(json::array({GRUPPEN[g][0], GRUPPEN[g][1], je_gruppe[g].size()}));
+        if (!je_gruppe[g].empty()) daten->teile.push_back(std::move(je_gruppe[g]));
+    }
 
     json houses = json::array();
     for (const auto& h : kern::q("SELECT * FROM houses ORDER BY id")) houses.push_back(h.to_json());
     const kern::Einstellungen s = kern::get_settings();
-    // Emplaced, not listed: a listed context copies every row once more.
     jinja::Context c;
     c.emplace("gruppen", std::move(gruppen));
-    c.emplace("summe", std::move(summe));
+    c.emplace("summe", summe);
     c.emplace("alle", alle);
     c.emplace("haus", haus);
-    c.emplace("heute", heute.iso());
     c.emplace("houses", std::move(houses));
     c.emplace("anz_tage", einstellung_oder_nichts(s, "anzahlung_frist_tage"));
     c.emplace("rest_tage", einstellung_oder_nichts(s, "rest_frist_tage"));
-    return web::render_template("zahlungen.html", c);
+    c.emplace("ZEILEN", jinja::Value(jinja::Markup{std::string(ZEILEN_MARKE)}));
+    std::string seite = web::render_template("zahlungen.html", c).body;
+    return web::streamed_html(std::move(seite), ZEILEN_MARKE,
+                              [daten](size_t teil) { return zeilen_stueck(*daten, teil); });
 }
 
 }  // namespace zahlungen

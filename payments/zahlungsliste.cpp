@@ -73,11 +73,12 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         auswahl += " AND b.house_id=?";
         params.emplace_back(*haus);
     }
-    // equal arrivals by id, whichever way the database reads the table
+    // Equal arrivals by id, whichever way the database reads the table; the recent window is
+    // found through the departures (sorting it costs less than walking every arrival).
     kern::Rows buchungen = kern::q(
         "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
         "JOIN guests g ON g.id=b.guest_id" +
-            auswahl + " ORDER BY b.anreise, b.id",
+            auswahl + (alle ? " ORDER BY b.anreise, b.id" : " ORDER BY +b.anreise, b.id"),
         params);
     // What the rows need besides the booking, read for the listed bookings alone unless the
     // list holds (nearly) all of them.

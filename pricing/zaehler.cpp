@@ -1,6 +1,7 @@
 #include "pricing/zaehler.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -208,6 +209,36 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
     return daten;
 }
 
+// The rows of the page, kept until the last of them is sent.
+struct Stuecke {
+    std::vector<json> teile;  // per house with rows: its rows
+    bool nk_modus = false;
+    size_t teil = 0, naechste = 0;  // the next row to send
+};
+
+constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+// Rows per rendered piece: enough that a piece costs little beyond its rows.
+constexpr size_t STUECK = 200;
+
+// The next rows of house piece `teil`, or nothing once they are all sent.
+std::optional<std::string> zeilen_stueck(Stuecke& st, size_t teil) {
+    if (teil != st.teil) {
+        st.teil = teil;
+        st.naechste = 0;
+    }
+    if (teil >= st.teile.size() || st.naechste >= st.teile[teil].size()) return std::nullopt;
+    json& zeilen = st.teile[teil];
+    const size_t bis = std::min(zeilen.size(), st.naechste + STUECK);
+    json rows = json::array();
+    for (size_t i = st.naechste; i < bis; ++i) rows.push_back(std::move(zeilen[i]));
+    st.naechste = bis;
+    if (bis == zeilen.size()) zeilen = json::array();  // sent: no need to keep it
+    jinja::Context c;
+    c.emplace("rows", std::move(rows));
+    c.emplace("nk_modus", st.nk_modus);
+    return web::render_template("_zaehler_zeilen.html", c).body;
+}
+
 web::Response zaehler_seite(web::Request& r) {
     static const char* const SCHLUESSEL[] = {"haus", "ansicht", "jahr"};
     if (std::any_of(std::begin(SCHLUESSEL), std::end(SCHLUESSEL),
@@ -234,8 +265,16 @@ web::Response zaehler_seite(web::Request& r) {
     const kern::Rows houses = kern::q("SELECT * FROM houses ORDER BY id");
     json daten = zeilen_fuer(houses, haus, ansicht, jahr, s);
     long fehlt = 0;
-    for (const auto& a : daten)
-        for (const auto& z : a["zeilen"]) fehlt += z["status"] == "fehlt";
+    // The rows leave the page's data for the pieces that send them; the page keeps their count.
+    auto stuecke = std::make_shared<Stuecke>();
+    stuecke->nk_modus = preise::nk_modus(s);
+    for (auto& a : daten) {
+        json& zeilen = a["zeilen"];
+        for (const auto& z : zeilen) fehlt += z["status"] == "fehlt";
+        const size_t n = zeilen.size();
+        if (n > 0) stuecke->teile.push_back(std::move(zeilen));
+        zeilen = n;
+    }
     json hs = json::array();
     for (const auto& h : houses) hs.push_back(h.to_json());
     json jahre = json::array();
@@ -248,9 +287,11 @@ web::Response zaehler_seite(web::Request& r) {
     c.emplace("jahr", jahr);
     c.emplace("jahre", std::move(jahre));
     c.emplace("houses", std::move(hs));
-    c.emplace("nk_modus", preise::nk_modus(s));
     c.emplace("fehlt", fehlt);
-    return web::render_template("zaehler.html", c);
+    c.emplace("ZEILEN", jinja::Value(jinja::Markup{std::string(ZEILEN_MARKE)}));
+    std::string seite = web::render_template("zaehler.html", c).body;
+    return web::streamed_html(std::move(seite), ZEILEN_MARKE,
+                              [stuecke](size_t teil) { return zeilen_stueck(*stuecke, teil); });
 }
 
 const text::Regex FELD(R"(^(?:strom|wasser)_(?:start|ende)_(\d+)$)");

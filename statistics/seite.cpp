@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "core/datenbank.hpp"
 #include "core/hausfarben.hpp"
@@ -15,23 +17,53 @@ std::string strom_farbe() {
     return h ? kern::hausfarbe(*h) : "#b45309";
 }
 
+namespace {
+
+// The rows of the list of all bills, kept until the last of them is sent.
+struct Liste {
+    Zeilen zeilen;
+    size_t gesendet = 0;  // rows sent, newest first
+};
+
+constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+// Rows per rendered piece: enough that a piece costs little beyond its rows.
+constexpr size_t STUECK = 250;
+
+// The next rows of the list, newest departure first, or nothing once they are all sent.
+std::optional<std::string> listen_stueck(Liste& l) {
+    if (l.gesendet >= l.zeilen.size()) return std::nullopt;
+    const size_t bis = std::min(l.zeilen.size(), l.gesendet + STUECK);
+    json rows = json::array();
+    for (size_t i = l.gesendet; i < bis; ++i)
+        rows.push_back(to_json(l.zeilen[l.zeilen.size() - 1 - i]));
+    l.gesendet = bis;
+    jinja::Context c;
+    c.emplace("rows", std::move(rows));
+    return web::render_template("_nk_statistik_zeilen.html", c).body;
+}
+
+}  // namespace
+
 web::Response nk_statistik_seite(web::Request& r) {
     const std::string jahr = r.args.get("jahr");
-    const Auswahl a = auswahl(jahr, kern::get_settings());
-    json zeilen = json::array();
-    for (auto it = a.zeilen.rbegin(); it != a.zeilen.rend(); ++it) zeilen.push_back(to_json(*it));
+    Auswahl a = auswahl(jahr, kern::get_settings());
     json jahre = json::array();
     for (int j : a.jahre) jahre.push_back(j);
-    // Emplaced, not listed: a listed context copies the thousands of rows once more.
     jinja::Context c;
     c.emplace("st", jinja::Value(to_json(a.st)));
-    c.emplace("zeilen", jinja::Value(std::move(zeilen)));
+    // the page needs only whether there are rows: the list comes in pieces
+    c.emplace("zeilen", jinja::Value(a.zeilen.size()));
     c.emplace("jahr", jinja::Value(jahr));
     c.emplace("jahre", jinja::Value(std::move(jahre)));
     c.emplace("strom_farbe", jinja::Value(strom_farbe()));
     c.emplace("diagramme",
               jinja::Value(jinja::Markup{ui_sprache::html_in_sprache(diagramme_svg(a.st))}));
-    return web::render_template("nk_statistik.html", c);
+    c.emplace("ZEILEN", jinja::Value(jinja::Markup{std::string(ZEILEN_MARKE)}));
+    std::string seite = web::render_template("nk_statistik.html", c).body;
+    auto liste = std::make_shared<Liste>();
+    liste->zeilen = std::move(a.zeilen);
+    return web::streamed_html(std::move(seite), ZEILEN_MARKE,
+                              [liste](size_t) { return listen_stueck(*liste); });
 }
 
 }  // namespace nk_statistik

@@ -62,10 +62,12 @@ std::vector<int> nk_statistik_jahre() {
     std::vector<int> out;
     std::optional<std::string> vor;  // the departures before this text are left to find
     for (;;) {
-        const auto r =
-            kern::q1(std::string("SELECT b.abreise") + METER_STAYS +
-                         (vor ? " AND b.abreise<?" : "") + " ORDER BY b.abreise DESC LIMIT 1",
-                     vor ? sql::Params{*vor} : sql::Params{});
+        // the first step is bounded too, so that every step searches the departures' index
+        const auto r = kern::q1(
+            std::string("SELECT b.abreise") + METER_STAYS +
+                (vor ? " AND b.abreise<?" : " AND b.abreise<=(SELECT MAX(abreise) FROM bookings)") +
+                " ORDER BY b.abreise DESC LIMIT 1",
+            vor ? sql::Params{*vor} : sql::Params{});
         if (!r || (*r)[0].is_null()) break;
         const std::string abreise = (*r)[0].str();
         out.push_back(static_cast<int>(jahr_von(abreise)));

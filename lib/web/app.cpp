@@ -239,7 +239,7 @@ Response App::dispatch(Request& req, const MatchResult& m) const {
     return call(m.rule->endpoint, req);
 }
 
-Response App::handle(Request& req) const {
+Response App::handle(Request& req, bool keep_stream) const {
     CurrentRequestScope scope(&req);
     req.app = const_cast<App*>(this);
     load_session(req);
@@ -272,6 +272,14 @@ Response App::handle(Request& req) const {
         save_session(req, res);
     } catch (const std::exception& e) {
         log_error(req, e.what());
+    }
+    if (res.rest && !keep_stream) {
+        try {
+            collect(res);
+        } catch (const std::exception& e) {
+            log_error(req, e.what());
+            res = error_page(500);
+        }
     }
     return res;
 }

@@ -88,8 +88,10 @@ class App {
     // `_anchor` the fragment. Throws BuildError.
     std::string url_for(std::string_view endpoint, const Pairs& values = {}) const;
 
-    // Runs one request through match, hooks, view and session. Never throws.
-    Response handle(Request& req) const;
+    // Runs one request through match, hooks, view and session. Never throws. A streamed
+    // answer (Response::rest) comes whole unless `keep_stream`: then its caller takes the
+    // pieces with `req` current (CurrentRequestScope), as the server does.
+    Response handle(Request& req, bool keep_stream = false) const;
 
     void set_error_logger(ErrorLogger logger) {
         check_open("set_error_logger");

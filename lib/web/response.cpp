@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <memory>
+
 #include "lib/text/unicode.hpp"
 #include "lib/web/url.hpp"
 
@@ -190,6 +192,76 @@ Response html(std::string body, int status) {
     r.status = status;
     r.body = std::move(body);
     return r;
+}
+
+Response streamed_html(std::string page, std::string_view marker, PartSource fill, int status) {
+    // The page's text between the markers, sent in turn with the parts.
+    struct Stand {
+        std::string page;
+        std::string marker;
+        PartSource fill;
+        size_t pos = 0;  // start of the text still to send
+        size_t place = 0;
+        bool in_part = false;
+    };
+    Response r = html({}, status);
+    r.passthrough = true;  // rendered from templates: nothing is left for hooks to rewrite
+    const size_t first = marker.empty() ? std::string::npos : page.find(marker);
+    if (first == std::string::npos) {
+        r.body = std::move(page);
+        return r;
+    }
+    r.body = page.substr(0, first);
+    auto st = std::make_shared<Stand>(Stand{std::move(page), std::string(marker), std::move(fill),
+                                            first + marker.size(), 0, true});
+    r.rest = [st]() -> std::optional<std::string> {
+        while (true) {
+            if (st->in_part) {
+                if (auto piece = st->fill(st->place)) return piece;
+                st->in_part = false;
+                ++st->place;
+            }
+            if (st->pos >= st->page.size()) return std::nullopt;
+            const size_t next = st->page.find(st->marker, st->pos);
+            std::string between = st->page.substr(
+                st->pos, next == std::string::npos ? std::string::npos : next - st->pos);
+            if (next == std::string::npos) {
+                st->pos = st->page.size();
+            } else {
+                st->pos = next + st->marker.size();
+                st->in_part = true;
+            }
+            if (!between.empty()) return between;
+        }
+    };
+    return r;
+}
+
+void collect(Response& r) {
+    if (!r.rest) return;
+    BodySource rest = std::move(r.rest);
+    r.rest = nullptr;
+    while (auto piece = rest()) r.body += *piece;
+}
+
+BodySource joined(BodySource source, size_t min_bytes) {
+    return [source = std::move(source), min_bytes,
+            ended = false]() mutable -> std::optional<std::string> {
+        if (ended) return std::nullopt;
+        std::optional<std::string> out;
+        while (!out || out->size() < min_bytes) {
+            auto piece = source();
+            if (!piece) {
+                ended = true;
+                break;
+            }
+            if (!out)
+                out = std::move(piece);
+            else
+                *out += *piece;
+        }
+        return out;
+    };
 }
 
 Response text(std::string body, int status) {

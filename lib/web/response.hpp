@@ -1,6 +1,8 @@
 #pragma once
 // Answers of routes and hooks, and the helpers that make them.
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +11,9 @@
 
 namespace web {
 
+// The next piece of a body that is sent while it is made, or nothing once it is complete.
+using BodySource = std::function<std::optional<std::string>()>;
+
 struct Response {
     int status = 200;
     std::string body;
@@ -16,6 +21,10 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     // Sent unchanged (files, downloads): hooks that rewrite HTML leave it alone.
     bool passthrough = false;
+    // A long body sent in pieces (chunked) so that it is never held whole: `body` first, then
+    // each piece `rest` gives. The pieces are made after the hooks ran and the session cookie
+    // was set, with the request still current; they must not touch the session.
+    BodySource rest;
 
     // Media type without parameters, e.g. "text/html".
     std::string mimetype() const;
@@ -23,6 +32,13 @@ struct Response {
     void set_header(std::string name, std::string value);    // replaces
     void add_header(std::string name, std::string value);    // keeps others (Set-Cookie)
 };
+
+// Appends every piece still to come to the body: for whoever needs the whole answer at once.
+void collect(Response& r);
+
+// Gives the pieces of `source` joined into pieces of at least `min_bytes` (but the last), so
+// that many small pieces do not each cost a write.
+BodySource joined(BodySource source, size_t min_bytes);
 
 // Removes control characters (CR, LF, ...) from header names and values, the media type
 // included, so that no value can start a header of its own; false when it removed any.
@@ -49,6 +65,12 @@ std::string_view reason_phrase(int status);
 Response error_page(int status);
 
 Response html(std::string body, int status = 200);
+// An HTML page sent in pieces (see Response::rest): `page` as rendered, with `marker` at each
+// place where a long part goes; the i-th place (from 0) gets the pieces that `fill(i)` gives
+// until it gives nothing.
+using PartSource = std::function<std::optional<std::string>(size_t place)>;
+Response streamed_html(std::string page, std::string_view marker, PartSource fill,
+                       int status = 200);
 Response text(std::string body, int status = 200);
 Response json(const nlohmann::ordered_json& j, int status = 200);
 // The target is capped (capped_location).

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -130,7 +131,12 @@ void read_body(const httplib::Request& in, const httplib::ContentReader& reader,
     }
 }
 
-void to_response(Response&& res, httplib::Response& out) {
+// Pieces of a streamed body go out in writes of at least this size.
+constexpr size_t STREAM_WRITE = 64 * 1024;
+
+// `req` is kept for a streamed answer: its pieces are made with it current.
+void to_response(Response&& res, httplib::Response& out, const App* app = nullptr,
+                 std::shared_ptr<Request> req = nullptr) {
     if (!strip_header_controls(res)) {
 #ifndef NDEBUG
         // a header built from outside input: a bug to see at once during development
@@ -141,7 +147,47 @@ void to_response(Response&& res, httplib::Response& out) {
     cap_header_values(res);
     out.status = res.status;
     for (auto& [k, v] : res.headers) out.headers.emplace(std::move(k), std::move(v));
-    out.set_content(std::move(res.body), res.content_type.c_str());
+    if (!res.rest) {
+        out.set_content(std::move(res.body), res.content_type.c_str());
+        return;
+    }
+    if (!app || !req) {  // nobody to make the pieces for: the whole body at once
+        collect(res);
+        out.set_content(std::move(res.body), res.content_type.c_str());
+        return;
+    }
+    struct Stream {
+        std::string head;
+        BodySource rest;
+        std::shared_ptr<Request> req;
+        const App* app;
+    };
+    auto st = std::make_shared<Stream>(
+        Stream{std::move(res.body), joined(std::move(res.rest), STREAM_WRITE), req, app});
+    out.set_chunked_content_provider(res.content_type, [st](size_t, httplib::DataSink& sink) {
+        if (!st->head.empty()) {
+            std::string head = std::move(st->head);
+            st->head = {};
+            return sink.write(head.data(), head.size());
+        }
+        std::optional<std::string> piece;
+        try {
+            const CurrentRequestScope scope(st->req.get());
+            piece = st->rest();
+        } catch (const std::exception& e) {
+            // the status is sent: a cut connection is all that can tell the client
+            st->app->log_error(*st->req, e.what());
+            return false;
+        } catch (...) {
+            st->app->log_error(*st->req, "unknown error");
+            return false;
+        }
+        if (!piece) {
+            sink.done();
+            return true;
+        }
+        return piece->empty() || sink.write(piece->data(), piece->size());
+    });
 }
 
 }  // namespace
@@ -157,13 +203,15 @@ struct Server::Impl {
 
     Impl(const App& a, ServerOptions o) : app(a), options(o) {}
 
-    void serve_one(Request& req, httplib::Response& out) {
-        if (options.guard && !request_allowed(req, port)) {
+    // The request lives on with a streamed answer, whose pieces are made after this returns.
+    void serve_one(const std::shared_ptr<Request>& req, httplib::Response& out) {
+        if (options.guard && !request_allowed(*req, port)) {
             to_response(error_page(403), out);
             return;
         }
-        if (options.guard) req.guard_port = port;
-        to_response(app.handle(req), out);
+        if (options.guard) req->guard_port = port;
+        Response res = app.handle(*req, true);
+        to_response(std::move(res), out, &app, req);
     }
 
     // cpp-httplib catches nothing: an exception leaving a callback would end the program.
@@ -210,22 +258,21 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
         [](const httplib::Request&, const httplib::Response&) { platform::release_free_memory(); });
 
     const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
-        self->guarded(in, out, [&] {
-            Request req = to_request(in);
-            self->serve_one(req, out);
-        });
+        self->guarded(in, out,
+                      [&] { self->serve_one(std::make_shared<Request>(to_request(in)), out); });
     };
     const auto with_body = [self](const httplib::Request& in, httplib::Response& out,
                                   const httplib::ContentReader& reader) {
         self->guarded(in, out, [&] {
-            Request req = to_request(in);
-            if (self->options.guard && !request_allowed(req, self->port)) {
+            const auto req = std::make_shared<Request>(to_request(in));
+            if (self->options.guard && !request_allowed(*req, self->port)) {
                 to_response(error_page(403), out);  // the body is not even read
                 return;
             }
-            read_body(in, reader, req);
-            if (self->options.guard) req.guard_port = self->port;
-            to_response(self->app.handle(req), out);
+            read_body(in, reader, *req);
+            if (self->options.guard) req->guard_port = self->port;
+            Response res = self->app.handle(*req, true);
+            to_response(std::move(res), out, &self->app, req);
         });
     };
     const std::string any = ".*";

@@ -137,6 +137,28 @@ struct Fixture {
             return web::bytes("%PDF", "application/pdf", "Rechnung Müller.pdf", true);
         });
 
+        // A page whose long parts come in pieces: part i holds n rows, each naming the page's
+        // own address (the request is current while the pieces are made); "bruch" fails on
+        // the second piece.
+        app.add_rule("/lang", "lang", {"GET"}, [](web::Request& r) {
+            r.session.set("wert", "lang");
+            const int n = std::stoi(r.args.get("n"));
+            const bool bruch = r.args.contains("bruch");
+            auto gegeben = std::make_shared<int>(0);
+            return web::streamed_html(
+                "<kopf>@@<mitte>@@@@<fuss>", "@@",
+                [n, bruch, gegeben](size_t teil) -> std::optional<std::string> {
+                    if (*gegeben == n) {
+                        *gegeben = 0;
+                        return std::nullopt;
+                    }
+                    if (bruch && ++*gegeben == 2) throw std::runtime_error("absichtlich");
+                    if (!bruch) ++*gegeben;
+                    return "<z" + std::to_string(teil) + " " +
+                           web::url_for("lang", {{"n", std::to_string(n)}}) + ">";
+                });
+        });
+
         web::ServerOptions o;
         o.guard = true;
         server = std::make_unique<web::Server>(app, "127.0.0.1", 0, o);
@@ -507,6 +529,52 @@ TEST(Server, BelegterPortMeldetFehler) {
 }
 
 }  // namespace
+
+TEST(Server, LangeSeiteKommtInStueckenUndGanz) {
+    // enough pieces for several writes, and none at all
+    for (const int n : {0, 1, 3, 5000}) {
+        SCOPED_TRACE(n);
+        const std::string arg = std::to_string(n);
+        std::string teile[3];
+        for (int t = 0; t < 3; ++t)
+            for (int i = 0; i < n; ++i)
+                teile[t] += "<z" + std::to_string(t) + " /lang?n=" + arg + ">";
+        const std::string erwartet =
+            "<kopf>" + teile[0] + "<mitte>" + teile[1] + teile[2] + "<fuss>";
+        auto c = fx().client();
+        const auto r = c.Get("/lang?n=" + arg);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, erwartet);
+        EXPECT_EQ(r->get_header_value("Transfer-Encoding"), "chunked");
+        EXPECT_NE(r->get_header_value("Set-Cookie"), "") << "the session is saved before";
+        EXPECT_EQ(r->get_header_value("X-Spur"), "b1,b2,a2,a1,");
+        // handled without a server, the answer is whole
+        web::Request req;
+        req.method = "GET";
+        req.path = "/lang";
+        req.args.add("n", arg);
+        const web::Response whole = fx().app.handle(req);
+        EXPECT_EQ(whole.body, erwartet);
+        EXPECT_FALSE(whole.rest);
+    }
+}
+
+TEST(Server, FehlerMittenInDerLangenSeiteBrichtSieAb) {
+    auto c = fx().client();
+    const auto r = c.Get("/lang?n=3&bruch=1");
+    // the status was sent with the first piece: only a cut answer can tell the failure
+    EXPECT_FALSE(r && r->body.find("<fuss>") != std::string::npos);
+    const auto weiter = c.Get("/seite");
+    ASSERT_TRUE(weiter);
+    EXPECT_EQ(weiter->status, 200);
+    web::Request req;
+    req.method = "GET";
+    req.path = "/lang";
+    req.args.add("n", "3");
+    req.args.add("bruch", "1");
+    EXPECT_EQ(fx().app.handle(req).status, 500);
+}
 
 TEST(App, EingefroreneAnwendungNimmtNichtsMehrAuf) {
     web::App app("eingefroren");
