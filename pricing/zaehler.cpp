@@ -68,7 +68,11 @@ json zeile(const sql::Row& b, std::string gast, const kern::Einstellungen& s,
            const json& vorschlag_strom, const json& vorschlag_wasser, const Tage& t) {
     const auto nk = preise::nk_abrechnung(b, s);
     json z;
-    z["b"] = b.to_json();
+    // What the row shows of the booking: thousands of rows keep no more than that.
+    json& bj = z["b"];
+    for (const char* k : {"id", "anreise", "abreise", "strom_start", "strom_ende", "wasser_start",
+                          "wasser_ende", "nk_erledigt"})
+        bj[k] = b[k].to_json();
     z["gast"] = std::move(gast);
     z["nk"] = nk ? preise::to_json(*nk) : json(nullptr);
     try {
