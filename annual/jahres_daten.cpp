@@ -52,8 +52,10 @@ std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
     for (sql::Row& b :
          kern::q("SELECT b.*, g.name AS gast FROM bookings b "
                  "JOIN guests g ON g.id=b.guest_id "
-                 "WHERE b.status!='storniert' AND b.anreise<? AND b.abreise>?" +
-                     (nur ? std::string(" AND b.house_id=?") : "") + " ORDER BY b.anreise",
+                 // through the departures: the arrivals before the year's end are the whole
+                 // history before it
+                 "WHERE b.status!='storniert' AND +b.anreise<? AND b.abreise>?" +
+                     (nur ? std::string(" AND b.house_id=?") : "") + " ORDER BY +b.anreise, b.id",
                  p))
         stays[b["house_id"].as_int()].push_back(std::move(b));
     for (sql::Row& r : kern::q(

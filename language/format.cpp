@@ -75,6 +75,23 @@ std::optional<double> zahl_oder_fehler(const Wert& v) {
 }
 
 std::string datum_kurz(const text::Date& d, Sprache s) {
+    // Written digit by digit: pages print thousands of dates.
+    if (d.y >= 0 && d.y <= 9999 && d.m >= 0 && d.m <= 99 && d.d >= 0 && d.d <= 99) {
+        char t[10];
+        const auto zwei = [](char* p, int v) {
+            p[0] = static_cast<char>('0' + v / 10);
+            p[1] = static_cast<char>('0' + v % 10);
+        };
+        const int erst = s == EN ? d.m : d.d, dann = s == EN ? d.d : d.m;
+        const char trenn = s == NL ? '-' : s == EN ? '/' : '.';
+        zwei(t, erst);
+        t[2] = trenn;
+        zwei(t + 3, dann);
+        t[5] = trenn;
+        zwei(t + 6, d.y / 100);
+        zwei(t + 8, d.y % 100);
+        return std::string(t, sizeof t);
+    }
     char buf[32];
     char* e;
     switch (s) {

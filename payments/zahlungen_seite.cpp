@@ -46,38 +46,47 @@ constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
 // Rows per rendered piece: enough that a piece costs little beyond its rows.
 constexpr size_t STUECK = 200;
 
-// What a row shows of an item.
+// What a row shows of an item, built in key order without lookups.
 json posten_json(const Posten& p) {
     json teile = json::array();
-    for (const auto& t : p.teile)
-        teile.push_back({{"id", t["id"].to_json()},
-                         {"datum", t["datum"].to_json()},
-                         {"betrag", t["betrag"].to_json()},
-                         {"notiz", t["notiz"].to_json()}});
+    for (const auto& t : p.teile) {
+        json::object_t o;
+        o.reserve(4);
+        for (const char* k : {"id", "datum", "betrag", "notiz"}) o.emplace_back(k, t[k].to_json());
+        teile.push_back(json(std::move(o)));
+    }
     const auto datum = [](const std::optional<text::Date>& d) {
         return d ? json(d->iso()) : json(nullptr);
     };
-    return {{"art", p.art},
-            {"betrag", p.betrag},
-            {"frist", datum(p.frist)},
-            {"auto", p.auto_},
-            {"bezahlt", p.bezahlt},
-            {"status", p.status},
-            {"tage", p.tage ? json(*p.tage) : json(nullptr)},
-            {"gezahlt", p.gezahlt},
-            {"offen", p.offen},
-            {"teile", std::move(teile)},
-            {"ziel", datum(p.ziel)}};
+    json::object_t o;
+    o.reserve(11);
+    o.emplace_back("art", p.art);
+    o.emplace_back("betrag", p.betrag);
+    o.emplace_back("frist", datum(p.frist));
+    o.emplace_back("auto", p.auto_);
+    o.emplace_back("bezahlt", p.bezahlt);
+    o.emplace_back("status", p.status);
+    o.emplace_back("tage", p.tage ? json(*p.tage) : json(nullptr));
+    o.emplace_back("gezahlt", p.gezahlt);
+    o.emplace_back("offen", p.offen);
+    o.emplace_back("teile", std::move(teile));
+    o.emplace_back("ziel", datum(p.ziel));
+    return json(std::move(o));
 }
 
 // What a row shows: the booking's number, guest and stay, and its items.
 json zeile_json(const Zahlungszeile& z) {
-    json b = json::object();
-    for (const char* k : {"id", "gast", "anreise", "abreise"}) b[k] = z.b[k].to_json();
+    json::object_t b;
+    b.reserve(4);
+    for (const char* k : {"id", "gast", "anreise", "abreise"}) b.emplace_back(k, z.b[k].to_json());
     json posten = json::array();
     for (const auto* p : {&z.anzahlung, &z.rest})
         if (*p) posten.push_back(posten_json(**p));
-    return {{"b", std::move(b)}, {"posten", std::move(posten)}};
+    json::object_t o;
+    o.reserve(2);
+    o.emplace_back("b", json(std::move(b)));
+    o.emplace_back("posten", std::move(posten));
+    return json(std::move(o));
 }
 
 // The next rows of group piece `teil`, or nothing once they are all sent.

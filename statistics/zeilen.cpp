@@ -172,30 +172,33 @@ Zeilen nk_statistik_daten(std::optional<long> von_jahr, std::optional<long> nur_
 }
 
 json to_json(const Zeile& z) {
-    json j{{"id", z.id},
-           {"haus", z.haus},
-           {"hid", z.hid},
-           {"farbe", z.farbe},
-           {"gast", z.gast},
-           {"anreise", z.anreise.iso()},
-           {"abreise", z.abreise.iso()},
-           {"naechte", z.naechte},
-           {"personen", z.personen},
-           {"kwh", z.kwh},
-           {"m3", z.m3},
-           {"strom", z.strom},
-           {"wasser", z.wasser},
-           {"kosten", z.kosten},
-           {"voraus", z.voraus},
-           {"saldo", z.saldo},
-           {"erledigt", z.erledigt},
-           {"quelle", z.quelle}};
+    // Built in key order without lookups: every row of the statistics passes through here.
+    json::object_t o;
+    o.reserve(z.ausgewertet ? 21 : 18);
+    o.emplace_back("id", z.id);
+    o.emplace_back("haus", z.haus);
+    o.emplace_back("hid", z.hid);
+    o.emplace_back("farbe", z.farbe);
+    o.emplace_back("gast", z.gast);
+    o.emplace_back("anreise", z.anreise.iso());
+    o.emplace_back("abreise", z.abreise.iso());
+    o.emplace_back("naechte", z.naechte);
+    o.emplace_back("personen", z.personen);
+    o.emplace_back("kwh", z.kwh);
+    o.emplace_back("m3", z.m3);
+    o.emplace_back("strom", z.strom);
+    o.emplace_back("wasser", z.wasser);
+    o.emplace_back("kosten", z.kosten);
+    o.emplace_back("voraus", z.voraus);
+    o.emplace_back("saldo", z.saldo);
+    o.emplace_back("erledigt", z.erledigt);
+    o.emplace_back("quelle", z.quelle);
     if (z.ausgewertet) {
-        j["je_gast_tag"] = z.je_gast_tag;
-        j["liter_gast_tag"] = z.liter_gast_tag;
-        j["kwh_gast_tag"] = z.kwh_gast_tag;
+        o.emplace_back("je_gast_tag", z.je_gast_tag);
+        o.emplace_back("liter_gast_tag", z.liter_gast_tag);
+        o.emplace_back("kwh_gast_tag", z.kwh_gast_tag);
     }
-    return j;
+    return json(std::move(o));
 }
 
 }  // namespace nk_statistik

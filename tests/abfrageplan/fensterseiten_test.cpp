@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fenster{"kasse_monat", "/kasse?monat=2024-07"},
         Fenster{"kasse_jahr", "/kasse/jahr?jahr=2024"}, Fenster{"einstellungen", "/einstellungen"},
         Fenster{"zahlungen", "/zahlungen"}, Fenster{"nebenkosten", "/nebenkosten?ansicht=offen"},
-        Fenster{"statistik_jahr", "/statistik/nebenkosten?jahr=2024"}),
+        Fenster{"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
+        Fenster{"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"}),
     [](const ::testing::TestParamInfo<Fenster>& i) { return std::string(i.param.name); });
 
 // The bookings list counts all folders from one small index read in guest order, and reads
