@@ -42,8 +42,4 @@ web::Response jahresuebersicht_pdf(web::Request& r) {
                       r.args.get("download") == "1");
 }
 
-void einrichten(kern::Kern& A) {
-    A.app.bind("jahresuebersicht_pdf", jahresuebersicht_pdf);
-}
-
 }  // namespace jahresuebersicht

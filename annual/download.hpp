@@ -13,6 +13,4 @@ std::string dateiname(int jahr, std::string_view haus);
 
 web::Response jahresuebersicht_pdf(web::Request& r);
 
-void einrichten(kern::Kern& A);
-
 }  // namespace jahresuebersicht

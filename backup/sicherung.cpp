@@ -18,6 +18,8 @@ std::string ordner(const kern::Einstellungen& s) {
     return text::stripped(kern::einstellung(s, "backup_ordner"));
 }
 
+}  // namespace
+
 web::Response backup_jetzt(web::Request&) {
     const std::string ziel = ordner(kern::get_settings());
     const std::string zurueck = web::url_for("einstellungen") + "#backup";
@@ -45,8 +47,6 @@ web::Response backup_jetzt(web::Request&) {
     }
     return web::redirect(zurueck);
 }
-
-}  // namespace
 
 std::vector<std::string> backup_erstellen(std::string_view grund) {
     const kern::Einstellungen s = kern::get_settings();
@@ -76,10 +76,6 @@ std::string backup_letzte() {
         a = e + 1;
     }
     return std::string(letzte);
-}
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("backup_jetzt", backup_jetzt);
 }
 
 }  // namespace sicherung

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "backup/sichern.hpp"
-#include "core/kern_fwd.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace sicherung {
 
@@ -20,7 +21,7 @@ std::vector<std::string> backup_erstellen(std::string_view grund = "");
 // The newest non-empty line of the protocol, or "".
 std::string backup_letzte();
 
-// Binds `backup_jetzt`.
-void einrichten(kern::Kern& A);
+// POST /einstellungen/backup: a backup now, whatever `backup_aktiv` says.
+web::Response backup_jetzt(web::Request& r);
 
 }  // namespace sicherung

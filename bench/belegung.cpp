@@ -11,6 +11,7 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "language/filter.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
 #include "payments/zahlungen.hpp"
 
@@ -25,8 +26,7 @@ struct Bestand {
     Bestand() {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module = {buchungen::einrichten, geburtstage::einrichten, zahlungen::einrichten,
-                    kalender::einrichten};
+        r.module = {buchungen::einrichten, zahlungen::einrichten, kalender::einrichten};
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         const std::string heute = text::today().iso();
         bench_hilfe::zehn_jahre_fuellen(text::today());

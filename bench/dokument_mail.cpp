@@ -9,7 +9,6 @@
 #include "core/geheimnisse.hpp"
 #include "documents/ausstellen.hpp"
 #include "documents/einrichten.hpp"
-#include "documents/korrespondenz.hpp"
 #include "documents/schnappschuss.hpp"
 #include "language/filter.hpp"
 #include "tests/hilfe/imapserver.hpp"
@@ -30,7 +29,7 @@ struct Bestand {
     Bestand() {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module = {dokumente::einrichten, dokumente::korrespondenz_einrichten};
+        r.module = {dokumente::einrichten};
         testhilfe::schluesselordner_einstecken();
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         const size_t n = bench_hilfe::zehn_jahre_fuellen(text::today());

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "annual/download.hpp"
+#include "annual/einrichten.hpp"
 #include "annual/jahres_daten.hpp"
 #include "annual/jahresuebersicht.hpp"
 #include "bench/zehn_jahre.hpp"

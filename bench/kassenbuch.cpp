@@ -9,6 +9,7 @@
 
 #include "bench/zehn_jahre.hpp"
 #include "cashbook/bericht.hpp"
+#include "cashbook/einrichten.hpp"
 #include "cashbook/json.hpp"
 #include "cashbook/kassenbuch.hpp"
 #include "core/app.hpp"

@@ -5,6 +5,7 @@
 #include "bench/zehn_jahre.hpp"
 #include "core/app.hpp"
 #include "language/filter.hpp"
+#include "mail/einrichten.hpp"
 #include "mail/gast_mail.hpp"
 #include "mail/textvorlagen.hpp"
 
@@ -32,7 +33,7 @@ struct Seite {
     Seite() {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module = {textvorlagen::einrichten};
+        r.module = {gast_mail::einrichten};
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
     }
 };

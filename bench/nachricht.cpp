@@ -6,7 +6,7 @@
 #include "calendar_view/einrichten.hpp"
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
-#include "documents/korrespondenz.hpp"
+#include "documents/einrichten.hpp"
 #include "language/filter.hpp"
 
 namespace {
@@ -18,7 +18,7 @@ struct Bestand {
     Bestand() {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module.push_back(dokumente::korrespondenz_einrichten);
+        r.module.push_back(dokumente::einrichten);
         r.module.push_back(kalender::einrichten);
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         bench_hilfe::zehn_jahre_fuellen(text::today());

@@ -11,10 +11,12 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "core/pfade.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/seiten.hpp"
 #include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/filter.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
 
 namespace {
@@ -30,7 +32,7 @@ struct Bestand {
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
         r.module.push_back(gaeste::einrichten);
-        r.module.push_back(geburtstage::einrichten);
+        r.module.push_back(zahlungen::einrichten);
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         fuellen();
     }

@@ -13,6 +13,7 @@
 #include "language/ui_intern.hpp"
 #include "language/ui_sprache.hpp"
 #include "lib/text/date.hpp"
+#include "pricing/einrichten.hpp"
 #include "pricing/zaehler.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ struct Bestand {
         ::setenv("TAVELUND_DB", (pfad / "buchungen.db").c_str(), 1);
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module.push_back(zaehler::einrichten);
+        r.module.push_back(preise::einrichten);
         r.module.push_back(ui_sprache::einrichten);
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         auto con = kern::db();

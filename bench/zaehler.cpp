@@ -10,6 +10,7 @@
 #include "core/datenbank.hpp"
 #include "language/filter.hpp"
 #include "lib/text/date.hpp"
+#include "pricing/einrichten.hpp"
 #include "pricing/zaehler.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ struct Bestand {
         ::setenv("TAVELUND_DB", (pfad / "buchungen.db").c_str(), 1);
         kern::Registrierungen r;
         r.filter = i18n::einrichten_filter;
-        r.module.push_back(zaehler::einrichten);
+        r.module.push_back(preise::einrichten);
         A = &kern::initialisieren(r, TAVELUND_QUELLE);
         fuellen();
     }

@@ -5,6 +5,7 @@
 #include "bench/zehn_jahre.hpp"
 #include "core/app.hpp"
 #include "language/filter.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/erinnerungen.hpp"
 #include "payments/fristen.hpp"
 #include "payments/teilzahlungen.hpp"

@@ -11,17 +11,13 @@
 #include "core/einstellungen.hpp"
 #include "lib/web/request.hpp"
 
-namespace kern {
-struct Kern;
-}
-
 namespace kassenbuch {
 
 // The four settings keys with their defaults, in seeding order.
 extern const std::vector<std::pair<std::string, std::string>> STANDARD;
 extern const std::vector<std::string> BELEG_ENDUNGEN;
 extern const std::vector<std::string> MONATE;
-// The receipts folder; fixed by einrichten.
+// The receipts folder; fixed by einrichten (cashbook/einrichten.hpp).
 extern std::filesystem::path BELEG_DIR;
 
 // Pieces between commas, semicolons and line feeds, trimmed, empty ones dropped.
@@ -111,7 +107,5 @@ int dauer_eintragen(const std::string& bis_monat);
 
 // Creates the two tables when missing and seeds the missing settings keys.
 void speicher_anlegen();
-// Registers the tables, settings and routes of the cash book.
-void einrichten(kern::Kern& A);
 
 }  // namespace kassenbuch

@@ -15,7 +15,6 @@
 #include "documents/dokumente.hpp"
 #include "documents/fristen.hpp"
 #include "documents/gast_anzeige.hpp"
-#include "documents/korrespondenz.hpp"
 #include "documents/pdf_ausgabe.hpp"
 #include "documents/schnappschuss.hpp"
 #include "language/format.hpp"
@@ -298,13 +297,6 @@ web::Response dokument_mail_aus_buchung(web::Request& r) {
     const auto d = dokument_sicherstellen(bid, art, lang);
     if (!d) return ohne_zaehlerstaende(bid);
     return web::redirect(web::url_for("dokument_mail", {{"did", (*d)["id"].str()}}));
-}
-
-void dokument_mail_binden(kern::Kern& A) {
-    A.app.bind("dokument_mail", dokument_mail);
-    A.app.bind("dokument_mail_aus_buchung", dokument_mail_aus_buchung);
-    // it issues or rewrites a document before the form: refused cross-site like a POST
-    A.app.guard_as_unsafe("dokument_mail_aus_buchung");
 }
 
 }  // namespace dokumente

@@ -11,10 +11,6 @@
 #include "lib/web/request.hpp"
 #include "lib/web/response.hpp"
 
-namespace kern {
-struct Kern;
-}
-
 namespace dokumente {
 
 struct MailEntwurf {
@@ -43,7 +39,5 @@ std::string zeile_anhaengen(const std::string& alt, const std::string& zeile);
 
 web::Response dokument_mail(web::Request& r);              // GET, POST /dokument/<did>/mail
 web::Response dokument_mail_aus_buchung(web::Request& r);  // /buchung/<bid>/<art>/mail
-
-void dokument_mail_binden(kern::Kern& A);
 
 }  // namespace dokumente

@@ -1,7 +1,5 @@
 #include "documents/nachricht.hpp"
 
-#include "documents/korrespondenz.hpp"
-
 #include <algorithm>
 #include <cmath>
 
@@ -100,6 +98,8 @@ std::string text_arg(const jinja::Args& a, size_t i, std::string_view name) {
     return v && v->is_string() ? v->string() : std::string();
 }
 
+}  // namespace
+
 web::Response nachricht(web::Request& r) {
     const std::string vorlage = r.view_str("vorlage");
     if (!enthalten(i18n::vorlagen_namen(), vorlage)) throw web::HttpError(404);
@@ -143,6 +143,8 @@ web::Response nachricht(web::Request& r) {
     return zeigen(seite);
 }
 
+namespace {
+
 // The age reached at the next birthday; nothing without a birthday, its year, or at 0.
 json alter_von(const sql::Row& g) {
     const std::string geb = g["geburtstag"].str();
@@ -155,6 +157,8 @@ json alter_von(const sql::Row& g) {
     }
     return "";
 }
+
+}  // namespace
 
 web::Response gast_nachricht(web::Request& r) {
     const std::string vorlage = r.view_str("vorlage");
@@ -192,8 +196,6 @@ web::Response gast_nachricht(web::Request& r) {
     });
     return zeigen(seite);
 }
-
-}  // namespace
 
 NachrichtKontext nachricht_kontext(const sql::Row& b, const sql::Row& g, const sql::Row& h,
                                    const kern::Einstellungen& s, std::string_view art_) {
@@ -276,11 +278,6 @@ std::pair<std::string, bool> whatsapp_nummer(std::string_view telefon) {
     if (t.starts_with("+")) return {ziffern, true};
     if (ziffern.starts_with("00")) return {ziffern.substr(2), true};
     return {ziffern, false};
-}
-
-void nachrichten_binden(kern::Kern& A) {
-    A.app.bind("nachricht", nachricht);
-    A.app.bind("gast_nachricht", gast_nachricht);
 }
 
 }  // namespace dokumente

@@ -9,6 +9,8 @@
 
 #include "core/einstellungen.hpp"
 #include "lib/db/sqlite.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace dokumente {
 
@@ -22,5 +24,8 @@ NachrichtKontext nachricht_kontext(const sql::Row& b, const sql::Row& g, const s
 
 // (digits, international): a number with "+" or "00" in front is international.
 std::pair<std::string, bool> whatsapp_nummer(std::string_view telefon);
+
+web::Response nachricht(web::Request& r);       // GET /buchung/<bid>/nachricht/<vorlage>
+web::Response gast_nachricht(web::Request& r);  // GET /gast/<gid>/nachricht/<vorlage>
 
 }  // namespace dokumente

@@ -1,7 +1,7 @@
 // The three places a guest's language is changed from: a booking, the guest, a document.
+#include "documents/sprache_routen.hpp"
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
-#include "documents/korrespondenz.hpp"
 #include "documents/sprache.hpp"
 #include "language/texte.hpp"
 #include "lib/web/app.hpp"
@@ -20,6 +20,8 @@ web::Response weiter_oder(const web::Request& r, const std::string& sonst) {
     const std::string w = r.form.get("weiter");
     return web::redirect(web::is_local_path(w) ? w : sonst);
 }
+
+}  // namespace
 
 web::Response buchung_sprache(web::Request& r) {
     const int64_t bid = r.view_int("bid");
@@ -48,14 +50,6 @@ web::Response dokument_sprache(web::Request& r) {
     sprache_meldung(lang,
                     sprache_uebernehmen((*b)["guest_id"].as_int(), lang, (*b)["id"].as_int()));
     return web::redirect(web::url_for("dokument", {{"did", std::to_string(did)}}));
-}
-
-}  // namespace
-
-void sprache_routen_binden(kern::Kern& A) {
-    A.app.bind("buchung_sprache", buchung_sprache);
-    A.app.bind("gast_sprache", gast_sprache);
-    A.app.bind("dokument_sprache", dokument_sprache);
 }
 
 }  // namespace dokumente

@@ -100,9 +100,4 @@ web::Response gaeste_import_uebernehmen(web::Request& r) {
     return web::redirect(web::url_for("gaeste"));
 }
 
-void einrichten(kern::Kern& A) {
-    A.app.bind("gaeste_import_seite", gaeste_import_seite);
-    A.app.bind("gaeste_import_uebernehmen", gaeste_import_uebernehmen);
-}
-
 }  // namespace gaeste_import

@@ -3,10 +3,6 @@
 #include "lib/web/request.hpp"
 #include "lib/web/response.hpp"
 
-namespace kern {
-struct Kern;
-}
-
 namespace gaeste_import {
 
 // Larger uploads are refused before reading (the workbook reader caps inflated parts too).
@@ -14,8 +10,5 @@ inline constexpr size_t MAX_UPLOAD = size_t(50) << 20;
 
 web::Response gaeste_import_seite(web::Request& r);        // GET, POST /gaeste/import
 web::Response gaeste_import_uebernehmen(web::Request& r);  // POST /gaeste/import/uebernehmen
-
-// Binds the endpoints `gaeste_import_seite` and `gaeste_import_uebernehmen`.
-void einrichten(kern::Kern& A);
 
 }  // namespace gaeste_import

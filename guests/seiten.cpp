@@ -214,12 +214,4 @@ web::Response gast_loeschen(web::Request& r) {
     return web::redirect(web::url_for("gaeste"));
 }
 
-void einrichten(kern::Kern& A) {
-    A.app.bind("gaeste", gaeste_liste);
-    A.app.bind("gast", gast);
-    A.app.bind("gast_loeschen", gast_loeschen);
-    A.app.bind("suche", suche);
-    A.app.bind("gaeste_auswahl", gaeste_auswahl);
-}
-
 }  // namespace gaeste

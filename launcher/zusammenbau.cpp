@@ -1,6 +1,7 @@
 #include "launcher/zusammenbau.hpp"
 
-#include "annual/download.hpp"
+#include "annual/einrichten.hpp"
+#include "backup/einrichten.hpp"
 #include "backup/sicherung.hpp"
 #include "backup/zeitgeber.hpp"
 #include "bookings/einrichten.hpp"
@@ -10,12 +11,10 @@
 #include "calendar_feeds/oeffentlich.hpp"
 #include "calendar_feeds/tunnel.hpp"
 #include "calendar_view/einrichten.hpp"
-#include "cashbook/kassenbuch.hpp"
+#include "cashbook/einrichten.hpp"
 #include "documents/einrichten.hpp"
-#include "documents/korrespondenz.hpp"
 #include "documents/wasserzeichen.hpp"
-#include "guests/gaeste_import_seite.hpp"
-#include "guests/seiten.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/suchbestand.hpp"
 #include "housekeeping/einrichten.hpp"
 #include "language/filter.hpp"
@@ -28,15 +27,12 @@
 #include "launcher/update.hpp"
 #include "lib/mailer/message.hpp"
 #include "lib/platform/log.hpp"
-#include "mail/gast_mail.hpp"
-#include "mail/textvorlagen.hpp"
+#include "mail/einrichten.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/erinnerungen.hpp"
 #include "payments/erinnerungsdienst.hpp"
-#include "payments/geburtstage.hpp"
-#include "payments/zahlungen.hpp"
+#include "pricing/einrichten.hpp"
 #include "pricing/kaution.hpp"
-#include "pricing/kaution_routen.hpp"
-#include "pricing/zaehler.hpp"
 #include "setup/einrichtung.hpp"
 #include "statistics/nk_statistik.hpp"
 #include "takeover/buchungen.hpp"
@@ -139,16 +135,11 @@ kern::Registrierungen registrierungen() {
     r.filter = i18n::einrichten_filter;
     r.module.push_back(kassenbuch::einrichten);
     r.module.push_back(gaeste::einrichten);
-    r.module.push_back(gaeste_import::einrichten);
-    r.module.push_back(geburtstage::einrichten);
-    r.module.push_back(dokumente::korrespondenz_einrichten);
-    r.module.push_back(zaehler::einrichten);
-    r.module.push_back(kaution::einrichten);
+    r.module.push_back(preise::einrichten);
     r.module.push_back(sicherung::einrichten);
     r.module.push_back(buchungen::einrichten);
     r.module.push_back(zahlungen::einrichten);
     r.module.push_back(gast_mail::einrichten);
-    r.module.push_back(textvorlagen::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
     r.module.push_back(datenordner_seite::einrichten);
     r.module.push_back(programmsymbol::einrichten);

@@ -75,7 +75,4 @@ std::optional<std::string> ablegen(const Konto& k, const mailer::Message& msg, l
 // One (success, text) for the SMTP login, then one for IMAP when a host is set.
 std::vector<std::pair<bool, std::string>> testen(const Konto& k, long timeout_s = 20);
 
-// Binds the account test of the settings page (`gastmail_test`).
-void einrichten(kern::Kern& A);
-
 }  // namespace gast_mail

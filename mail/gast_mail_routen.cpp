@@ -4,10 +4,9 @@
 #include "core/kern.hpp"
 #include "lib/web/app.hpp"
 #include "mail/gast_mail.hpp"
+#include "mail/seiten.hpp"
 
 namespace gast_mail {
-
-namespace {
 
 web::Response gastmail_test(web::Request&) {
     try {
@@ -21,12 +20,6 @@ web::Response gastmail_test(web::Request&) {
         kern::flash(meldung, "err");
     }
     return web::redirect(web::url_for("einstellungen") + "#gastmail");
-}
-
-}  // namespace
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("gastmail_test", gastmail_test);
 }
 
 }  // namespace gast_mail

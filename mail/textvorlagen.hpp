@@ -40,7 +40,4 @@ std::vector<std::string> alle_schluessel();
 // The label of a key, or nothing when it is not in the catalogue.
 const Eintrag* eintrag(std::string_view key);
 
-// Binds the text page (`textvorlagen_seite`).
-void einrichten(kern::Kern& A);
-
 }  // namespace textvorlagen

@@ -8,6 +8,7 @@
 #include "language/vorlagen.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
+#include "mail/seiten.hpp"
 #include "mail/textvorlagen.hpp"
 
 namespace textvorlagen {
@@ -131,14 +132,10 @@ web::Response speichern(const web::Request& r) {
     return web::redirect(ziel);
 }
 
-web::Response textvorlagen_seite(web::Request& r) {
-    return r.method == "POST" ? speichern(r) : seite(r);
-}
-
 }  // namespace
 
-void einrichten(kern::Kern& A) {
-    A.app.bind("textvorlagen_seite", textvorlagen_seite);
+web::Response textvorlagen_seite(web::Request& r) {
+    return r.method == "POST" ? speichern(r) : seite(r);
 }
 
 }  // namespace textvorlagen

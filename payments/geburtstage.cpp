@@ -153,8 +153,6 @@ NaechsterGeburtstag naechster_geburtstag(std::string_view geb, const text::Date&
     return {};
 }
 
-namespace {
-
 // Marks the greeting of the coming birthday as done: the year stored is that birthday's.
 web::Response gruss_erledigt(web::Request& r) {
     const int64_t gid = r.view_int("gid");
@@ -173,13 +171,6 @@ jinja::Value filter_geb(const jinja::Value& v, const jinja::Args&) {
     if (v.is_string()) return geb_anzeige(v.string());
     if (!v.truthy()) return std::string();
     return geb_anzeige(v.str());
-}
-
-}  // namespace
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("gruss_erledigt", gruss_erledigt);
-    A.app.add_filter("geb", filter_geb);
 }
 
 }  // namespace geburtstage

@@ -7,9 +7,13 @@
 
 #include "lib/text/date.hpp"
 
-namespace kern {
-struct Kern;
-}
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
+
+namespace jinja {
+class Value;
+struct Args;
+}  // namespace jinja
 
 namespace geburtstage {
 
@@ -30,7 +34,9 @@ struct NaechsterGeburtstag {
 // Throws Fehler for a text that is not in the stored form.
 NaechsterGeburtstag naechster_geburtstag(std::string_view geb, const text::Date& heute);
 
-// Route `gruss_erledigt` and the page filter `geb`.
-void einrichten(kern::Kern& A);
+// POST /gast/<gid>/gruss-erledigt: marks the greeting of the coming birthday as done.
+web::Response gruss_erledigt(web::Request& r);
+// Page filter `geb`: a stored birthday as geb_anzeige shows it, "" for a false value.
+jinja::Value filter_geb(const jinja::Value& v, const jinja::Args&);
 
 }  // namespace geburtstage

@@ -23,10 +23,6 @@
 
 namespace zahlungen {
 
-web::Response zahlungen_seite(web::Request& r);
-web::Response nk_erledigt(web::Request& r);
-web::Response mail_aktion(web::Request& r);
-
 namespace {
 
 constexpr double TOLERANZ = 0.005;
@@ -111,6 +107,8 @@ Abgleich teilzahlung_abgleich(sql::Connection& con, long long bid, std::string_v
     }
     return Abgleich::nichts;
 }
+
+}  // namespace
 
 web::Response teilzahlung_neu(web::Request& r) {
     const long long bid = r.view_int("bid");
@@ -199,17 +197,6 @@ web::Response zahlung_bezahlt(web::Request& r) {
     if (entfernt > 0) m += " " + std::to_string(entfernt) + " Teilzahlung(en) entfernt.";
     kern::flash(m, "ok");
     return web::redirect(zur_buchung(r, bid));
-}
-
-}  // namespace
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("zahlungen", zahlungen_seite);
-    A.app.bind("teilzahlung_neu", teilzahlung_neu);
-    A.app.bind("teilzahlung_loeschen", teilzahlung_loeschen);
-    A.app.bind("zahlung_bezahlt", zahlung_bezahlt);
-    A.app.bind("nk_erledigt", nk_erledigt);
-    A.app.bind("mail_aktion", mail_aktion);
 }
 
 }  // namespace zahlungen

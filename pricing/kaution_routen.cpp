@@ -58,6 +58,8 @@ std::optional<Erhoehung> erhoehen(sql::Connection& con, int64_t bid) {
     return Erhoehung{neu, text::round_half_even((*anzahlungen())["s"].as_double(), 2)};
 }
 
+}  // namespace
+
 web::Response kaution_erhoehen(web::Request& r) {
     const int64_t bid = r.view_int("bid");
     const std::string seite = web::url_for("buchung", {{"bid", std::to_string(bid)}});
@@ -90,13 +92,6 @@ web::Response kautionen_neu_berechnen(web::Request&) {
         kern::flash(m, "ok");
     }
     return web::redirect(web::url_for("einstellungen") + "#kaution");
-}
-
-}  // namespace
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("kaution_erhoehen", kaution_erhoehen);
-    A.app.bind("kautionen_neu_berechnen", kautionen_neu_berechnen);
 }
 
 }  // namespace kaution

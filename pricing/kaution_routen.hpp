@@ -1,13 +1,11 @@
 #pragma once
 // The two deposit forms: raising one booking's deposit by hand, recalculating all.
-
-namespace kern {
-struct Kern;
-}
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace kaution {
 
-// Binds `kaution_erhoehen` and `kautionen_neu_berechnen`.
-void einrichten(kern::Kern& A);
+web::Response kaution_erhoehen(web::Request& r);         // POST /buchung/<bid>/kaution-erhoehen
+web::Response kautionen_neu_berechnen(web::Request& r);  // POST /einstellungen/kautionen
 
 }  // namespace kaution

@@ -242,6 +242,7 @@ std::optional<std::string> zeilen_stueck(Stuecke& st, size_t teil) {
     c.emplace("nk_modus", st.nk_modus);
     return web::render_template("_zaehler_zeilen.html", c).body;
 }
+}  // namespace
 
 web::Response zaehler_seite(web::Request& r) {
     static const char* const SCHLUESSEL[] = {"haus", "ansicht", "jahr"};
@@ -298,8 +299,12 @@ web::Response zaehler_seite(web::Request& r) {
                               [stuecke](size_t teil) { return zeilen_stueck(*stuecke, teil); });
 }
 
+namespace {
+
 const text::Regex FELD(R"(^(?:strom|wasser)_(?:start|ende)_(\d+)$)");
 const char* const SPALTEN[] = {"strom_start", "strom_ende", "wasser_start", "wasser_ende"};
+
+}  // namespace
 
 web::Response zaehler_speichern(web::Request& r) {
     std::set<long long> ids;
@@ -365,16 +370,9 @@ web::Response zaehler_speichern(web::Request& r) {
     return web::redirect(web::url_for("zaehler_seite"));
 }
 
-}  // namespace
-
 json zaehler_zeilen(std::string_view haus, std::string_view ansicht, std::string_view jahr) {
     const kern::Einstellungen s = kern::get_settings();
     return zeilen_fuer(kern::q("SELECT * FROM houses ORDER BY id"), haus, ansicht, jahr, s);
-}
-
-void einrichten(kern::Kern& A) {
-    A.app.bind("zaehler_seite", zaehler_seite);
-    A.app.bind("zaehler_speichern", zaehler_speichern);
 }
 
 }  // namespace zaehler

@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "core/einstellungen.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 #include "pricing/preiszeile.hpp"
-
-namespace kern {
-struct Kern;
-}
 
 namespace zaehler {
 
@@ -18,7 +16,7 @@ namespace zaehler {
 preise::json zaehler_zeilen(std::string_view haus = "", std::string_view ansicht = "offen",
                             std::string_view jahr = "");
 
-// Binds `zaehler_seite` and `zaehler_speichern`.
-void einrichten(kern::Kern& A);
+web::Response zaehler_seite(web::Request& r);      // GET /nebenkosten
+web::Response zaehler_speichern(web::Request& r);  // POST /nebenkosten/speichern
 
 }  // namespace zaehler

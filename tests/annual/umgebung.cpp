@@ -1,6 +1,7 @@
 #include "tests/annual/umgebung.hpp"
 
 #include "annual/download.hpp"
+#include "annual/einrichten.hpp"
 #include "bookings/einrichten.hpp"
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cashbook/einrichten.hpp"
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"

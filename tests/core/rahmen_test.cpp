@@ -9,6 +9,7 @@
 
 #include "core/app.hpp"
 #include "core/pfade.hpp"
+#include "core/routen.hpp"
 #include "launcher/server.hpp"
 #include "tests/hilfe/antwort.hpp"
 #include "tests/hilfe/webserver.hpp"
@@ -28,96 +29,32 @@ web::Response anfrage(const web::App& app, const std::string& methode, const std
     return app.handle(r);
 }
 
-// The rules of the web application and the calendar feed, as "rule METHODS endpoint".
-const char* const TABELLE = R"(/wasserzeichen/<int:hid>.jpg GET wasserzeichen_bild
-/mail/<aktion> POST mail_aktion
-/zahlungen GET zahlungen
-/buchung/<int:bid>/teilzahlung POST teilzahlung_neu
-/teilzahlung/<int:tid>/loeschen POST teilzahlung_loeschen
-/gast/<int:gid>/gruss-erledigt POST gruss_erledigt
-/buchung/<int:bid>/zeitraum POST zeitraum_aendern
-/buchung/<int:bid>/gebucht POST gebucht_aendern
-/buchung/<int:bid>/gaeste POST gaeste_aendern
-/buchung/<int:bid>/nk-erledigt POST nk_erledigt
-/buchung/<int:bid>/bezahlt/<art> POST zahlung_bezahlt
-/ GET index
-/kalender GET kalender
-/gaeste GET gaeste
-/gast/neu GET,POST gast
-/gast/<int:gid> GET,POST gast
-/gaeste/import GET,POST gaeste_import_seite
-/gaeste/import/uebernehmen POST gaeste_import_uebernehmen
-/gast/<int:gid>/loeschen POST gast_loeschen
-/suche GET suche
-/buchungen GET buchungen
-/buchungen/export GET buchungen_export
-/buchung/neu GET,POST buchung_neu
-/buchung/<int:bid>/bearbeiten GET,POST buchung_neu
-/buchung/<int:bid> GET buchung
-/buchung/<int:bid>/uebersicht.pdf GET buchung_pdf
-/buchung/<int:bid>/verbrauch POST verbrauch
-/buchung/<int:bid>/loeschen POST buchung_loeschen
-/buchung/<int:bid>/dokument/<art> POST dokument_erstellen
-/dokument/<int:did>/aktualisieren POST dokument_aktualisieren
-/buchung/<int:bid>/position POST position_neu
-/buchung/<int:bid>/position/<int:pid>/loeschen POST position_loeschen
-/buchung/<int:bid>/tagespauschale POST tagespauschale_setzen
-/buchung/<int:bid>/sprache POST buchung_sprache
-/gast/<int:gid>/sprache POST gast_sprache
-/dokument/<int:did>/sprache POST dokument_sprache
-/buchung/<int:bid>/pauschale POST pauschale_setzen
-/dokument/<int:did> GET dokument
-/dokument/<int:did>.pdf GET dokument_pdf_route
-/buchung/<int:bid>/<art>.pdf GET,POST dokument_als_pdf
-/buchung/<int:bid>/<art>/mail GET,POST dokument_mail_aus_buchung
-/dokument/<int:did>/mail GET,POST dokument_mail
-/agb/<lang>.pdf GET agb_pdf
-/einstellungen/backup POST backup_jetzt
-/einstellungen/gastmail-test POST gastmail_test
-/dokument/<int:did>/loeschen POST dokument_loeschen
-/buchung/<int:bid>/nachricht/<vorlage> GET nachricht
-/gast/<int:gid>/nachricht/<vorlage> GET gast_nachricht
-/jahresuebersicht.pdf GET jahresuebersicht_pdf
-/einstellungen/vorlagen GET,POST textvorlagen_seite
-/buchung/<int:bid>/kaution-erhoehen POST kaution_erhoehen
-/einstellungen/kautionen POST kautionen_neu_berechnen
-/nebenkosten GET zaehler_seite
-/nebenkosten/speichern POST zaehler_speichern
-/statistik/nebenkosten GET nk_statistik_seite
-/statistik/nebenkosten.pdf GET nk_statistik_pdf
-/housekeeping/mail GET,POST housekeeping_mail
-/housekeeping/mail/vorschau POST housekeeping_mail_vorschau
-/housekeeping GET housekeeping_seite
-/housekeeping.pdf GET housekeeping_pdf
-/housekeeping/flug POST housekeeping_flug
-/housekeeping/senden POST housekeeping_senden
-/einstellungen GET,POST einstellungen
-/kalender_link_testen/<int:hid>/<art> POST kalender_link_testen
-/sync POST sync
-/ical/<int:hid>/<token>.ics GET ical_export
-/tunnel/<aktion> POST tunnel_aktion
-/__start GET startzeit
-/__lebt GET lebenszeichen
-/__beenden POST beenden
-/gaeste/auswahl GET gaeste_auswahl
---- kalender
-/ical/<int:hid>/<token>.ics GET ical_oeffentlich
-/ GET ical_start
-)";
+std::string zeile(const std::string& regel, const std::vector<std::string>& methoden,
+                  const std::string& endpunkt) {
+    std::string m;
+    for (const auto& x : methoden) m += (m.empty() ? "" : ",") + x;
+    return regel + " " + m + " " + endpunkt + "\n";
+}
 
+// The rules an app has registered, as "rule METHODS endpoint", static files left out.
 std::string regeln_text(const web::App& app) {
     std::string s;
-    for (const auto& r : app.rules().rules()) {
-        if (r.endpoint == "static") continue;
-        std::string m;
-        for (const auto& x : r.methods) m += (m.empty() ? "" : ",") + x;
-        s += r.pattern + " " + m + " " + r.endpoint + "\n";
-    }
+    for (const auto& r : app.rules().rules())
+        if (r.endpoint != "static") s += zeile(r.pattern, r.methods, r.endpoint);
+    return s;
+}
+
+// The rules of the route table meant for one of the two apps, in table order.
+std::string tabelle_text(bool kalender) {
+    std::string s;
+    for (const kern::Route& r : kern::ROUTEN)
+        if (r.kalender == kalender) s += zeile(r.regel, r.methoden, r.endpunkt);
     return s;
 }
 
 TEST(Rahmen, RoutentabelleVollstaendig) {
-    EXPECT_EQ(regeln_text(kern::app) + "--- kalender\n" + regeln_text(kern::ical_app), TABELLE);
+    EXPECT_EQ(regeln_text(kern::app), tabelle_text(false));
+    EXPECT_EQ(regeln_text(kern::ical_app), tabelle_text(true));
     EXPECT_TRUE(kern::app.rules().has_endpoint("static"));
     EXPECT_FALSE(kern::ical_app.rules().has_endpoint("static"));
     // every endpoint builds a link before its page exists

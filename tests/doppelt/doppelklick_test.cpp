@@ -11,14 +11,16 @@
 #include <utility>
 
 #include "bookings/einrichten.hpp"
-#include "cashbook/kassenbuch.hpp"
+#include "cashbook/einrichten.hpp"
 #include "core/import_datei.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/import_abgleich.hpp"
 #include "housekeeping/einrichten.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/atomic_file.hpp"
-#include "payments/zahlungen.hpp"
+#include "payments/einrichten.hpp"
+#include "pricing/einrichten.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "tests/hilfe/webserver.hpp"
 #include "tests/pricing/aufenthalte.hpp"
@@ -29,8 +31,8 @@ auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
     "doppelklick",
     kern::Registrierungen{
         i18n::einrichten_filter,
-        {gaeste_import::einrichten, kaution::einrichten, buchungen::einrichten,
-         zahlungen::einrichten, kassenbuch::einrichten, housekeeping::einrichten}},
+        {gaeste::einrichten, preise::einrichten, buchungen::einrichten, zahlungen::einrichten,
+         kassenbuch::einrichten, housekeeping::einrichten}},
     2025, 6, 15);
 
 // One commit: the rounds are many.

@@ -12,11 +12,13 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "core/pfade.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/server.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
@@ -27,7 +29,7 @@ namespace {
 
 testhilfe::WebUmgebung* umgebung = testhilfe::anmelden<testhilfe::WebUmgebung>(
     "gaeste-seiten",
-    kern::Registrierungen{i18n::einrichten_filter, {gaeste::einrichten, geburtstage::einrichten}});
+    kern::Registrierungen{i18n::einrichten_filter, {gaeste::einrichten, zahlungen::einrichten}});
 
 struct Browser : testhilfe::Browser {
     Browser() : testhilfe::Browser(umgebung->port()) {}

@@ -109,6 +109,19 @@ TEST(Zusammenbau, JedeSeiteInJederSprache) {
     EXPECT_GT(geprueft, 3 * 10);
 }
 
+// Every rule the running program has registered has its function: no link the table can
+// build leads to a page that answers 404 for want of one.
+TEST(Zusammenbau, JedeRegelIstGebunden) {
+    int regeln = 0;
+    for (const web::App* app : {&kern::app, &kern::ical_app})
+        for (const web::Rule& r : app->rules().rules()) {
+            EXPECT_TRUE(app->is_bound(r.endpoint)) << r.pattern << " " << r.endpoint;
+            ++regeln;
+        }
+    // the table's rules and the ones the cash book, the language switch and the launcher add
+    EXPECT_GT(regeln, 80);
+}
+
 // The data-folder page offers the sync clients' folders found on this machine.
 TEST(Zusammenbau, DatenordnerSeiteBietetCloudOrdnerAn) {
     testhilfe::TempOrdner heim;

@@ -4,10 +4,12 @@
 #include "calendar_view/einrichten.hpp"
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
-#include "documents/korrespondenz.hpp"
+#include "documents/einrichten.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
 
 namespace korrespondenztest {
@@ -17,8 +19,8 @@ namespace {
 auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
     "korrespondenz",
     kern::Registrierungen{i18n::einrichten_filter,
-                          {dokumente::korrespondenz_einrichten, kalender::einrichten,
-                           gaeste::einrichten, buchungen::einrichten, geburtstage::einrichten}},
+                          {dokumente::einrichten, kalender::einrichten, gaeste::einrichten,
+                           buchungen::einrichten, zahlungen::einrichten}},
     2025, 6, 15);
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include "core/geheimnisse.hpp"
 #include "documents/agb.hpp"
 #include "documents/einrichten.hpp"
-#include "documents/korrespondenz.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "language/texte.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
 
 namespace mailtest {
@@ -20,10 +21,9 @@ namespace {
 testhilfe::WebUmgebungAm* anmelden() {
     auto* u = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
         "dokument_mail",
-        kern::Registrierungen{
-            i18n::einrichten_filter,
-            {gaeste::einrichten, buchungen::einrichten, dokumente::einrichten,
-             dokumente::korrespondenz_einrichten, kalender::einrichten, geburtstage::einrichten}},
+        kern::Registrierungen{i18n::einrichten_filter,
+                              {gaeste::einrichten, buchungen::einrichten, dokumente::einrichten,
+                               kalender::einrichten, zahlungen::einrichten}},
         2025, 6, 15);
     // as the program serves: cross-site requests are refused
     u->optionen.guard = true;

@@ -37,7 +37,8 @@ TEST(Lebenszyklus, SeiteZeigtDenSchnappschussUndNichtDieBuchung) {
     EXPECT_TRUE(enthaelt(s, "Noch nicht versendet"));
     EXPECT_TRUE(enthaelt(s, "name=\"dokument\" value=\"" + std::to_string(did) + "\""));
     EXPECT_TRUE(enthaelt(s, "Flughafentransfer")) << "suggestions";
-    EXPECT_FALSE(enthaelt(s, "/dokument/" + std::to_string(did) + "/mail")) << "no mail route yet";
+    // the documents folder binds the mail form along with the page
+    EXPECT_TRUE(enthaelt(s, "/dokument/" + std::to_string(did) + "/mail")) << "the mail form";
 }
 
 TEST(Lebenszyklus, AktualisierenBehaeltNummerDatumVersandUndSprache) {

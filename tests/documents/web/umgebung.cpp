@@ -4,6 +4,7 @@
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
 #include "documents/einrichten.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/seiten.hpp"
 #include "language/filter.hpp"
 #include "tests/hilfe/zeilen.hpp"

@@ -13,6 +13,7 @@
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
 #include "core/import_datei.hpp"
+#include "guests/einrichten.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/import_abgleich.hpp"
 #include "language/filter.hpp"
@@ -28,7 +29,7 @@ namespace {
 using testhilfe::lesen;
 
 testhilfe::WebUmgebung* umgebung = testhilfe::anmelden<testhilfe::WebUmgebung>(
-    "import-seite", kern::Registrierungen{i18n::einrichten_filter, {gaeste_import::einrichten}});
+    "import-seite", kern::Registrierungen{i18n::einrichten_filter, {gaeste::einrichten}});
 
 // A browser in small: keeps the session cookie, so flashed messages show on the next page.
 struct Browser {

@@ -8,6 +8,7 @@
 #include "language/filter.hpp"
 #include "language/texte.hpp"
 #include "language/vorlagen.hpp"
+#include "mail/einrichten.hpp"
 #include "mail/gast_mail.hpp"
 #include "mail/textvorlagen.hpp"
 #include "tests/hilfe/imapserver.hpp"
@@ -19,9 +20,7 @@ namespace {
 struct Umgebung : testhilfe::WebUmgebung {
     Umgebung()
         : testhilfe::WebUmgebung("mail-seiten", kern::Registrierungen{i18n::einrichten_filter,
-                                                                      {gast_mail::einrichten,
-                                                                       textvorlagen::einrichten}}) {
-    }
+                                                                      {gast_mail::einrichten}}) {}
 };
 Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
 

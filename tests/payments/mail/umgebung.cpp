@@ -7,6 +7,7 @@
 #include "core/geheimnisse.hpp"
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/zahlungen.hpp"
 #include "tests/payments/hilfe.hpp"
 

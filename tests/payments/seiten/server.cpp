@@ -6,6 +6,7 @@
 #include "language/filter.hpp"
 #include "language/kontext.hpp"
 #include "lib/platform/clock.hpp"
+#include "payments/einrichten.hpp"
 #include "payments/erinnerungen.hpp"
 #include "payments/zahlungen.hpp"
 #include "tests/hilfe/uhr.hpp"

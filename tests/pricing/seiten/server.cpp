@@ -4,6 +4,7 @@
 #include "language/filter.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
+#include "pricing/einrichten.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "pricing/zaehler.hpp"
 #include "tests/hilfe/uhr.hpp"
@@ -15,9 +16,8 @@ namespace {
 
 // Today is 15.06.2025 for the whole program.
 auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
-    "preise-seiten",
-    kern::Registrierungen{i18n::einrichten_filter, {zaehler::einrichten, kaution::einrichten}},
-    2025, 6, 15);
+    "preise-seiten", kern::Registrierungen{i18n::einrichten_filter, {preise::einrichten}}, 2025, 6,
+    15);
 
 }  // namespace
 
