@@ -83,6 +83,9 @@ def factory():
 
 
 async def main():
+    # the parent as it was before the port file tells it that the server is up: it may end
+    # at once after that
+    parent = os.getppid()
     # with the protocol named asyncio turns Nagle off, as mail servers do: no reply waits
     # for the client's delayed acknowledgement
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM, socket.IPPROTO_TCP)
@@ -97,7 +100,6 @@ async def main():
     os.rename(tmp, os.path.join(folder, "port"))
     # a test that aborts runs no destructor: the server then ends with it, instead of keeping
     # the test runner's output open
-    parent = os.getppid()
 
     async def watch_parent():
         while os.getppid() == parent:
