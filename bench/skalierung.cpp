@@ -225,6 +225,12 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
     c.set_keep_alive(true);
     c.set_read_timeout(600, 0);
     size_t bytes = 0;
+    // The first answer pays for reading the file from disk and filling the caches; the table
+    // compares the pages as the landlord meets them while working, so that call is not timed.
+    if (auto r = c.Get(pfad); !r || r->status != 200) {
+        state.SkipWithError(("keine Seite: " + pfad).c_str());
+        return;
+    }
     for (auto _ : state) {
         auto r = c.Get(pfad);
         if (!r || r->status != 200) {
