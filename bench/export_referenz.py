@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The completed-bookings workbook of bench/export.cpp built with openpyxl, for a side-by-side time:
+"""The completed-bookings workbook of bench/export_bench.cpp built with openpyxl, for a side-by-side time:
 /usr/bin/python3 export_referenz.py ROWS.json RUNS
 ROWS.json holds {"titel": ..., "hausfarben": {id: "#rrggbb"}, "zeilen": [...]} with dates as
 "YYYY-MM-DD". Prints the mean milliseconds per workbook, bytes in memory included."""

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The housekeeping list of bench/housekeeping.cpp built with ReportLab from the same plan
+"""The housekeeping list of bench/housekeeping_bench.cpp built with ReportLab from the same plan
 data (a JSON file), for a side-by-side time. Arguments: the JSON file and the number of
 builds. Prints the mean milliseconds per build."""
 import datetime

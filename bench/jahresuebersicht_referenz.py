@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The annual overview of bench/jahresuebersicht.cpp built with ReportLab from the same year
+"""The annual overview of bench/jahresuebersicht_bench.cpp built with ReportLab from the same year
 records (a JSON file), for a side-by-side time. Prints the mean milliseconds per build."""
 import datetime as dt
 import io

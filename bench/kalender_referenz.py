@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reference figures for bench/kalender.cpp: python3-icalendar builds a calendar of 400 all-day
+"""Reference figures for bench/kalender_bench.cpp: python3-icalendar builds a calendar of 400 all-day
 stays (to_ical) and reads a 1,000-event portal feed shaped like the bench's (from_ical)."""
 import datetime
 import time

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The tables of the cash-book year report built with ReportLab from the period record that
-bench/kassenbuch.cpp writes (argument: its JSON file), for a side-by-side time.
+bench/kassenbuch_bench.cpp writes (argument: its JSON file), for a side-by-side time.
 Prints the milliseconds of one build."""
 import io
 import json

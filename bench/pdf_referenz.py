@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The one-page letter of bench/pdf.cpp built with ReportLab, for a side-by-side time.
+"""The one-page letter of bench/pdf_bench.cpp built with ReportLab, for a side-by-side time.
 Prints the mean milliseconds per build."""
 import io
 import sys

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The first backup run of bench/sicherung.cpp in Python: sqlite3 backup into memory and
+"""The first backup run of bench/sicherung_bench.cpp in Python: sqlite3 backup into memory and
 serialize, SHA-256 of the image and of the program files, a zip archive at zipfile's
 default level, the files written. Prints the mean milliseconds per run.
 Usage: sicherung_referenz.py DATABASE PROGRAM_FOLDER [RUNS]"""

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The list of all stays of the utility statistics report (bench/statistik.cpp) laid out with
+"""The list of all stays of the utility statistics report (bench/statistik_bench.cpp) laid out with
 ReportLab, for a side-by-side time: /usr/bin/python3 statistik_referenz.py ROWS.json
 ROWS.json holds the statistics rows with dates as "YYYY-MM-DD". Prints the milliseconds of one
 build, bytes in memory included."""
