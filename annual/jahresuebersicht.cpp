@@ -5,6 +5,7 @@
 
 #include "annual/teile.hpp"
 #include "core/fehler.hpp"
+#include "language/format.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
 #include "lib/pdf/canvas.hpp"
@@ -34,13 +35,6 @@ int kanal(std::string_view hexfarbe, size_t pos) {
     if (hoch < 0 || tief < 0)
         throw Fehler("„" + std::string(hexfarbe) + "“ ist keine Farbe der Form #RRGGBB.");
     return hoch * 16 + tief;
-}
-
-std::string heute() {
-    const text::Date d = text::today();
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y);
-    return buf;
 }
 
 }  // namespace
@@ -99,7 +93,7 @@ std::string erstellen(int jahr, const std::vector<Hausjahr>& haeuser, std::strin
     doc.author = std::string(vermieter);
     const Stil stil(normal, fett, doc.page.width - 24 * mm);
 
-    const std::string erstellt = "Erstellt am " + heute();
+    const std::string erstellt = "Erstellt am " + i18n::fmt_date(text::today());
     const std::string titel = "Jahresübersicht " + std::to_string(jahr) + " · Seite ";
     const std::string schrift = normal;
     doc.on_first_page = doc.on_later_pages = [=](pdf::Canvas& c) {

@@ -1,9 +1,9 @@
 // The list of the year's stays of a house and the footnote under it.
-#include <cstdio>
 #include <memory>
 
 #include "annual/jahresuebersicht.hpp"
 #include "annual/teile.hpp"
+#include "language/format.hpp"
 #include "layout/formate.hpp"
 #include "lib/pdf/table.hpp"
 
@@ -16,9 +16,7 @@ namespace {
 // Paid mark: "✓ dd.mm.yy", or none for an open payment.
 std::optional<std::string> bez(const std::optional<text::Date>& d) {
     if (!d) return std::nullopt;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", d->d, d->m, d->y % 100);
-    return std::string("✓ ") + buf;
+    return "✓ " + i18n::fmt_date_kurz(*d);
 }
 
 }  // namespace

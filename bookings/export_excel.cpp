@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "language/format.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/round.hpp"
 #include "lib/xlsx/writer.hpp"
@@ -173,8 +174,8 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
     const text::Date heute = text::today();
     ws.write(0, 0, std::string(titel), fm.titel);
     ws.write(1, 0,
-             fmt::format("Erstellt am {:02}.{:02}.{:04} · {} Buchungen", heute.d, heute.m, heute.y,
-                         zeilen.size()),
+             "Erstellt am " + i18n::fmt_date(heute) + " · " + std::to_string(zeilen.size()) +
+                 " Buchungen",
              fm.untertitel);
 
     const int kopf = 3, erste = 4;

@@ -60,10 +60,6 @@ std::string notiz_fuer(const ical::FeedEvent& ev) {
     return n;
 }
 
-std::string kurz(const text::Date& d) {
-    return fmt::format("{:02d}.{:02d}.{:04d}", d.d, d.m, d.y);
-}
-
 }  // namespace
 
 Statistik import_events(const sql::Row& h, const std::vector<ical::FeedEvent>& events) {
@@ -196,8 +192,8 @@ Statistik import_events(const sql::Row& h, const std::vector<ical::FeedEvent>& e
 
         // Vanished events: only when the feed showed anything at all, and never for stays over.
         if (!gesehen.empty()) {
-            const std::string vermerk =
-                "\n" + kurz(jetzt.date) + ": bei Micazu nicht mehr vorhanden → storniert.";
+            const std::string vermerk = "\n" + i18n::fmt_date(jetzt.date) +
+                                        ": bei Micazu nicht mehr vorhanden → storniert.";
             for (Buchung& b : buchungen) {
                 if (!b.uid || b.abreise < heute || b.status == "storniert" || gesehen.count(*b.uid))
                     continue;
@@ -217,8 +213,9 @@ Statistik import_events(const sql::Row& h, const std::vector<ical::FeedEvent>& e
         }
 
         const text::DateTime ende = text::local_now();
-        con.execute("UPDATE houses SET last_sync=? WHERE id=?",
-                    {kurz(ende.date) + fmt::format(" {:02d}:{:02d}", ende.hh, ende.mm), hid});
+        con.execute(
+            "UPDATE houses SET last_sync=? WHERE id=?",
+            {i18n::fmt_date(ende.date) + fmt::format(" {:02d}:{:02d}", ende.hh, ende.mm), hid});
         return st;
     });
 }

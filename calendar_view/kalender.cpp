@@ -1,7 +1,6 @@
 #include "calendar_view/kalender.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "core/konstanten.hpp"
+#include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/text/unicode.hpp"
 #include "lib/web/app.hpp"
@@ -33,22 +33,6 @@ std::optional<long long> ganzzahl(const std::string& roh) {
     const auto [p, ec] = std::from_chars(s.data() + a, s.data() + s.size(), n);
     if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
     return s[0] == '-' ? -n : n;
-}
-
-std::string zwei(int n) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", n);
-    return b;
-}
-
-std::string tt_mm(const text::Date& d) {
-    return zwei(d.d) + "." + zwei(d.m) + ".";
-}
-
-std::string tt_mm_jjjj(const text::Date& d) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d", d.y);
-    return tt_mm(d) + b;
 }
 
 text::Date montag(const text::Date& d) {
@@ -182,8 +166,8 @@ web::Response kalender(web::Request& r) {
     } else if (ansicht == "woche") {
         const text::Date start = montag(tag);
         ctx["woche"] = woche(start, houses, belegungen(start, start.plus_days(7)));
-        titel = "KW " + std::to_string(iso_woche(start)) + " · " + tt_mm(start) + " – " +
-                tt_mm_jjjj(start.plus_days(6));
+        titel = "KW " + std::to_string(iso_woche(start)) + " · " + i18n::fmt_tag_monat(start) +
+                " – " + i18n::fmt_date(start.plus_days(6));
         prev = start.plus_days(-7);
         nxt = start.plus_days(7);
     } else {

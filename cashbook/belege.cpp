@@ -8,6 +8,7 @@
 #include "cashbook/routen.hpp"
 #include "core/datenbank.hpp"
 #include "core/flash.hpp"
+#include "language/format.hpp"
 #include "language/parse.hpp"
 #include "lib/platform/atomic_file.hpp"
 #include "lib/text/regex.hpp"
@@ -90,10 +91,8 @@ web::Response kasse_beleg_hochladen(web::Request& r) {
         return web::json({{"ok", false}, {"fehler", "Beleg konnte nicht gespeichert werden."}});
     kern::ex("UPDATE kasse SET beleg=? WHERE id=?", {*pfad, kid});
     const std::string kat = (*row)["kategorie"].str();
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "%02d.%02d.%04d", datum.d, datum.m, datum.y);
-    kern::flash("Beleg an „" + (kat.empty() ? std::string("Eintrag") : kat) + "“ vom " + tag +
-                    " angehängt.",
+    kern::flash("Beleg an „" + (kat.empty() ? std::string("Eintrag") : kat) + "“ vom " +
+                    i18n::fmt_date(datum) + " angehängt.",
                 "ok");
     return web::json(json{{"ok", true}});
 }

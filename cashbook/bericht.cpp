@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cashbook/bericht.hpp"
+#include "language/format.hpp"
 #include "layout/formate.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
@@ -109,13 +110,6 @@ void fuss(pdf::Canvas& c, const std::string& titel, const std::string& schrift) 
     c.restore_state();
 }
 
-std::string heute() {
-    const text::Date d = text::today();
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d.%02d.%04d", d.d, d.m, d.y);
-    return b;
-}
-
 }  // namespace
 
 std::string bericht_pdf(const std::string& titel, const std::string& haus_name, const Periode& d,
@@ -138,7 +132,7 @@ std::string bericht_pdf(const std::string& titel, const std::string& haus_name, 
     const auto vermieter = s.find("vermieter_name");
     teile.push_back(para(esc(haus_name) + " · " +
                              esc(vermieter == s.end() ? "" : vermieter->second) +
-                             " · erstellt am " + heute(),
+                             " · erstellt am " + i18n::fmt_date(text::today()),
                          st.u));
     teile.push_back(std::make_shared<pdf::Spacer>(1, 8));
 

@@ -66,10 +66,6 @@ std::string zwei(int n) {
     return b;
 }
 
-std::string datum_de(const text::Date& d) {
-    return zwei(d.d) + "." + zwei(d.m) + "." + std::to_string(d.y);
-}
-
 // The account as the page shows it; an unusable setting leaves the text fields without ports.
 struct Kontostand {
     std::optional<gast_mail::Konto> konto;
@@ -263,16 +259,16 @@ web::Response dokument_mail(web::Request& r) {
         if (const auto neu = kern::q1("SELECT versendet FROM documents WHERE id=?", {d["id"]}))
             kern::ex("UPDATE documents SET versendet=? WHERE id=?",
                      {zeile_anhaengen((*neu)["versendet"].str(),
-                                      datum_de(jetzt.date) + " " + zwei(jetzt.hh) + ":" +
+                                      i18n::fmt_date(jetzt.date) + " " + zwei(jetzt.hh) + ":" +
                                           zwei(jetzt.mm) + " an " + erreicht),
                       d["id"]});
         if (const auto b = kern::q1("SELECT notizen FROM bookings WHERE id=?", {bid}))
-            kern::ex(
-                "UPDATE bookings SET notizen=? WHERE id=?",
-                {zeile_anhaengen((*b)["notizen"].str(), datum_de(jetzt.date) + ": " + titel + " " +
-                                                            d["nummer"].str() + " per E-Mail an " +
-                                                            erreicht + " gesendet."),
-                 bid});
+            kern::ex("UPDATE bookings SET notizen=? WHERE id=?",
+                     {zeile_anhaengen((*b)["notizen"].str(), i18n::fmt_date(jetzt.date) + ": " +
+                                                                 titel + " " + d["nummer"].str() +
+                                                                 " per E-Mail an " + erreicht +
+                                                                 " gesendet."),
+                      bid});
         if (an.find(',') == std::string::npos && entwurf.gast.has("id"))
             kern::ex("UPDATE guests SET email=? WHERE id=? AND COALESCE(email,'')=''",
                      {an, entwurf.gast["id"]});

@@ -1,6 +1,5 @@
 #include "guests/import_gaeste.hpp"
 
-#include <fmt/format.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "guests/adresse.hpp"
 #include "guests/land.hpp"
 #include "guests/telefon.hpp"
+#include "language/format.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 
@@ -45,10 +45,6 @@ std::string erster_gross(std::string_view s) {
     size_t i = 0;
     text::next_code_point(s, i);
     return text::to_upper(s.substr(0, i)) + std::string(s.substr(i));
-}
-
-std::string datum_de(const text::Date& d) {
-    return fmt::format("{:02d}.{:02d}.{:04d}", d.d, d.m, d.y);
 }
 
 template <class T>
@@ -127,8 +123,8 @@ ImportGast gast_bilden(const std::vector<const Zeile*>& gruppe) {
     std::vector<std::string> aufenthalte;
     for (const Zeile* z : alt) {
         if (!z->von) continue;
-        std::string zeile = z->haus + " " + datum_de(*z->von);
-        if (z->bis) zeile += "\u2013" + datum_de(*z->bis);
+        std::string zeile = z->haus + " " + i18n::fmt_date(*z->von);
+        if (z->bis) zeile += "\u2013" + i18n::fmt_date(*z->bis);
         std::vector<std::string> zusatz;
         for (const std::string* s : {&z->status, &z->portal})
             if (!s->empty()) zusatz.push_back(*s);

@@ -1,6 +1,6 @@
 #include "housekeeping/texte.hpp"
 
-#include <cstdio>
+#include "language/format.hpp"
 
 namespace housekeeping {
 
@@ -115,14 +115,8 @@ const Texte& texte(std::string_view lang) {
 }
 
 std::string datum_text(const text::Date& d, std::string_view lang, bool wt) {
-    char buf[16];
-    if (lang == "nl")
-        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.d, d.m, d.y);
-    else if (lang == "en")
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.m, d.d, d.y);
-    else
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y);
-    return wt ? texte(lang).wt[d.weekday()] + " " + buf : std::string(buf);
+    const std::string tag = i18n::fmt_date(d, lang);
+    return wt ? texte(lang).wt[d.weekday()] + " " + tag : tag;
 }
 
 }  // namespace housekeeping

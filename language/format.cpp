@@ -197,6 +197,14 @@ std::string fmt_date(const Wert& v, std::string_view lang) {
     return v.leer_oder_leertext() ? std::string() : v.str();
 }
 
+std::string fmt_date_kurz(const text::Date& d) {
+    return fmt::format("{:02d}.{:02d}.{:02d}", d.d, d.m, d.y % 100);
+}
+
+std::string fmt_tag_monat(const text::Date& d) {
+    return fmt::format("{:02d}.{:02d}.", d.d, d.m);
+}
+
 std::string fmt_date_long(const Wert& v, std::string_view lang) {
     const auto d = als_datum(v);
     if (!d) return v.leer_oder_leertext() ? std::string() : v.str();

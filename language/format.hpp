@@ -34,6 +34,9 @@ std::optional<text::Date> als_datum(const Wert& v);
 // ("" for nothing).
 std::string fmt_date(const text::Date& d, std::string_view lang = "de");
 std::string fmt_date(const Wert& v, std::string_view lang = "de");
+// German notation with a two-digit year ("05.01.25") and without the year ("05.01.").
+std::string fmt_date_kurz(const text::Date& d);
+std::string fmt_tag_monat(const text::Date& d);
 // "Sonntag, 5. Januar 2025", "zondag 5 januari 2025", "Sunday, January 5, 2025".
 std::string fmt_date_long(const Wert& v, std::string_view lang = "de");
 // Trimmed time text; English "9:30 AM" for a readable 24-hour time.

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/fehler.hpp"
+#include "language/format.hpp"
 #include "layout/json_werte.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "lib/pdf/document.hpp"
@@ -47,13 +48,6 @@ std::string hausfarbe(const json& v) {
         ok = std::isxdigit(static_cast<unsigned char>(s[i]));
     if (!ok) throw Fehler("Die Hausfarbe „" + s + "“ ist keine Farbe der Form #RRGGBB.");
     return s;
-}
-
-std::string heute() {
-    const text::Date d = text::today();
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y);
-    return buf;
 }
 
 // The first n code points.
@@ -179,7 +173,7 @@ pdf::FlowablePtr kopf(const Stile& s, const json& x) {
         std::vector<pdf::Row>{
             {para("Buchungsübersicht #" + zahl(x.at("id")), s.H1),
              para(esc(x.at("vermieter")) + "<br/><font color='#6B7A80' size='8.5'>Erstellt am " +
-                      heute() + "</font>",
+                      i18n::fmt_date(text::today()) + "</font>",
                   s.PR)}},
         pdf::shares(s.breite, {0.6, 0.4}));
     t->valign(pdf::ALL, pdf::VAlign::top)

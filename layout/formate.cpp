@@ -38,9 +38,8 @@ std::string d(const i18n::Wert& v, bool lang) {
     } else {
         throw Fehler("Der Wert „" + v.str() + "“ ist kein Datum.");
     }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y);
-    return lang ? WT[d.weekday()] + ", " + buf : std::string(buf);
+    const std::string tag = i18n::fmt_date(d);
+    return lang ? WT[d.weekday()] + ", " + tag : tag;
 }
 
 int alter() {

@@ -16,14 +16,6 @@ constexpr std::string_view FUSS =
     "bezahlt markieren).";
 constexpr std::string_view KEINE = "Aktuell gibt es keine fälligen Erinnerungen.";
 
-std::string zwei(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
-}
-
-std::string datum_de(const text::Date& d) {
-    return zwei(d.d) + "." + zwei(d.m) + "." + std::to_string(d.y);
-}
-
 std::string escape(std::string_view s) {
     std::string r;
     r.reserve(s.size());
@@ -74,7 +66,7 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
     std::vector<Zeile> out;
     out.reserve(liste.size());
     for (const Erinnerung& e : liste) {
-        const std::string d = WT[e.datum.weekday()] + " " + datum_de(e.datum);
+        const std::string d = WT[e.datum.weekday()] + " " + i18n::fmt_date(e.datum);
         const std::string bid = e.bid ? std::to_string(*e.bid) : "";
         Zeile z;
         if (e.art == "nebenkosten") {
@@ -97,8 +89,8 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
             z.rot = e.tage < 0;
         } else {
             const std::string& a = e.anreise;
-            const std::string anreise =
-                a.size() >= 10 ? a.substr(8, 2) + "." + a.substr(5, 2) + "." + a.substr(0, 4) : a;
+            const auto tag = a.size() >= 10 ? text::Date::parse_iso(a.substr(0, 10)) : std::nullopt;
+            const std::string anreise = tag ? i18n::fmt_date(*tag) : a;
             z.sym = "💶";
             z.titel = std::string(e.art == "anzahlung" ? "Anzahlung" : "Restzahlung") + " " +
                       eur_text(e.betrag.value_or(0.0)) + " – " + e.gast + " (Buchung #" + bid +
@@ -112,9 +104,9 @@ std::vector<Zeile> zeilen(const std::vector<Erinnerung>& liste, const Hausnamen&
 }
 
 std::string betreff(size_t anzahl, const text::Date& heute) {
-    if (anzahl == 0) return "Tavelund: keine fälligen Erinnerungen – " + datum_de(heute);
+    if (anzahl == 0) return "Tavelund: keine fälligen Erinnerungen – " + i18n::fmt_date(heute);
     return "Tavelund: " + std::to_string(anzahl) + " Erinnerung" + (anzahl == 1 ? "" : "en") +
-           " – " + datum_de(heute);
+           " – " + i18n::fmt_date(heute);
 }
 
 std::string text_teil(const std::vector<Zeile>& z) {

@@ -1,7 +1,6 @@
 #include "statistics/bericht.hpp"
 
-#include <fmt/format.h>
-
+#include "language/format.hpp"
 #include "layout/formate.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
@@ -68,8 +67,7 @@ std::string N(std::optional<double> v, int stellen) {
 }
 
 std::string zeitraum(const text::Date& an, const text::Date& ab) {
-    return fmt::format("{:02}.{:02}.{:02}–{:02}.{:02}.{:02}", an.d, an.m, an.y % 100, ab.d, ab.m,
-                       ab.y % 100);
+    return i18n::fmt_date_kurz(an) + "–" + i18n::fmt_date_kurz(ab);
 }
 
 namespace {
@@ -242,8 +240,7 @@ std::string pdf(const Zeilen& zeilen, const Auswertung* st, std::string_view ver
     doc.title = "Nebenkosten-Statistik";
     doc.author = std::string(vermieter);
     const text::Date heute = text::today();
-    const std::string erstellt =
-        fmt::format("Erstellt am {:02}.{:02}.{:04}", heute.d, heute.m, heute.y);
+    const std::string erstellt = "Erstellt am " + i18n::fmt_date(heute);
     const std::string normal = r.normal;
     const auto fuss = [erstellt, normal](pdf::Canvas& c) {
         c.save_state();

@@ -159,10 +159,7 @@ class Lauf {
         const std::string st = r ? (*r)[0].str() : "";
         steuer_ = i18n::fnum(i18n::Wert(st.empty() ? "0" : st), 0.0);
         heute_ = text::today().iso();
-        const text::Date d = text::today();
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y);
-        jetzt_ = buf;
+        jetzt_ = i18n::fmt_date(text::today());
         haeuser_ = std::make_unique<HausIndex>(con.query("SELECT * FROM houses ORDER BY id"));
         gaeste_zusammenfuehren(con, a_);
         for (const char* liste : {"gaeste", "buchungen"})

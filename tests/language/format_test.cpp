@@ -98,6 +98,9 @@ TEST(Datum, KurzLangUndUnlesbar) {
         EXPECT_EQ(i18n::de(f.wert), f.de);
     }
     EXPECT_EQ(i18n::fmt_date(text::Date{2025, 12, 31}, "en"), "12/31/2025");
+    EXPECT_EQ(i18n::fmt_date_kurz(text::Date{2005, 3, 9}), "09.03.05");
+    EXPECT_EQ(i18n::fmt_date_kurz(text::Date{2100, 12, 31}), "31.12.00");
+    EXPECT_EQ(i18n::fmt_tag_monat(text::Date{2025, 1, 5}), "05.01.");
     EXPECT_EQ(i18n::fmt_date_long("2025-01-05", "de"), "Sonntag, 5. Januar 2025");
     EXPECT_EQ(i18n::fmt_date_long("2025-01-05", "nl"), "zondag 5 januari 2025");
     EXPECT_EQ(i18n::fmt_date_long("2025-01-05", "en"), "Sunday, January 5, 2025");
