@@ -22,6 +22,15 @@ struct Uhrwerk {
     Funktion funktion;
 };
 
+// The timer's action: a failure is logged, never passed on.
+void sicher_ausfuehren(const Funktion& funktion) {
+    try {
+        funktion("nach Änderung");
+    } catch (...) {
+        logging::error("Automatische Sicherung fehlgeschlagen", logging::current_exception_text());
+    }
+}
+
 void warten(Uhrwerk& u) {
     std::unique_lock lock(u.m);
     for (;;) {
@@ -50,14 +59,6 @@ Uhrwerk& uhrwerk() {
 }
 
 }  // namespace
-
-void sicher_ausfuehren(const Funktion& funktion) {
-    try {
-        funktion("nach Änderung");
-    } catch (...) {
-        logging::error("Automatische Sicherung fehlgeschlagen", logging::current_exception_text());
-    }
-}
 
 void spaeter_sichern(Funktion funktion, double sekunden) {
     Uhrwerk& u = uhrwerk();

@@ -18,9 +18,6 @@ using Funktion = std::function<std::vector<std::string>(std::string_view grund)>
 // call, `funktion("nach Änderung")` runs on a thread of its own. Never waits for a backup.
 void spaeter_sichern(Funktion funktion, double sekunden = 90);
 
-// The timer's action: runs `funktion("nach Änderung")`; a failure is logged, never passed on.
-void sicher_ausfuehren(const Funktion& funktion);
-
 // Drops a deferred backup that still waits and runs `funktion("Programmende")` at once in
 // the caller's thread. Errors reach the caller.
 void ausstehende_sofort(const Funktion& funktion);

@@ -18,6 +18,17 @@ namespace kassenbuch {
 
 namespace {
 
+// What the entry forms post, read leniently.
+struct Werte {
+    std::string typ;                  // "einnahme" or "ausgabe"
+    double betrag = 0.0;              // never negative; 0 when empty or unreadable
+    std::optional<text::Date> datum;  // nothing when not a valid date
+    std::string kategorie;
+    std::optional<long long> house_id;
+    std::string zahlweg;
+    std::string text;
+};
+
 std::string feld(const web::Request& r, std::string_view name, size_t hoechstens) {
     const std::string v = text::valid_utf8(r.form.get(name));
     return std::string(text::first_code_points(text::strip(v), hoechstens));
@@ -45,8 +56,6 @@ sql::Value haus_wert(const Werte& w) {
     throw web::HttpError(404);
 }
 
-}  // namespace
-
 Werte formular_werte(const web::Request& r) {
     Werte w;
     w.typ = r.form.get("typ") == "einnahme" ? "einnahme" : "ausgabe";
@@ -68,8 +77,10 @@ Werte formular_werte(const web::Request& r) {
     return w;
 }
 
-web::Response zurueck_zur_liste(const web::Request& r, const std::optional<text::Date>& datum,
-                                const std::optional<std::string>& haus) {
+// Redirect to the month page of `datum` (else the posted `monat`, else the current month),
+// with the house filter `haus` (else the posted `filter_haus`).
+web::Response zurueck_zur_liste(const web::Request& r, const std::optional<text::Date>& datum = {},
+                                const std::optional<std::string>& haus = {}) {
     std::string monat = r.form.get("monat");
     if (datum)
         monat = datum->iso().substr(0, 7);
@@ -80,6 +91,8 @@ web::Response zurueck_zur_liste(const web::Request& r, const std::optional<text:
     if (!h.empty()) werte.emplace_back("haus", h);
     return web::redirect(web::url_for("kasse", werte));
 }
+
+}  // namespace
 
 web::Response kasse_neu(web::Request& r) {
     const Werte w = formular_werte(r);

@@ -76,12 +76,17 @@ std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d) {
     return {std::move(pdf), pdf_dateiname(i18n::t(lang, art), d["nummer"].str(), gast)};
 }
 
+namespace {
+
+// The PDF of row `d` as an answer: inline, or as a download.
 web::Response pdf_antwort(const sql::Row& d, bool download) {
     auto [pdf, name] = dokument_pdf_bytes(d);
     web::Response res = web::bytes(std::move(pdf), "application/pdf", name, download);
     res.set_header("Cache-Control", "no-cache");
     return res;
 }
+
+}  // namespace
 
 web::Response dokument_pdf_route(web::Request& r) {
     const auto d = kern::q1("SELECT * FROM documents WHERE id=?", {r.view_int("did")});

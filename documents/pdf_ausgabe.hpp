@@ -22,9 +22,6 @@ std::pair<std::string, std::string> dokument_pdf_bytes(const sql::Row& d);
 // To the page of document `d`, which asks for a refresh when its snapshot is unreadable.
 web::Response zur_dokumentseite(const sql::Row& d);
 
-// The PDF of row `d` as an answer: inline, or as a download.
-web::Response pdf_antwort(const sql::Row& d, bool download = false);
-
 // GET /dokument/<did>.pdf
 web::Response dokument_pdf_route(web::Request& r);
 // GET or POST /buchung/<bid>/<art>.pdf

@@ -40,8 +40,8 @@ std::string eur(double x) {
     return i18n::eur(i18n::Wert(x));
 }
 
-}  // namespace
-
+// The way back: the document named by the field `dokument` (of booking `bid`) gets a new
+// snapshot and its page is shown at "#positionen"; otherwise the booking page at "#kosten".
 web::Response zurueck_nach_position(const web::Request& r, int64_t bid) {
     const std::string feld = r.form.get("dokument");
     if (nur_ziffern(feld)) {
@@ -64,6 +64,8 @@ web::Response zurueck_nach_position(const web::Request& r, int64_t bid) {
     return web::redirect(
         web::url_for("buchung", {{"bid", std::to_string(bid)}, {"_anchor", "kosten"}}));
 }
+
+}  // namespace
 
 web::Response position_neu(web::Request& r) {
     const int64_t bid = r.view_int("bid");

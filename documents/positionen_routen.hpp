@@ -1,7 +1,6 @@
 #pragma once
 // Extra price positions, day rate and flat price of a booking, set from the booking page or
 // from a document's page (whose snapshot is then rebuilt at once).
-#include <cstdint>
 
 #include "lib/web/request.hpp"
 #include "lib/web/response.hpp"
@@ -12,9 +11,5 @@ web::Response position_neu(web::Request& r);           // POST /buchung/<bid>/po
 web::Response position_loeschen(web::Request& r);      // POST .../position/<pid>/loeschen
 web::Response tagespauschale_setzen(web::Request& r);  // POST /buchung/<bid>/tagespauschale
 web::Response pauschale_setzen(web::Request& r);       // POST /buchung/<bid>/pauschale
-
-// The way back: the document named by the field `dokument` (of booking `bid`) gets a new
-// snapshot and its page is shown at "#positionen"; otherwise the booking page at "#kosten".
-web::Response zurueck_nach_position(const web::Request& r, int64_t bid);
 
 }  // namespace dokumente

@@ -30,9 +30,6 @@ namespace ui_sprache {
 // pass-through files, other media types and the document page.
 web::Response nachuebersetzen(web::Request& req, web::Response resp);
 
-// A template expression that prints into a translated place, rewritten so that its value
-// passes `ui_wert` in language `l` while rendering.
-std::string wert_einbetten(const std::string& ausdruck, const std::string& l);
 // Filter: a text value through the message translation of the language given as argument;
 // other values (numbers, safe markup made by templates) as they are.
 jinja::Value ui_wert(const jinja::Value& v, const jinja::Args& args);

@@ -68,6 +68,18 @@ struct FlashUebersetzt {
     }
 };
 
+// A template expression that prints into a translated place, rewritten so that its value
+// passes `ui_wert` in language `l` while rendering.
+std::string wert_einbetten(const std::string& code, const std::string& l) {
+    size_t a = 2, e = code.size() - 2;
+    if (code.size() < 4 || code.compare(e, 2, "}}") != 0) return code;
+    if (a < e && code[a] == '-') ++a;
+    if (e > a && code[e - 1] == '-') --e;
+    if (text::strip(std::string_view(code).substr(a, e - a)).empty()) return code;
+    return code.substr(0, a) + " (" + code.substr(a, e - a) + ")|ui_wert('" + l + "') " +
+           code.substr(e);
+}
+
 }  // namespace
 
 std::string aktuell() {
@@ -119,16 +131,6 @@ jinja::Source Lader::get_source(const jinja::Environment& env, const std::string
 
 std::vector<std::string> Lader::list_templates() const {
     return inner->list_templates();
-}
-
-std::string wert_einbetten(const std::string& code, const std::string& l) {
-    size_t a = 2, e = code.size() - 2;
-    if (code.size() < 4 || code.compare(e, 2, "}}") != 0) return code;
-    if (a < e && code[a] == '-') ++a;
-    if (e > a && code[e - 1] == '-') --e;
-    if (text::strip(std::string_view(code).substr(a, e - a)).empty()) return code;
-    return code.substr(0, a) + " (" + code.substr(a, e - a) + ")|ui_wert('" + l + "') " +
-           code.substr(e);
 }
 
 namespace {

@@ -26,8 +26,6 @@ inline constexpr double FRISCH_SEK = 180;
 bool sperre_holen(const std::filesystem::path& ordner_);
 // Stops the refresh and removes the marker when it names this PC. Never fails.
 void sperre_freigeben(const std::filesystem::path& ordner_);
-// Writes this PC's marker with the current time. Never fails.
-void schreiben(const std::filesystem::path& ordner_);
 // The PC's host name.
 std::string rechnername();
 

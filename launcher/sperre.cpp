@@ -66,18 +66,7 @@ std::string pc_von(const nlohmann::json& j) {
     return j["pc"].get<std::string>();
 }
 
-void puls(std::shared_ptr<Stopp> stop, fs::path ordner_) {
-    while (!stop->wait(PULS_SEK)) schreiben(ordner_);
-}
-
-}  // namespace
-
-std::string rechnername() {
-    char buf[256] = {};
-    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
-    return buf;
-}
-
+// Writes this PC's marker with the current time. Never fails.
 void schreiben(const fs::path& ordner_) {
     nlohmann::ordered_json j;
     j["pc"] = rechnername();
@@ -104,6 +93,18 @@ void schreiben(const fs::path& ordner_) {
         platform::write_file_atomic(ordner_ / SPERRE, schoen);
     } catch (const std::system_error&) {
     }
+}
+
+void puls(std::shared_ptr<Stopp> stop, fs::path ordner_) {
+    while (!stop->wait(PULS_SEK)) schreiben(ordner_);
+}
+
+}  // namespace
+
+std::string rechnername() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+    return buf;
 }
 
 bool sperre_holen(const fs::path& ordner_) {

@@ -78,17 +78,7 @@ void mit_handler_oeffnen(const fs::path& datei) {
     if (status != 0) throw OeffnerFehler("xdg-open endete mit Status " + std::to_string(status));
 }
 
-}  // namespace
-
-const fs::path& ORDNER() {
-    static const fs::path ordner = fs::temp_directory_path() / "Tavelund_Outlook";
-    return ordner;
-}
-
-std::optional<fs::path> outlook_exe() {
-    return std::nullopt;
-}
-
+// Makes sure ORDNER exists and removes its files older than 48 hours (sub-folders stay).
 const fs::path& eml_ordner() {
     const fs::path& o = ORDNER();
     fs::create_directories(o);
@@ -104,6 +94,7 @@ const fs::path& eml_ordner() {
     return o;
 }
 
+// Builds, writes and opens the draft; its full path. Throws whatever fails.
 fs::path per_eml(std::string_view an, std::string_view betreff, std::string_view text,
                  const std::vector<Anhang>& anhaenge, std::string_view absender) {
     ohne_umbruch("From", absender);
@@ -127,6 +118,17 @@ fs::path per_eml(std::string_view an, std::string_view betreff, std::string_view
         mit_handler_oeffnen(datei);
     }
     return datei;
+}
+
+}  // namespace
+
+const fs::path& ORDNER() {
+    static const fs::path ordner = fs::temp_directory_path() / "Tavelund_Outlook";
+    return ordner;
+}
+
+std::optional<fs::path> outlook_exe() {
+    return std::nullopt;
 }
 
 std::string oeffnen(std::string_view an, std::string_view betreff, std::string_view text,

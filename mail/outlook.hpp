@@ -27,14 +27,7 @@ inline double OEFFNER_WARTEN_SEK = 5.0;
 std::string oeffnen(std::string_view an, std::string_view betreff, std::string_view text,
                     const std::vector<Anhang>& anhaenge, std::string_view absender);
 
-// Builds, writes and opens the draft; its full path. Throws whatever fails.
-std::filesystem::path per_eml(std::string_view an, std::string_view betreff, std::string_view text,
-                              const std::vector<Anhang>& anhaenge, std::string_view absender);
-
 // The registered mail client; none here (no registry).
 std::optional<std::filesystem::path> outlook_exe();
-
-// Makes sure ORDNER exists and removes its files older than 48 hours (sub-folders stay).
-const std::filesystem::path& eml_ordner();
 
 }  // namespace outlook

@@ -21,17 +21,7 @@ int64_t ganz(double x) {
     return ganz_gekappt(text::round_half_even(x, 0));
 }
 
-}  // namespace
-
-int64_t ganz_gekappt(double x) {
-    // 2^63 is the first double outside the range; NaN counts as 0.
-    constexpr double grenze = 9223372036854775808.0;
-    if (std::isnan(x)) return 0;
-    if (x >= grenze) return std::numeric_limits<int64_t>::max();
-    if (x <= -grenze) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(x));
-}
-
+// Sum of one field over the rows, rounded to 3 decimals.
 double summe(const std::vector<const Zeile*>& zs, double Zeile::*k) {
     double s = 0;
     for (const Zeile* z : zs) s += z->*k;
@@ -42,6 +32,17 @@ double summe(const std::vector<const Zeile*>& zs, long Zeile::*k) {
     long long s = 0;
     for (const Zeile* z : zs) s += z->*k;
     return static_cast<double>(s);
+}
+
+}  // namespace
+
+int64_t ganz_gekappt(double x) {
+    // 2^63 is the first double outside the range; NaN counts as 0.
+    constexpr double grenze = 9223372036854775808.0;
+    if (std::isnan(x)) return 0;
+    if (x >= grenze) return std::numeric_limits<int64_t>::max();
+    if (x <= -grenze) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(x));
 }
 
 size_t p90_position(size_t m) {

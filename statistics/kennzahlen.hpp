@@ -30,10 +30,6 @@ struct Kennzahlen {
     int64_t kwh_gast_aufenthalt = 0, liter_gast_aufenthalt = 0;
 };
 
-// Sum of one field over the rows, rounded to 3 decimals.
-double summe(const std::vector<const Zeile*>& zs, double Zeile::*k);
-double summe(const std::vector<const Zeile*>& zs, long Zeile::*k);
-
 Kennzahlen kennzahlen_von(const std::vector<const Zeile*>& zs, double voraus_std);
 Kennzahlen kennzahlen_von(const Zeilen& zs, double voraus_std);
 
