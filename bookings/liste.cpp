@@ -48,12 +48,60 @@ json zeile_json(const sql::Row& b, const std::array<size_t, GEZEIGT.size()>& spa
     return z;
 }
 
-// Adds a key known to be new without the object's search for an existing one, which would
-// make a list of thousands of marks quadratic.
-void neu_anhaengen(json& objekt, std::string key, json wert) {
-    auto& eintraege = *objekt.get_ptr<json::object_t*>();
-    using Basis = std::vector<std::pair<const std::string, json>>;
-    static_cast<Basis&>(eintraege).emplace_back(std::move(key), std::move(wert));
+// The rows of the folder, kept until the last of them is sent: the closed folder holds every
+// stay of the years, so the page goes out in pieces and never whole.
+struct Liste {
+    std::vector<sql::Row> gezeigt;
+    std::array<size_t, GEZEIGT.size()> spalte{};
+    kern::Einstellungen einstellungen;
+    std::string heute;
+    size_t gesendet = 0;
+};
+
+constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+// Rows per rendered piece: enough that a piece costs little beyond its rows.
+constexpr size_t STUECK = 250;
+
+// The row as the page reads it, with its utility mark and old booking number.
+json zeile_mit_marken(const sql::Row& b, const Liste& l) {
+    static const text::Regex alte_nummer("Buchungsnr\\. (\\d+)");
+    json zeile = zeile_json(b, l.spalte);
+    if (b["status"].str() != "storniert") {
+        json mark = nullptr;
+        if (const auto nk = preise::nk_summen(b, l.einstellungen)) {
+            mark = {{"art", "abgerechnet"},
+                    {"nk", nk->nk.wert},
+                    {"saldo", nk->saldo.wert},
+                    {"erledigt", b["nk_erledigt"].str()}};
+        } else if (b["abreise"].str() <= l.heute && b["status"].str() == "bestaetigt") {
+            mark = {{"art", "fehlt"}, {"erledigt", b["nk_erledigt"].str()}};
+        }
+        if (!mark.is_null()) zeile["_nk"] = std::move(mark);
+    }
+    const std::string notizen = b["notizen"].str();
+    if (const auto m = alte_nummer.search(notizen)) zeile["_nr"] = std::string(m->group(1));
+    return zeile;
+}
+
+// The next rows in the folder's order, or nothing once they are all sent. A sent row is
+// let go at once.
+std::optional<std::string> listen_stueck(Liste& l) {
+    if (l.gesendet >= l.gezeigt.size()) return std::nullopt;
+    const size_t bis = std::min(l.gezeigt.size(), l.gesendet + STUECK);
+    json rows = json::array();
+    rows.get_ptr<json::array_t*>()->reserve(bis - l.gesendet);
+    for (size_t i = l.gesendet; i < bis; ++i) {
+        rows.push_back(zeile_mit_marken(l.gezeigt[i], l));
+        l.gezeigt[i] = sql::Row();
+    }
+    l.gesendet = bis;
+    if (l.gesendet == l.gezeigt.size()) {
+        l.gezeigt.clear();
+        l.gezeigt.shrink_to_fit();
+    }
+    jinja::Context c;
+    c.emplace("rows", std::move(rows));
+    return web::render_template("_buchungen_zeilen.html", c).body;
 }
 
 }  // namespace
@@ -188,9 +236,18 @@ web::Response buchungen(web::Request& r) {
     // sought among all stays along the arrival index
     sql += ordner == "aktuell" ? " ORDER BY +b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
     kern::Rows gelesen = kern::q(sql, pr);
-    std::vector<const sql::Row*> gezeigt;
-    gezeigt.reserve(gelesen.size());
-    for (const auto& b : gelesen) {
+    auto liste = std::make_shared<Liste>();
+    liste->heute = heute;
+    liste->einstellungen = kern::get_settings();
+    // the columns by position, found once for all rows
+    if (!gelesen.empty()) {
+        const auto& namen = gelesen.front().columns();
+        for (size_t i = 0; i < GEZEIGT.size(); ++i)
+            liste->spalte[i] = static_cast<size_t>(
+                std::find(namen.begin(), namen.end(), GEZEIGT[i]) - namen.begin());
+    }
+    liste->gezeigt.reserve(gelesen.size());
+    for (auto& b : gelesen) {
         if (!passt(b)) continue;
         if (notiz_nummer) {
             const std::string o = ordner_von(b, heute);
@@ -199,71 +256,33 @@ web::Response buchungen(web::Request& r) {
             abgeschlossen += o == "abgeschlossen";
             if (ordner != "alle" && o != ordner) continue;
         }
-        gezeigt.push_back(&b);
+        liste->gezeigt.push_back(std::move(b));
     }
+    gelesen = kern::Rows();
     const json anzahl = {{"aktuell", alle_zahl - storniert - abgeschlossen},
                          {"abgeschlossen", abgeschlossen},
                          {"storniert", storniert},
                          {"alle", alle_zahl}};
 
-    // 9. Utility marks, 10. old booking numbers.
-    const kern::Einstellungen s = kern::get_settings();
-    static const text::Regex alte_nummer("Buchungsnr\\. (\\d+)");
-    json nk_info = json::object(), excel_nr = json::object(), zeilen = json::array();
-    // the columns by position, found once for all rows
-    std::array<size_t, GEZEIGT.size()> spalte{};
-    if (!gelesen.empty()) {
-        const auto& namen = gelesen.front().columns();
-        for (size_t i = 0; i < GEZEIGT.size(); ++i)
-            spalte[i] = static_cast<size_t>(std::find(namen.begin(), namen.end(), GEZEIGT[i]) -
-                                            namen.begin());
-    }
-    zeilen.get_ptr<json::array_t*>()->reserve(gezeigt.size());
-    for (const auto* b : gezeigt) {
-        const std::string id = std::to_string((*b)["id"].as_int());
-        json zeile = zeile_json(*b, spalte);
-        if ((*b)["status"].str() != "storniert") {
-            json mark = nullptr;
-            if (const auto nk = preise::nk_summen(*b, s)) {
-                mark = {{"art", "abgerechnet"},
-                        {"nk", nk->nk.wert},
-                        {"saldo", nk->saldo.wert},
-                        {"erledigt", (*b)["nk_erledigt"].str()}};
-            } else if ((*b)["abreise"].str() <= heute && (*b)["status"].str() == "bestaetigt") {
-                mark = {{"art", "fehlt"}, {"erledigt", (*b)["nk_erledigt"].str()}};
-            }
-            if (!mark.is_null()) {
-                // the page reads the mark from its row; a lookup by id would search them all
-                zeile["_nk"] = mark;
-                neu_anhaengen(nk_info, id, std::move(mark));
-            }
-        }
-        const std::string notizen = (*b)["notizen"].str();
-        if (const auto m = alte_nummer.search(notizen)) {
-            zeile["_nr"] = std::string(m->group(1));
-            neu_anhaengen(excel_nr, id, std::string(m->group(1)));
-        }
-        zeilen.push_back(std::move(zeile));
-    }
-
     json jahre = json::array();
     for (int j : i18n::buchungsjahre()) jahre.push_back(j);
     json houses = json::array();
     for (const auto& h : kern::q("SELECT * FROM houses ORDER BY id")) houses.push_back(h.to_json());
-    // filled in place: a braced list would copy the thousands of rows once more
     jinja::Context c;
-    c.emplace("rows", std::move(zeilen));
+    // the page needs only whether there are rows: they come in pieces
+    c.emplace("rows", jinja::Value(liste->gezeigt.size()));
     c.emplace("jahr", jahr);
     c.emplace("quelle", quelle);
     c.emplace("such", such);
-    c.emplace("excel_nr", std::move(excel_nr));
-    c.emplace("nk_info", std::move(nk_info));
     c.emplace("ordner", ordner);
     c.emplace("anzahl", std::move(anzahl));
     c.emplace("jahre", std::move(jahre));
     c.emplace("haus", haus);
     c.emplace("houses", std::move(houses));
-    return web::render_template("buchungen.html", c);
+    c.emplace("ZEILEN", jinja::Value(jinja::Markup{std::string(ZEILEN_MARKE)}));
+    std::string seite = web::render_template("buchungen.html", c).body;
+    return web::streamed_html(std::move(seite), ZEILEN_MARKE,
+                              [liste](size_t) { return listen_stueck(*liste); });
 }
 
 }  // namespace buchungen
