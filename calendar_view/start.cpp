@@ -37,12 +37,11 @@ struct Treffer {
 }  // namespace
 
 std::vector<std::string> konflikte(const text::Date& heute) {
-    // "+" here and below: the departure index picks the stays, sorting comes after
+    // Dates only: the guests' and houses' names are read for the few stays that overlap.
+    // "+status": the departure index picks the stays, not the status index along all years.
     const kern::Rows geprueft = kern::q(
-        "SELECT b.id, b.house_id, b.anreise, b.abreise, g.name AS gast, h.name AS haus "
-        "FROM bookings b JOIN guests g ON g.id=b.guest_id "
-        "JOIN houses h ON h.id=b.house_id "
-        "WHERE b.status='bestaetigt' AND b.abreise>=? ORDER BY +b.id",
+        "SELECT b.id, b.house_id, b.anreise, b.abreise FROM bookings b "
+        "WHERE +b.status='bestaetigt' AND b.abreise>=? ORDER BY +b.id",
         {heute.iso()});
     std::vector<std::string> out;
     if (geprueft.empty()) return out;
@@ -50,8 +49,7 @@ std::vector<std::string> konflikte(const text::Date& heute) {
     for (const auto& b : geprueft) frueheste = std::min(frueheste, b["anreise"].str());
     // Everything that may overlap a stay arriving on `frueheste` or later.
     const kern::Rows belegt = kern::q(
-        "SELECT b.id, b.house_id, b.anreise, b.abreise, g.name AS gast "
-        "FROM bookings b JOIN guests g ON g.id=b.guest_id "
+        "SELECT b.id, b.house_id, b.anreise, b.abreise FROM bookings b "
         "WHERE b.status!='storniert' AND b.abreise>?",
         {frueheste});
     const kern::Rows sperrzeiten = kern::q(
@@ -91,18 +89,41 @@ std::vector<std::string> konflikte(const text::Date& heute) {
             offen.push_back(&z);
         }
     }
+    if (treffer.empty()) return out;
+
+    // The names of the stays met; a stay whose guest or house is missing takes no part, as
+    // in a check that joins them.
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& [id, t] : treffer) {
+        ids.push_back(id);
+        for (const Zeitraum* a : t.buchungen) ids.push_back(a->id);
+    }
+    std::map<long long, std::pair<std::string, std::string>> namen;  // id: guest, house
+    for (const auto& r :
+         kern::q("SELECT b.id, g.name, h.name FROM bookings b "
+                 "JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
+                 "WHERE b.id IN (SELECT value FROM json_each(?))",
+                 {ids.dump()}))
+        namen[r[0].as_int()] = {r[1].str(), r[2].str()};
 
     const auto nach_id = [](const Zeitraum* a, const Zeitraum* b) { return a->id < b->id; };
     for (const auto& b : geprueft) {
         const auto it = treffer.find(b["id"].as_int());
         if (it == treffer.end()) continue;
+        const auto name = namen.find(it->first);
+        if (name == namen.end()) continue;
         auto& [andere, sperren] = it->second;
         std::sort(andere.begin(), andere.end(), nach_id);
         std::sort(sperren.begin(), sperren.end(), nach_id);
-        const std::string kopf = b["haus"].str() + ": Buchung #" + b["id"].str() + " (" +
-                                 b["gast"].str() + ") überschneidet ";
-        for (const Zeitraum* a : andere)
-            out.push_back(kopf + buchungen::konflikt_text_buchung(*a->row));
+        const std::string kopf = name->second.second + ": Buchung #" + b["id"].str() + " (" +
+                                 name->second.first + ") überschneidet ";
+        for (const Zeitraum* a : andere) {
+            const auto gast = namen.find(a->id);
+            if (gast == namen.end()) continue;
+            sql::Row zeile = *a->row;
+            zeile.set("gast", gast->second.first);
+            out.push_back(kopf + buchungen::konflikt_text_buchung(zeile));
+        }
         for (const Zeitraum* s : sperren)
             out.push_back(kopf + buchungen::konflikt_text_sperrzeit(*s->row));
     }

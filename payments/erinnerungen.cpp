@@ -69,10 +69,13 @@ void nebenkosten_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heu
     const long n = tage_einstellung(s, "nk_erinnerung_tage", 0);
     std::string ab = kern::einstellung(s, "fristen_ab");
     if (ab.empty()) ab = "9999";
+    // Through the index of unsettled stays, not the status index along all years; equal
+    // departures by booking number.
     for (const auto& b :
          kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
-                 "JOIN guests g ON g.id=b.guest_id WHERE b.status='bestaetigt' AND b.abreise<=? "
-                 "AND b.abreise>=? AND COALESCE(b.nk_erledigt,'')='' AND COALESCE(b.anzahlung,0)>0",
+                 "JOIN guests g ON g.id=b.guest_id WHERE +b.status='bestaetigt' AND b.abreise<=? "
+                 "AND b.abreise>=? AND COALESCE(b.nk_erledigt,'')='' AND COALESCE(b.anzahlung,0)>0 "
+                 "ORDER BY b.abreise, b.id",
                  {heute.plus_days(-n).iso(), ab})) {
         const auto abrechnung = preise::nk_abrechnung(b, s);
         Erinnerung e;

@@ -147,6 +147,15 @@ TEST(Erinnerungen, FaelleAlsTabelle) {
              abgereist("2025-06-13");
          },
          "nebenkosten 2025-06-13 -2 g1 b2 - ohne\n"},
+        {"Nebenkosten am selben Tag nach Buchungsnummer, nicht nach Anreise",
+         {},
+         [] {
+             abgereist("2025-06-13", {{"anreise", "2025-06-08"}});
+             abgereist("2025-06-13", {{"anreise", "2025-06-01"}});
+             abgereist("2025-06-13", {{"anreise", "2025-06-04"}});
+         },
+         "nebenkosten 2025-06-13 -2 g1 b1 - ohne\nnebenkosten 2025-06-13 -2 g1 b2 - ohne\n"
+         "nebenkosten 2025-06-13 -2 g1 b3 - ohne\n"},
         {"Nebenkosten ohne Stichtag", {{"fristen_ab", ""}}, [] { abgereist("2025-06-13"); }, ""},
         {"Nebenkosten im Anzahlungsmodus",
          {{"anzahlung_modus", "anzahlung"}},
