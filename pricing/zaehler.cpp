@@ -106,7 +106,8 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
     std::string sql = ganz ? "SELECT b.*, g.name AS gast"
                            : "SELECT b.id, b.house_id, b.anreise, b.abreise, b.nk_erledigt, "
                              "b.strom_ende, b.wasser_ende, g.name AS gast";
-    sql += " FROM bookings b JOIN guests g ON g.id=b.guest_id WHERE b.status='bestaetigt'";
+    // "+": the window's dates pick the stays, not the status index along all years
+    sql += " FROM bookings b JOIN guests g ON g.id=b.guest_id WHERE +b.status='bestaetigt'";
     sql::Params p;
     if (gewaehlt.size() == 1) {
         sql += " AND b.house_id=?";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,18 +23,25 @@ namespace {
 
 std::mutex gelesen_mutex;
 std::set<std::string> gelesen;
+// The virtual machine steps of each statement text, summed over its runs.
+std::map<std::string, long long> schritte;
 
-int aufzeichnen(unsigned, void*, void* p, void*) {
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+int aufzeichnen(unsigned art, void*, void* p, void*) {
+    auto* stmt = static_cast<sqlite3_stmt*>(p);
+    const char* sql = sqlite3_sql(stmt);
     if (!sql) return 0;
     std::lock_guard lock(gelesen_mutex);
-    gelesen.insert(sql);
+    if (art == SQLITE_TRACE_STMT)
+        gelesen.insert(sql);
+    else
+        schritte[sql] += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
     return 0;
 }
 
-// Every connection the program opens reports the statements it runs.
+// Every connection the program opens reports the statements it runs and, once each has
+// finished, how far it stepped.
 int verfolgen(sqlite3* con, char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(con, SQLITE_TRACE_STMT, aufzeichnen, nullptr);
+    sqlite3_trace_v2(con, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, aufzeichnen, nullptr);
     return SQLITE_OK;
 }
 
@@ -109,23 +117,36 @@ void PrintTo(const Fenster& f, std::ostream* os) {
     *os << f.pfad;
 }
 
-class Fensterseiten : public ::testing::TestWithParam<Fenster> {
-  protected:
-    static void SetUpTestSuite() {
+// Ten years of stays up to a season ahead of 15 June 2025, once for every suite here.
+void zehn_jahre() {
+    static const bool gefuellt = [] {
         bench_hilfe::zehn_jahre_fuellen(text::Date{2025, 6, 15}, 300);
         bench_hilfe::sperren_und_kasse_fuellen(text::Date{2025, 6, 15});
-    }
+        return true;
+    }();
+    (void)gefuellt;
+}
+
+class Fensterseiten : public ::testing::TestWithParam<Fenster> {
+  protected:
+    static void SetUpTestSuite() { zehn_jahre(); }
 };
 
-TEST_P(Fensterseiten, LesenNurUeberIndizes) {
+// The path with a confirmed stay of this season for {bid}.
+std::string pfad_von(const Fenster& f) {
     const auto bid = kern::q1(
                          "SELECT MIN(id) FROM bookings WHERE anreise>='2025-05-01' "
                          "AND status='bestaetigt'")
                          ->
                          operator[](0)
                          .str();
-    std::string pfad = GetParam().pfad;
+    std::string pfad = f.pfad;
     if (const size_t p = pfad.find("{bid}"); p != std::string::npos) pfad.replace(p, 5, bid);
+    return pfad;
+}
+
+TEST_P(Fensterseiten, LesenNurUeberIndizes) {
+    const std::string pfad = pfad_von(GetParam());
     {
         std::lock_guard lock(gelesen_mutex);
         gelesen.clear();
@@ -149,19 +170,25 @@ TEST_P(Fensterseiten, LesenNurUeberIndizes) {
     EXPECT_GT(gelesene, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seiten, Fensterseiten,
-    ::testing::Values(
-        Fenster{"start", "/"}, Fenster{"tag", "/kalender?ansicht=tag"},
-        Fenster{"woche", "/kalender?ansicht=woche"}, Fenster{"monat", "/kalender?ansicht=monat"},
-        Fenster{"jahr", "/kalender?ansicht=jahr"}, Fenster{"buchung", "/buchung/{bid}"},
-        Fenster{"buchungsblatt", "/buchung/{bid}/uebersicht.pdf"},
-        Fenster{"kasse_monat", "/kasse?monat=2024-07"},
-        Fenster{"kasse_jahr", "/kasse/jahr?jahr=2024"}, Fenster{"einstellungen", "/einstellungen"},
-        Fenster{"zahlungen", "/zahlungen"}, Fenster{"nebenkosten", "/nebenkosten?ansicht=offen"},
-        Fenster{"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
-        Fenster{"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"}),
-    [](const ::testing::TestParamInfo<Fenster>& i) { return std::string(i.param.name); });
+const std::vector<Fenster> FENSTER = {{"start", "/"},
+                                      {"tag", "/kalender?ansicht=tag"},
+                                      {"woche", "/kalender?ansicht=woche"},
+                                      {"monat", "/kalender?ansicht=monat"},
+                                      {"jahr", "/kalender?ansicht=jahr"},
+                                      {"buchung", "/buchung/{bid}"},
+                                      {"buchungsblatt", "/buchung/{bid}/uebersicht.pdf"},
+                                      {"kasse_monat", "/kasse?monat=2024-07"},
+                                      {"kasse_jahr", "/kasse/jahr?jahr=2024"},
+                                      {"einstellungen", "/einstellungen"},
+                                      {"zahlungen", "/zahlungen"},
+                                      {"nebenkosten", "/nebenkosten?ansicht=offen"},
+                                      {"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
+                                      {"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"}};
+
+INSTANTIATE_TEST_SUITE_P(Seiten, Fensterseiten, ::testing::ValuesIn(FENSTER),
+                         [](const ::testing::TestParamInfo<Fenster>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The bookings list counts all folders from one small index read in guest order, and reads
 // the rows of a short folder through an index, not along all stays.
@@ -190,6 +217,78 @@ TEST(Buchungsliste, ZaehltAusDemIndexUndLiestNurDenOrdner) {
         }
         EXPECT_TRUE(gezaehlt) << ordner;
     }
+}
+
+// The steps each statement of a page takes, from its second call on: the first may fill
+// caches that the page keeps.
+std::map<std::string, long long> schritte_von(const std::string& pfad) {
+    testhilfe::Browser b(umgebung->port());
+    EXPECT_EQ(b.get(pfad).status, 200) << pfad;
+    {
+        std::lock_guard lock(gelesen_mutex);
+        schritte.clear();
+    }
+    EXPECT_EQ(b.get(pfad).status, 200) << pfad;
+    std::lock_guard lock(gelesen_mutex);
+    return schritte;
+}
+
+// Every row of `tabelle` dated before 15 June 2025 (`datum` names the date) once more,
+// eleven years earlier: each date (an ISO text at the start of a value) moves back, so the
+// copies form an older, completed decade before the one shown.
+void frueher_wiederholen(const std::string& tabelle, const std::string& datum) {
+    std::string spalten, werte;
+    for (const auto& c : kern::q("SELECT name FROM pragma_table_info(?)", {tabelle})) {
+        const std::string n = c[0].str();
+        if (n == "id") continue;
+        spalten += (spalten.empty() ? "" : ",") + n;
+        werte += (werte.empty() ? "" : ",") +
+                 ("CASE WHEN typeof(" + n + ")='text' AND " + n +
+                  " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN date(substr(" + n +
+                  ",1,10),'-11 years')||substr(" + n + ",11) ELSE " + n + " END");
+    }
+    kern::ex("INSERT INTO " + tabelle + "(" + spalten + ") SELECT " + werte + " FROM " + tabelle +
+             " WHERE " + datum + "<'2025-06-15'");
+}
+
+// A page that shows a window reads as much with twenty years behind it as with ten: a
+// statement that walks an index along the whole history (a search on a column that most
+// rows share, a range open towards the past) passes a look at the plan, but not this.
+// What a page shows over the whole history by its nature: the booking page compares the
+// stay's consumption with every other metered stay of its house.
+const std::vector<std::string> GANZE_GESCHICHTE = {
+    "FROM bookings WHERE status!='storniert' AND strom_ende IS NOT NULL"};
+
+class Geschichte : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { zehn_jahre(); }
+};
+
+TEST_F(Geschichte, FensterLesenMitDoppelterNichtMehr) {
+    std::map<std::string, std::map<std::string, long long>> vorher;
+    for (const Fenster& f : FENSTER) vorher[f.name] = schritte_von(pfad_von(f));
+    std::map<std::string, long long> hoechste_id;
+    const std::map<std::string, std::string> tabellen = {
+        {"bookings", "abreise"}, {"blocks", "abreise"}, {"kasse", "datum"}};
+    for (const auto& [t, datum] : tabellen) {
+        hoechste_id[t] = kern::q1("SELECT MAX(id) FROM " + t)->operator[](0).as_int();
+        frueher_wiederholen(t, datum);
+    }
+    for (const Fenster& f : FENSTER) {
+        const auto& alt = vorher[f.name];
+        for (const auto& [sql, n] : schritte_von(pfad_von(f))) {
+            if (std::any_of(GANZE_GESCHICHTE.begin(), GANZE_GESCHICHTE.end(),
+                            [&](const std::string& g) { return sql.find(g) != std::string::npos; }))
+                continue;
+            const auto it = alt.find(sql);
+            const long long a = it == alt.end() ? 0 : it->second;
+            // a statement may read a row per year (the year choices), not a row per stay
+            EXPECT_LE(n, a + a / 4 + 2000)
+                << f.name << ": " << a << " -> " << n << " steps\n  in " << sql;
+        }
+    }
+    for (const auto& [t, datum] : tabellen)
+        kern::ex("DELETE FROM " + t + " WHERE id>?", {hoechste_id[t]});
 }
 
 }  // namespace
