@@ -1,6 +1,7 @@
 #include "guests/seiten.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
@@ -8,6 +9,7 @@
 #include "core/transaktion.hpp"
 #include "documents/sprache.hpp"
 #include "guests/auswahl.hpp"
+#include "guests/stueckliste.hpp"
 #include "guests/suchbestand.hpp"
 #include "guests/suche.hpp"
 #include "language/texte.hpp"
@@ -147,12 +149,21 @@ namespace {
 constexpr const char* LISTENSPALTEN =
     "id, name, telefon, email, plz, ort, land, sprache, geburtstag";
 
-// Emplaced, not listed: a listed context copies every guest once more.
-web::Response gaeste_seite(json gaeste, const std::string& term) {
+constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+
+// The list holds every guest of the years: it goes out in pieces and is never held whole.
+web::Response gaeste_seite(kern::Rows gaeste, const std::string& term) {
+    auto liste = std::make_shared<Stueckliste>();
+    liste->zeilen = std::move(gaeste);
+    liste->vorlage = "_gaeste_zeilen.html";
+    liste->term = term;
     jinja::Context c;
-    c.emplace("gaeste", std::move(gaeste));
+    c.emplace("anzahl", jinja::Value(liste->zeilen.size()));
     c.emplace("term", term);
-    return web::render_template("gaeste.html", c);
+    c.emplace("ZEILEN", jinja::Value(jinja::Markup{std::string(ZEILEN_MARKE)}));
+    std::string seite = web::render_template("gaeste.html", c).body;
+    return web::streamed_html(std::move(seite), ZEILEN_MARKE,
+                              [liste](size_t) { return naechstes_stueck(*liste); });
 }
 
 }  // namespace
@@ -161,18 +172,17 @@ web::Response gaeste_liste(web::Request& r) {
     const std::string term(text::stripped(r.args.get("q")));
     if (term.empty())
         return gaeste_seite(
-            zeilen(kern::q("SELECT " + std::string(LISTENSPALTEN) + " FROM guests ORDER BY name")),
-            term);
+            kern::q("SELECT " + std::string(LISTENSPALTEN) + " FROM guests ORDER BY name"), term);
     // Matching runs over the prepared texts of the search page; the guests found are read
     // with what the list shows.
     const auto ids = suchbestand()->gaeste.gefunden(Suchanfrage(such_woerter(term)));
-    const kern::Rows gefunden =
+    kern::Rows gefunden =
         ids.empty() ? kern::Rows{}
                     : kern::q("SELECT " + std::string(LISTENSPALTEN) +
                                   " FROM guests WHERE id IN (SELECT value FROM json_each(?)) "
                                   "ORDER BY name",
                               {json(ids).dump()});
-    return gaeste_seite(zeilen(gefunden), term);
+    return gaeste_seite(std::move(gefunden), term);
 }
 
 web::Response gast(web::Request& r) {
