@@ -59,6 +59,7 @@ struct Table::Data {
     std::vector<int> origin;  // cell index of the span origin covering each cell
     std::vector<int> span_c1, span_r1;
     std::vector<double> heights;
+    std::vector<double> above;   // heights of the rows before row r, added up
     std::vector<char> break_ok;  // a page may end before row r
 
     int idx(int c, int r) const { return r * nc + c; }
@@ -185,6 +186,8 @@ struct Table::Data {
             }
         for (int r = 0; r < nr && r < static_cast<int>(fixed_heights.size()); ++r)
             if (fixed_heights[r] > 0) heights[r] = fixed_heights[r];
+        above.assign(nr + 1, 0);
+        for (int r = 0; r < nr; ++r) above[r + 1] = above[r] + heights[r];
         break_ok.assign(nr + 1, 1);
         for (int i = 0; i < nr * nc; ++i)
             if (origin[i] == i)
@@ -210,8 +213,20 @@ Table::Table(std::vector<Row> rows, std::vector<double> col_widths, int repeat_r
         x += d_->colw[c];
     }
     d_->repeat = std::clamp(repeat_rows, 0, d_->nr);
-    rows_.resize(d_->nr);
-    std::iota(rows_.begin(), rows_.end(), 0);
+    to_ = d_->nr;
+}
+
+std::vector<int> Table::rows() const {
+    std::vector<int> out(static_cast<size_t>(row_count()));
+    for (int k = 0; k < row_count(); ++k) out[static_cast<size_t>(k)] = row(k);
+    return out;
+}
+
+double Table::exact_height() const {
+    d_->resolve();
+    double h = 0;
+    for (int k = 0; k < row_count(); ++k) h += d_->heights[row(k)];
+    return h;
 }
 
 namespace {
@@ -284,16 +299,15 @@ Align Table::h_align() const {
 
 bool Table::cut() const {
     if (clip_h_ < 0) return false;
-    d_->resolve();
-    double h = 0;
-    for (int r : rows_) h += d_->heights[r];
-    return h > clip_h_ + 1e-6;
+    return exact_height() > clip_h_ + 1e-6;
 }
 
-Size Table::wrap(double, double) {
+Size Table::wrap(double, double avail_h) {
     d_->resolve();
-    double h = 0;
-    for (int r : rows_) h += d_->heights[r];
+    // Far taller than the room: only the comparison counts, and the sums of the rows give it
+    // without a walk over all of them. Where it may fit, the height is added up as drawn.
+    const double sums = d_->above[lead_] + d_->above[to_] - d_->above[from_];
+    double h = sums > avail_h + 1 ? sums : exact_height();
     if (clip_h_ >= 0) h = std::min(h, clip_h_);
     return {std::accumulate(d_->colw.begin(), d_->colw.end(), 0.0), h};
 }
@@ -302,38 +316,31 @@ std::vector<FlowablePtr> Table::split_impl(double avail_h, bool forced) {
     d_->resolve();
     if (clip_h_ >= 0) return {};
     const int header = d_->repeat;
+    const int n = row_count();
     // Rows of this part that are repeated header rows.
     int lead = 0;
-    while (lead < static_cast<int>(rows_.size()) && rows_[lead] < header && rows_[lead] == lead)
-        ++lead;
+    while (lead < n && row(lead) < header && row(lead) == lead) ++lead;
     double h = 0;
     int fit = 0;  // rows of this part that fit, at an allowed break
-    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) {
-        h += d_->heights[rows_[k]];
+    for (int k = 0; k < n; ++k) {
+        h += d_->heights[row(k)];
         if (h > avail_h + 1e-6) break;
-        int next = k + 1 < static_cast<int>(rows_.size()) ? rows_[k + 1] : d_->nr;
+        int next = k + 1 < n ? row(k + 1) : d_->nr;
         if (d_->break_ok[next]) fit = k + 1;
     }
-    auto part = [&](std::vector<int> rows, double clip) {
-        return std::make_shared<Table>(Part{}, d_, std::move(rows), clip);
+    // The first k rows of this part, and the header with the rows from the k-th on; every
+    // split leaves at least one row past the header rows in the first part.
+    auto head = [&](int k, double clip) {
+        return std::make_shared<Table>(Part{}, d_, lead_, from_, row(k - 1) + 1, clip);
     };
-    std::vector<int> head_rows(rows_.begin(), rows_.begin() + lead);
-    if (fit > lead && fit < static_cast<int>(rows_.size())) {
-        std::vector<int> rest = head_rows;
-        rest.insert(rest.end(), rows_.begin() + fit, rows_.end());
-        return {part(std::vector<int>(rows_.begin(), rows_.begin() + fit), -1), part(rest, -1)};
-    }
+    auto rest = [&](int k) { return std::make_shared<Table>(Part{}, d_, lead, row(k), to_, -1); };
+    if (fit > lead && fit < n) return {head(fit, -1), rest(fit)};
     if (!forced) return {};
     // Not even one row fits on an empty page: draw the first rows cut off.
-    int first = std::min(lead + 1, static_cast<int>(rows_.size()));
-    while (first < static_cast<int>(rows_.size()) && !d_->break_ok[rows_[first]]) ++first;
-    std::vector<FlowablePtr> out{
-        part(std::vector<int>(rows_.begin(), rows_.begin() + first), avail_h)};
-    if (first < static_cast<int>(rows_.size())) {
-        std::vector<int> rest = head_rows;
-        rest.insert(rest.end(), rows_.begin() + first, rows_.end());
-        out.push_back(part(rest, -1));
-    }
+    int first = std::min(lead + 1, n);
+    while (first < n && !d_->break_ok[row(first)]) ++first;
+    std::vector<FlowablePtr> out{head(first, avail_h)};
+    if (first < n) out.push_back(rest(first));
     return out;
 }
 
@@ -348,17 +355,21 @@ void Table::draw(Canvas& canvas, double x, double y) {
     if (!canvas.drawing()) return;
     Data& d = *d_;
     d.resolve();
-    const Size size = wrap(0, 0);
+    const int n = row_count();
+    const Size size{std::accumulate(d.colw.begin(), d.colw.end(), 0.0),
+                    clip_h_ >= 0 ? std::min(exact_height(), clip_h_) : exact_height()};
     const int nc = d.nc;
-    // Top and bottom of each original row present in this part.
-    std::vector<double> top(d.nr, NAN), bottom(d.nr, NAN);
+    // Top and bottom of each row of this part, by its position in the part.
+    std::vector<double> tops(n), bottoms(n);
     double cur = y + size.h;
-    for (int r : rows_) {
-        top[r] = cur;
-        cur -= d.heights[r];
-        bottom[r] = cur;
+    for (int k = 0; k < n; ++k) {
+        tops[k] = cur;
+        cur -= d.heights[row(k)];
+        bottoms[k] = cur;
     }
-    auto present = [&](int r) { return r >= 0 && r < d.nr && !std::isnan(top[r]); };
+    auto present = [&](int r) { return r >= 0 && r < d.nr && position(r) >= 0; };
+    auto top = [&](int r) { return tops[position(r)]; };
+    auto bottom = [&](int r) { return bottoms[position(r)]; };
 
     canvas.save_state();
     if (clip_h_ >= 0) canvas.clip_rect(x - 50, y, size.w + 100, size.h);
@@ -369,12 +380,13 @@ void Table::draw(Canvas& canvas, double x, double y) {
         while (r1 > orow && !present(r1)) --r1;
         bx = x + d.colx[oc];
         bw = d.colx[d.span_c1[i]] + d.colw[d.span_c1[i]] - d.colx[oc];
-        by = bottom[r1];
-        bh = top[orow] - bottom[r1];
+        by = bottom(r1);
+        bh = top(orow) - bottom(r1);
     };
 
     // Backgrounds; neighbours of one colour in a row as one rectangle (fewer PDF operations).
-    for (int r : rows_) {
+    for (int k = 0; k < n; ++k) {
+        const int r = row(k);
         std::optional<Color> colour;
         double rx = 0, ry = 0, rw = 0, rh = 0;
         auto flush = [&] {
@@ -400,8 +412,9 @@ void Table::draw(Canvas& canvas, double x, double y) {
     }
 
     // Contents.
-    for (int r : rows_)
+    for (int k = 0; k < n; ++k)
         for (int c = 0; c < nc; ++c) {
+            const int r = row(k);
             int i = d.idx(c, r);
             if (d.origin[i] != i) continue;
             const Cell& cell = d.cells[r][c];
@@ -468,7 +481,7 @@ void Table::draw(Canvas& canvas, double x, double y) {
     auto hline = [&](int c, double yy) {
         hsegs[yy].emplace_back(x + d.colx[c], x + d.colx[c] + d.colw[c]);
     };
-    auto vline = [&](double xx, int r) { vsegs[xx].emplace_back(bottom[r], top[r]); };
+    auto vline = [&](double xx, int r) { vsegs[xx].emplace_back(bottom(r), top(r)); };
     std::vector<std::array<double, 4>> strecken;
     auto stroke_all = [&] {
         for (auto* segs : {&hsegs, &vsegs}) {
@@ -496,23 +509,25 @@ void Table::draw(Canvas& canvas, double x, double y) {
                              k == TableCmd::line_before || k == TableCmd::line_after ||
                              k == TableCmd::box || k == TableCmd::grid || k == TableCmd::inner_grid;
         if (!is_line || cmd.value <= 0) continue;
-        auto n = d.norm(cmd.range);
-        if (!n) continue;
+        auto g = d.norm(cmd.range);
+        if (!g) continue;
         canvas.set_stroke_color(cmd.color);
         canvas.set_line_width(cmd.value);
         const bool outer = k == TableCmd::box || k == TableCmd::grid;
         const bool inner = k == TableCmd::grid || k == TableCmd::inner_grid;
-        for (int r = n->r0; r <= n->r1; ++r) {
-            if (!present(r)) continue;
-            for (int c = n->c0; c <= n->c1; ++c) {
+        // the rows of this part inside the range; the segments are sorted before stroking
+        for (int pk = 0; pk < n; ++pk) {
+            const int r = row(pk);
+            if (r < g->r0 || r > g->r1) continue;
+            for (int c = g->c0; c <= g->c1; ++c) {
                 bool below =
-                    k == TableCmd::line_below || (outer && r == n->r1) || (inner && r < n->r1);
-                bool above = k == TableCmd::line_above || (outer && r == n->r0);
-                bool before = k == TableCmd::line_before || (outer && c == n->c0);
+                    k == TableCmd::line_below || (outer && r == g->r1) || (inner && r < g->r1);
+                bool above = k == TableCmd::line_above || (outer && r == g->r0);
+                bool before = k == TableCmd::line_before || (outer && c == g->c0);
                 bool after =
-                    k == TableCmd::line_after || (outer && c == n->c1) || (inner && c < n->c1);
-                if (below && !same(c, r, c, r + 1)) hline(c, bottom[r]);
-                if (above && !same(c, r, c, r - 1)) hline(c, top[r]);
+                    k == TableCmd::line_after || (outer && c == g->c1) || (inner && c < g->c1);
+                if (below && !same(c, r, c, r + 1)) hline(c, bottom(r));
+                if (above && !same(c, r, c, r - 1)) hline(c, top(r));
                 if (before && !same(c, r, c - 1, r)) vline(x + d.colx[c], r);
                 if (after && !same(c, r, c + 1, r)) vline(x + d.colx[c] + d.colw[c], r);
             }

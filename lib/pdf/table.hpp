@@ -84,23 +84,35 @@ class Table : public Flowable {
     Align h_align() const override;
     bool cut() const override;
 
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    int row_count() const { return lead_ + to_ - from_; }
     // Original row index of each row of this part (repeated header rows included).
-    const std::vector<int>& rows() const { return rows_; }
+    std::vector<int> rows() const;
 
   private:
     struct Data;
     struct Part {};
 
   public:
-    // A part made by splitting (repeated header rows included).
-    Table(Part, std::shared_ptr<Data> d, std::vector<int> rows, double clip_h)
-        : d_(std::move(d)), rows_(std::move(rows)), clip_h_(clip_h) {}
+    // A part made by splitting: the first `lead` header rows repeated, then rows from..to-1.
+    Table(Part, std::shared_ptr<Data> d, int lead, int from, int to, double clip_h)
+        : d_(std::move(d)), lead_(lead), from_(from), to_(to), clip_h_(clip_h) {}
 
   private:
+    // A part's rows as a range rather than a list: a long table splits once per page, and
+    // every list of the rows left would make its layout grow with the square of its length.
     std::shared_ptr<Data> d_;
-    std::vector<int> rows_;
+    int lead_ = 0, from_ = 0, to_ = 0;
     double clip_h_ = -1;  // a part cut to this height
+
+    // Original row index of the k-th row of this part.
+    int row(int k) const { return k < lead_ ? k : from_ + (k - lead_); }
+    // Position of original row r in this part; -1 when it is not in it.
+    int position(int r) const {
+        if (r < lead_) return r;
+        return r >= from_ && r < to_ ? lead_ + (r - from_) : -1;
+    }
+    // Height of the rows, added up row by row as drawn.
+    double exact_height() const;
 
     std::vector<FlowablePtr> split_impl(double avail_h, bool forced);
 };
