@@ -187,6 +187,14 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
         datenformat.push_back(fm.datum(spalten[c].format));
     }
     ws.set_row_height(kopf, 32);
+    const int letzte = erste + static_cast<int>(zeilen.size()) - 1;
+    // the sheet's settings before its rows: once a row is written, no earlier one can be named
+    ws.freeze_panes(erste, 3);
+    ws.set_landscape();
+    ws.set_paper(9);
+    ws.fit_to_pages(1, 0);
+    ws.repeat_rows(kopf, kopf);
+    ws.autofilter(kopf, 0, letzte, static_cast<int>(spalten.size()) - 1);
 
     std::vector<double> summen(spalten.size(), 0.0);
     for (size_t i = 0; i < zeilen.size(); ++i) {
@@ -204,7 +212,6 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
         }
     }
 
-    const int letzte = erste + static_cast<int>(zeilen.size()) - 1;
     ws.write(letzte + 1, 0, std::string("Summe"), fm.summe_text);
     for (size_t c = 0; c < spalten.size(); ++c) {
         if (!summiert(spalten[c])) continue;
@@ -213,13 +220,6 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
                          fmt::format("=SUM({}{}:{}{})", b, erste + 1, b, letzte + 1), summen[c],
                          fm.summen(spalten[c].format));
     }
-
-    ws.freeze_panes(erste, 3);
-    ws.set_landscape();
-    ws.set_paper(9);
-    ws.fit_to_pages(1, 0);
-    ws.repeat_rows(kopf, kopf);
-    ws.autofilter(kopf, 0, letzte, static_cast<int>(spalten.size()) - 1);
 }
 
 void haeuserblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>& zeilen,
@@ -268,7 +268,8 @@ void haeuserblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>& 
 
 std::string erstellen(const std::vector<Exportzeile>& zeilen, std::string_view titel,
                       const std::map<int64_t, std::string>& hausfarben) {
-    xlsx::Writer w;
+    // thousands of rows, each written once from top to bottom
+    xlsx::Writer w({.rows_in_order = true});
     Formate fm(w);
     buchungsblatt(w, fm, zeilen, titel, hausfarben);
     haeuserblatt(w, fm, zeilen, hausfarben);

@@ -147,9 +147,10 @@ struct Writer::Impl {
     lxw_workbook* wb = nullptr;
     std::vector<std::pair<Style, lxw_format*>> formats;
 
-    Impl() {
+    explicit Impl(const WriterOptions& options) {
         lxw_workbook_options o{};
         o.tmpdir = tmpdir.data();
+        o.constant_memory = options.rows_in_order ? LXW_TRUE : LXW_FALSE;
         wb = workbook_new_opt(file.c_str(), &o);
         if (!wb) throw WriteError("workbook_new failed");
     }
@@ -158,7 +159,7 @@ struct Writer::Impl {
     }
 };
 
-Writer::Writer() : impl_(std::make_unique<Impl>()) {}
+Writer::Writer(WriterOptions options) : impl_(std::make_unique<Impl>(options)) {}
 Writer::~Writer() = default;
 
 Sheet Writer::add_sheet(const std::string& name) {

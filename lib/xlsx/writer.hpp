@@ -85,11 +85,18 @@ class Sheet {
     lxw_worksheet* ws_;
 };
 
+struct WriterOptions {
+    // Each row goes to the file when a later one is begun and texts are stored in their cells,
+    // so a long sheet costs neither a tree of all its cells nor a table of all its texts.
+    // Rows must then be written top to bottom: a cell of a row left behind is lost.
+    bool rows_in_order = false;
+};
+
 // The library writes to a file only: the workbook goes into a private temporary folder that
 // is removed again whatever happens.
 class Writer {
   public:
-    Writer();
+    explicit Writer(WriterOptions options = {});
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;

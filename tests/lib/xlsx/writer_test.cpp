@@ -17,8 +17,9 @@ xlsx::DateTime tag(int y, int m, int d) {
     return {{y, m, d}, {}};
 }
 
-std::string beispiel() {
-    xlsx::Writer w;
+// With rows in order, the sheet's settings come before its rows (they name rows up to 3).
+std::string beispiel(xlsx::WriterOptions o = {}) {
+    xlsx::Writer w(o);
     xlsx::Sheet a = w.add_sheet("Erstes Blatt");
     xlsx::Sheet b = w.add_sheet("Zweites");
     xlsx::Style stark;
@@ -35,12 +36,24 @@ std::string beispiel() {
     tag_stil.number_format = "DD.MM.YYYY";
     const xlsx::Format datum = w.format(tag_stil);
     EXPECT_EQ(w.format(stark), rot) << "one format per style";
+    const auto einstellungen = [&] {
+        a.set_column_width(0, 0, 7);
+        a.set_column_width(1, 3, 26);
+        a.freeze_panes(1, 2);
+        a.autofilter(0, 0, 2, 3);
+        a.repeat_rows(0, 0);
+        a.set_landscape();
+        a.set_paper(9);
+        a.fit_to_pages(1, 0);
+    };
+    if (o.rows_in_order) einstellungen();
     a.write(0, 0, std::string("=1+1"));
     a.write(0, 1,
             std::string("a\x01"
                         "b\x1f"
                         "c\td\ne"),
             rot);
+    if (o.rows_in_order) a.set_row_height(0, 32);
     a.write(1, 0, std::int64_t{42});
     a.write(1, 1, -15.5);
     a.write(1, 2, true);
@@ -48,15 +61,14 @@ std::string beispiel() {
     a.write(2, 0, xlsx::Value(), rot);  // styled: stays
     a.write(2, 1, xlsx::Value());       // unstyled: nothing
     a.write_formula(3, 0, "=SUM(A2:A2)", 42);
-    a.set_column_width(0, 0, 7);
-    a.set_column_width(1, 3, 26);
-    a.set_row_height(0, 32);
-    a.freeze_panes(1, 2);
-    a.autofilter(0, 0, 2, 3);
-    a.repeat_rows(0, 0);
-    a.set_landscape();
-    a.set_paper(9);
-    a.fit_to_pages(1, 0);
+    // texts whose spaces or characters a writer may lose or mangle
+    int spalte = 0;
+    for (const char* t : {" vorne", "hinten ", "  ", "<a & b> \"c\" 'd'", "Größe 5 €", "x\r\ny"})
+        a.write(4, spalte++, std::string(t));
+    if (!o.rows_in_order) {
+        a.set_row_height(0, 32);
+        einstellungen();
+    }
     b.write(0, 0, std::string("zwei"));
     return w.finish();
 }
@@ -122,6 +134,24 @@ TEST(XlsxWriter, OpenpyxlReadsCellsStylesAndSheetSettings) {
     EXPECT_TRUE(s["fit"]);
     EXPECT_TRUE(s["fit_width"] == 1 || s["fit_width"] == nullptr) << "1 is the default";
     EXPECT_EQ(s["fit_height"], 0);
+}
+
+TEST(XlsxWriter, RowsInOrderReadBackAsTheWholeSheetDoes) {
+    const std::string gesamt = beispiel(), der_reihe_nach = beispiel({.rows_in_order = true});
+    const json m = testhilfe::openpyxl_auslesen(gesamt);
+    ASSERT_TRUE(m.is_object());
+    EXPECT_EQ(testhilfe::openpyxl_auslesen(der_reihe_nach), m);
+    EXPECT_EQ(m["sheets"][0]["cells"]["A5"]["value"], " vorne");
+    EXPECT_EQ(m["sheets"][0]["cells"]["B5"]["value"], "hinten ");
+
+    const auto zeilen = [](const std::string& bytes) {
+        std::vector<std::vector<xlsx::Value>> out;
+        const auto wb = xlsx::Workbook::from_memory(bytes);
+        for (const auto& ws : wb.worksheets())
+            for (auto& z : ws.rows()) out.push_back(std::move(z));
+        return out;
+    };
+    EXPECT_EQ(zeilen(der_reihe_nach), zeilen(gesamt));
 }
 
 TEST(XlsxWriter, OwnReaderReadsTheValues) {
