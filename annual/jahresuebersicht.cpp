@@ -8,6 +8,7 @@
 #include "language/format.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
+#include "layout/seitenfuss.hpp"
 #include "lib/pdf/canvas.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
@@ -93,17 +94,13 @@ std::string erstellen(int jahr, const std::vector<Hausjahr>& haeuser, std::strin
     doc.author = std::string(vermieter);
     const Stil stil(normal, fett, doc.page.width - 24 * mm);
 
-    const std::string erstellt = "Erstellt am " + i18n::fmt_date(text::today());
-    const std::string titel = "Jahresübersicht " + std::to_string(jahr) + " · Seite ";
-    const std::string schrift = normal;
-    doc.on_first_page = doc.on_later_pages = [=](pdf::Canvas& c) {
-        c.save_state();
-        c.set_font(schrift, 7.5);
-        c.set_fill_color(GRAU);
-        c.draw_string(12 * mm, 7 * mm, erstellt);
-        c.draw_right_string(c.width() - 12 * mm, 7 * mm, titel + std::to_string(c.page_number()));
-        c.restore_state();
-    };
+    doc.on_first_page = doc.on_later_pages =
+        layout::seitenfuss({.schrift = normal,
+                            .groesse = 7.5,
+                            .rand = 12 * mm,
+                            .grundlinie = 7 * mm,
+                            .links = "Erstellt am " + i18n::fmt_date(text::today()),
+                            .titel = doc.title});
 
     Teile teile;
     for (size_t i = 0; i < haeuser.size(); ++i) {

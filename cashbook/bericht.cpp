@@ -7,6 +7,7 @@
 #include "layout/formate.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
+#include "layout/seitenfuss.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
 #include "lib/pdf/paragraph.hpp"
@@ -98,16 +99,6 @@ std::shared_ptr<pdf::Table> tab(std::vector<pdf::Row> daten, const std::vector<d
     if (kopf) t->background({0, 0, -1, 0}, KOPF);
     if (fett_letzte) t->background({0, -1, -1, -1}, LETZTE);
     return t;
-}
-
-// The footer of every page: title and page number, ending at the right margin.
-void fuss(pdf::Canvas& c, const std::string& titel, const std::string& schrift) {
-    c.save_state();
-    c.set_font(schrift, 7);
-    c.set_fill_color(GRAU);
-    c.draw_right_string(c.width() - 15 * mm, 9 * mm,
-                        titel + " · Seite " + std::to_string(c.page_number()));
-    c.restore_state();
 }
 
 }  // namespace
@@ -225,9 +216,13 @@ std::string bericht_pdf(const std::string& titel, const std::string& haus_name, 
     pdf::Document doc;
     doc.page = pdf::PageSetup::a4_portrait(15 * mm, 15 * mm, 15 * mm, 15 * mm);
     doc.title = titel;
-    const std::string schrift = normal;
-    doc.on_first_page = [titel, schrift](pdf::Canvas& c) { fuss(c, titel, schrift); };
-    doc.on_later_pages = doc.on_first_page;
+    // title and page number only, ending at the right margin
+    doc.on_first_page = doc.on_later_pages = layout::seitenfuss({.schrift = normal,
+                                                                 .groesse = 7,
+                                                                 .rand = 15 * mm,
+                                                                 .grundlinie = 9 * mm,
+                                                                 .links = {},
+                                                                 .titel = titel});
     return layout::pdf_bauen(doc, teile);
 }
 

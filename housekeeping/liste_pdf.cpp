@@ -6,6 +6,7 @@
 #include "layout/formate.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
+#include "layout/seitenfuss.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
 #include "lib/pdf/paragraph.hpp"
@@ -293,18 +294,14 @@ std::string erstellen(const Plan& haeuser, const text::Date& von, const text::Da
     doc.page = pdf::PageSetup::a4_landscape(12 * mm, 12 * mm, 12 * mm, 14 * mm);
     doc.title = t["titel"];
     doc.author = vermieter;
-    const std::string links = t["erstellt"] + " " + datum_text(text::today(), lang, false);
-    doc.on_first_page = [&](pdf::Canvas& c) {
-        c.save_state();
-        c.set_font(normal, 7);
-        c.set_fill_color(GRAU);
-        c.draw_string(12 * mm, 8 * mm, links);
-        c.draw_right_string(
-            c.width() - 12 * mm, 8 * mm,
-            t["titel"] + " · " + t["seite"] + " " + std::to_string(c.page_number()));
-        c.restore_state();
-    };
-    doc.on_later_pages = doc.on_first_page;
+    doc.on_first_page = doc.on_later_pages =
+        layout::seitenfuss({.schrift = normal,
+                            .groesse = 7,
+                            .rand = 12 * mm,
+                            .grundlinie = 8 * mm,
+                            .links = t["erstellt"] + " " + datum_text(text::today(), lang, false),
+                            .titel = t["titel"],
+                            .seite = t["seite"]});
     return layout::pdf_bauen(doc, teile);
 }
 

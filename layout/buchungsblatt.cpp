@@ -88,10 +88,7 @@ std::shared_ptr<pdf::Table> kv_tabelle(
     return t;
 }
 
-void fuss(pdf::Canvas& c, const Blatt& b, const json& x) {
-    c.save_state();
-    c.set_font(b.normal, 7.5);
-    c.set_fill_color(GRAU);
+layout::Seitenfuss fuss(const Blatt& b, const json& x) {
     std::string links;
     for (const char* key : {"vermieter", "vermieter_kontakt"}) {
         const std::string teil = esc(x.at(key)).empty() ? "" : x.at(key).get<std::string>();
@@ -99,11 +96,12 @@ void fuss(pdf::Canvas& c, const Blatt& b, const json& x) {
         if (!links.empty()) links += " · ";
         links += teil;
     }
-    c.draw_string(15 * mm, 10 * mm, kappen(links, 150));
-    c.draw_right_string(
-        c.width() - 15 * mm, 10 * mm,
-        "Buchung #" + zahl(x.at("id")) + " · Seite " + std::to_string(c.page_number()));
-    c.restore_state();
+    return {.schrift = b.normal,
+            .groesse = 7.5,
+            .rand = 15 * mm,
+            .grundlinie = 10 * mm,
+            .links = kappen(links, 150),
+            .titel = "Buchung #" + zahl(x.at("id"))};
 }
 
 namespace {
@@ -468,8 +466,7 @@ std::string erstellen(const json& x) {
         (feld(g, "name").is_string() ? feld(g, "name").get<std::string>() : esc(feld(g, "name")));
     doc.author = x.at("vermieter").is_string() ? x.at("vermieter").get<std::string>() : "";
     const Blatt blatt = s.blatt();
-    doc.on_first_page = [&](pdf::Canvas& c) { fuss(c, blatt, x); };
-    doc.on_later_pages = doc.on_first_page;
+    doc.on_first_page = doc.on_later_pages = layout::seitenfuss(fuss(blatt, x));
     return layout::pdf_bauen(doc, teile);
 }
 

@@ -7,6 +7,7 @@
 
 #include "layout/formate.hpp"
 #include "layout/schriften.hpp"
+#include "layout/seitenfuss.hpp"
 #include "lib/pdf/canvas.hpp"
 #include "lib/pdf/paragraph.hpp"
 #include "lib/pdf/table.hpp"
@@ -35,6 +36,6 @@ std::shared_ptr<pdf::Table> kv_tabelle(
     const Blatt& b, const std::vector<std::pair<std::string, std::string>>& paare,
     double erste_spalte = 32 * pdf::mm);
 // Footer of every page: landlord and contact left, "Buchung #id · Seite n" right.
-void fuss(pdf::Canvas& c, const Blatt& b, const json& x);
+layout::Seitenfuss fuss(const Blatt& b, const json& x);
 
 }  // namespace buchungsblatt

@@ -4,6 +4,7 @@
 #include "layout/formate.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "layout/schriften.hpp"
+#include "layout/seitenfuss.hpp"
 #include "lib/pdf/chart.hpp"
 #include "lib/pdf/document.hpp"
 #include "lib/pdf/markup.hpp"
@@ -240,19 +241,13 @@ std::string pdf(const Zeilen& zeilen, const Auswertung* st, std::string_view ver
     doc.title = "Nebenkosten-Statistik";
     doc.author = std::string(vermieter);
     const text::Date heute = text::today();
-    const std::string erstellt = "Erstellt am " + i18n::fmt_date(heute);
-    const std::string normal = r.normal;
-    const auto fuss = [erstellt, normal](pdf::Canvas& c) {
-        c.save_state();
-        c.set_font(normal, 7.5);
-        c.set_fill_color(GRAU);
-        c.draw_string(12 * mm, 7 * mm, erstellt);
-        c.draw_right_string(c.width() - 12 * mm, 7 * mm,
-                            "Nebenkosten-Statistik · Seite " + std::to_string(c.page_number()));
-        c.restore_state();
-    };
-    doc.on_first_page = fuss;
-    doc.on_later_pages = fuss;
+    doc.on_first_page = doc.on_later_pages =
+        layout::seitenfuss({.schrift = r.normal,
+                            .groesse = 7.5,
+                            .rand = 12 * mm,
+                            .grundlinie = 7 * mm,
+                            .links = "Erstellt am " + i18n::fmt_date(heute),
+                            .titel = "Nebenkosten-Statistik"});
     return layout::pdf_bauen(doc, story);
 }
 
