@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <latch>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -154,58 +155,67 @@ std::string notizen_mit(const std::string& text) {
            "','')))/length('" + text + "')),0) FROM bookings";
 }
 
+struct Fall {
+    const char* name;
+    std::function<Post()> vorbereiten;
+    std::string zaehlen;
+    int64_t erwartet;
+    // the answer of the later request when it finds the work done (the form again, or
+    // nothing left to remove)
+    int danach = 302;
+};
+
+void PrintTo(const Fall& f, std::ostream* os) {
+    *os << f.name;
+}
+
+const Fall faelle[] = {
+    {"Gäste-Import übernehmen", import_vorschau, "SELECT COUNT(*) FROM guests", 50},
+    {"Kaution erhöhen", bezahlte_kaution,
+     "SELECT COUNT(*) FROM teilzahlungen WHERE notiz='ursprüngliche Kaution'", 1},
+    {"Buchung anlegen", neue_buchung, "SELECT COUNT(*) FROM bookings", 1, 200},
+    {"Zeitraum ändern", zeitraum_aendern, notizen_mit("Zeitraum geändert von"), 1},
+    {"Gäste ändern", gaeste_aendern,
+     "SELECT COUNT(*) FROM bookings WHERE erwachsene=3 AND kinder=1", 1},
+    {"Gebucht am ändern", gebucht_aendern,
+     "SELECT COUNT(*) FROM bookings WHERE gebucht_am='2025-06-01'", 1},
+    {"Buchung löschen", buchung_loeschen, "SELECT COUNT(*) FROM bookings", 1},
+    {"Teilzahlung löschen", teilzahlung_loeschen, "SELECT COUNT(*) FROM teilzahlungen", 1, 404},
+    {"Zahlung zurücksetzen", zahlung_zuruecksetzen, "SELECT COUNT(*) FROM teilzahlungen", 1},
+    {"Kassenbuch-Eintrag löschen", kasse_loeschen, "SELECT COUNT(*) FROM kasse", 1, 404},
+    {"Flugdaten speichern", flugdaten, "SELECT COUNT(*) FROM bookings WHERE flug_an='LH 123'", 1},
+};
+
 }  // namespace
 
-TEST(Doppelklick, ZweiGleichzeitigePostsSchreibenEinmal) {
-    const struct {
-        const char* name;
-        std::function<Post()> vorbereiten;
-        std::string zaehlen;
-        int64_t erwartet;
-        // the answer of the later request when it finds the work done (the form again, or
-        // nothing left to remove)
-        int danach = 302;
-    } faelle[] = {
-        {"Gäste-Import übernehmen", import_vorschau, "SELECT COUNT(*) FROM guests", 50},
-        {"Kaution erhöhen", bezahlte_kaution,
-         "SELECT COUNT(*) FROM teilzahlungen WHERE notiz='ursprüngliche Kaution'", 1},
-        {"Buchung anlegen", neue_buchung, "SELECT COUNT(*) FROM bookings", 1, 200},
-        {"Zeitraum ändern", zeitraum_aendern, notizen_mit("Zeitraum geändert von"), 1},
-        {"Gäste ändern", gaeste_aendern,
-         "SELECT COUNT(*) FROM bookings WHERE erwachsene=3 AND kinder=1", 1},
-        {"Gebucht am ändern", gebucht_aendern,
-         "SELECT COUNT(*) FROM bookings WHERE gebucht_am='2025-06-01'", 1},
-        {"Buchung löschen", buchung_loeschen, "SELECT COUNT(*) FROM bookings", 1},
-        {"Teilzahlung löschen", teilzahlung_loeschen, "SELECT COUNT(*) FROM teilzahlungen", 1, 404},
-        {"Zahlung zurücksetzen", zahlung_zuruecksetzen, "SELECT COUNT(*) FROM teilzahlungen", 1},
-        {"Kassenbuch-Eintrag löschen", kasse_loeschen, "SELECT COUNT(*) FROM kasse", 1, 404},
-        {"Flugdaten speichern", flugdaten, "SELECT COUNT(*) FROM bookings WHERE flug_an='LH 123'",
-         1},
-    };
-    for (const auto& f : faelle) {
-        for (int runde = 0; runde < 40; ++runde) {
-            SCOPED_TRACE(std::string(f.name) + ", Runde " + std::to_string(runde));
-            leeren();
-            const Post p = f.vorbereiten();
-            std::latch los(2);
-            int status[2] = {0, 0};
-            {
-                std::jthread a([&] {
-                    testhilfe::Browser b(umgebung->port());
-                    los.arrive_and_wait();
-                    status[0] = b.post(p.pfad, p.felder).status;
-                });
+// One case per route, so the suite can run them side by side.
+class Doppelklick : public ::testing::TestWithParam<Fall> {};
+
+INSTANTIATE_TEST_SUITE_P(Routen, Doppelklick, ::testing::ValuesIn(faelle));
+
+TEST_P(Doppelklick, ZweiGleichzeitigePostsSchreibenEinmal) {
+    const Fall& f = GetParam();
+    for (int runde = 0; runde < 40; ++runde) {
+        SCOPED_TRACE(std::string(f.name) + ", Runde " + std::to_string(runde));
+        leeren();
+        const Post p = f.vorbereiten();
+        std::latch los(2);
+        int status[2] = {0, 0};
+        {
+            std::jthread a([&] {
                 testhilfe::Browser b(umgebung->port());
                 los.arrive_and_wait();
-                status[1] = b.post(p.pfad, p.felder).status;
-            }
-            // one of them did the work, the other found it done
-            const int erste = std::min(status[0], status[1]),
-                      zweite = std::max(status[0], status[1]);
-            EXPECT_EQ(erste, std::min(302, f.danach)) << status[0] << " " << status[1];
-            EXPECT_EQ(zweite, std::max(302, f.danach)) << status[0] << " " << status[1];
-            EXPECT_EQ(kern::q1(f.zaehlen)->operator[](0).as_int(), f.erwartet);
-            if (::testing::Test::HasFailure()) return;
+                status[0] = b.post(p.pfad, p.felder).status;
+            });
+            testhilfe::Browser b(umgebung->port());
+            los.arrive_and_wait();
+            status[1] = b.post(p.pfad, p.felder).status;
         }
+        // one of them did the work, the other found it done
+        const int erste = std::min(status[0], status[1]), zweite = std::max(status[0], status[1]);
+        EXPECT_EQ(erste, std::min(302, f.danach)) << status[0] << " " << status[1];
+        EXPECT_EQ(zweite, std::max(302, f.danach)) << status[0] << " " << status[1];
+        EXPECT_EQ(kern::q1(f.zaehlen)->operator[](0).as_int(), f.erwartet);
+        if (::testing::Test::HasFailure()) return;
     }
 }
