@@ -127,11 +127,18 @@ function sanitizerLogSichern(ordner) {
   }
 }
 
-// A persistent context on a fresh profile folder (Chromium's --user-data-dir).
+// A persistent context on a fresh profile folder (Chromium's --user-data-dir). Chromium also
+// writes below its home (settings, caches): that is the profile folder too.
 async function browserStarten() {
   const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelund-chromium-'));
   const kontext = await chromium.launchPersistentContext(profil, {
     executablePath: '/usr/bin/chromium',
+    env: {
+      ...process.env,
+      HOME: profil,
+      XDG_CONFIG_HOME: path.join(profil, '.config'),
+      XDG_CACHE_HOME: path.join(profil, '.cache'),
+    },
     headless: true,
     viewport: { width: 1366, height: 768 },
     args: [
