@@ -32,29 +32,86 @@ std::string text_von(const json* r, const char* k) {
                                                                         : std::string();
 }
 
-const std::array<const char*, 12> GEZEIGT = {"id",      "house_id",   "guest_id", "anreise",
-                                             "abreise", "status",     "naechte",  "gast",
-                                             "haus",    "micazu_uid", "quelle",   "nk_erledigt"};
+// What the list shows of a stay, as read: the values print as stored. The whole row of every
+// stay of the years would cost several times as much to hold.
+struct Eintrag {
+    sql::Value id, status, gast, haus, anreise, abreise, naechte, micazu_uid;
+    json nk;         // the utility mark, or null
+    std::string nr;  // the old booking number from the notes, or empty
+};
 
-// What the page shows of a row; the whole row would be copied for nothing. The room for
-// every key is made at once: growing the object copies its keys each time.
-json zeile_json(const sql::Row& b, const std::array<size_t, GEZEIGT.size()>& spalte) {
+// The columns the list reads, in this order.
+constexpr const char* SPALTEN =
+    "b.id, b.status, g.name AS gast, h.name AS haus, b.anreise, b.abreise, "
+    "CAST(julianday(b.abreise)-julianday(b.anreise) AS INTEGER) AS naechte, b.micazu_uid, "
+    "b.notizen, b.nk_erledigt, b.anzahlung, b.strom_start, b.strom_ende, b.strom_preis, "
+    "b.strom_frei, b.wasser_start, b.wasser_ende, b.wasser_preis, b.wasser_frei";
+constexpr int NOTIZEN = 8, NK_ERLEDIGT = 9, ZAEHLER = 10;
+// What the utility figures read, from column ZAEHLER on.
+const std::array<const char*, 9> ZAEHLER_SPALTEN = {"anzahlung",   "strom_start",  "strom_ende",
+                                                    "strom_preis", "strom_frei",   "wasser_start",
+                                                    "wasser_ende", "wasser_preis", "wasser_frei"};
+
+// The stay under the cursor with its utility mark and old booking number.
+Eintrag eintrag(const sql::Cursor& c, const kern::Einstellungen& s, const std::string& heute) {
+    static const text::Regex alte_nummer("Buchungsnr\\. (\\d+)");
+    static const auto zaehler_namen = std::make_shared<const std::vector<std::string>>(
+        ZAEHLER_SPALTEN.begin(), ZAEHLER_SPALTEN.end());
+    Eintrag e{c.value(0), c.value(1), c.value(2), c.value(3), c.value(4),
+              c.value(5), c.value(6), c.value(7), nullptr,    {}};
+    const std::string status = e.status.str();
+    if (status != "storniert") {
+        std::vector<sql::Value> werte;
+        werte.reserve(ZAEHLER_SPALTEN.size());
+        for (size_t i = 0; i < ZAEHLER_SPALTEN.size(); ++i)
+            werte.push_back(c.value(ZAEHLER + static_cast<int>(i)));
+        const std::string erledigt(c.text(NK_ERLEDIGT));
+        if (const auto nk = preise::nk_summen(sql::Row(zaehler_namen, std::move(werte)), s)) {
+            e.nk = {{"art", "abgerechnet"},
+                    {"nk", nk->nk.wert},
+                    {"saldo", nk->saldo.wert},
+                    {"erledigt", erledigt}};
+        } else if (e.abreise.str() <= heute && status == "bestaetigt") {
+            e.nk = {{"art", "fehlt"}, {"erledigt", erledigt}};
+        }
+    }
+    const std::string notizen(c.text(NOTIZEN));
+    if (const auto m = alte_nummer.search(notizen)) e.nr = std::string(m->group(1));
+    return e;
+}
+
+// The row as the page reads it. The room for every key is made at once: growing the object
+// copies its keys each time.
+json zeile_json(Eintrag& e) {
     json z = json::object();
     auto& eintraege = *z.get_ptr<json::object_t*>();
-    eintraege.reserve(GEZEIGT.size() + 2);
+    eintraege.reserve(10);
     using Basis = std::vector<std::pair<const std::string, json>>;
-    for (size_t i = 0; i < GEZEIGT.size(); ++i)
-        static_cast<Basis&>(eintraege).emplace_back(GEZEIGT[i], b[spalte[i]].to_json());
+    auto& basis = static_cast<Basis&>(eintraege);
+    basis.emplace_back("id", e.id.to_json());
+    basis.emplace_back("status", e.status.to_json());
+    basis.emplace_back("gast", e.gast.to_json());
+    basis.emplace_back("haus", e.haus.to_json());
+    basis.emplace_back("anreise", e.anreise.to_json());
+    basis.emplace_back("abreise", e.abreise.to_json());
+    basis.emplace_back("naechte", e.naechte.to_json());
+    basis.emplace_back("micazu_uid", e.micazu_uid.to_json());
+    if (!e.nk.is_null()) basis.emplace_back("_nk", std::move(e.nk));
+    if (!e.nr.empty()) basis.emplace_back("_nr", std::move(e.nr));
     return z;
+}
+
+std::string ordner_aus(const std::string& status, const std::string& abreise,
+                       std::string_view heute) {
+    if (status == "storniert") return "storniert";
+    if (abreise < heute) return "abgeschlossen";
+    return "aktuell";
 }
 
 // The rows of the folder, kept until the last of them is sent: the closed folder holds every
 // stay of the years, so the page goes out in pieces and never whole.
 struct Liste {
-    std::vector<sql::Row> gezeigt;
-    std::array<size_t, GEZEIGT.size()> spalte{};
-    kern::Einstellungen einstellungen;
-    std::string heute;
+    std::vector<Eintrag> gezeigt;
     size_t gesendet = 0;
 };
 
@@ -62,43 +119,15 @@ constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
 // Rows per rendered piece: enough that a piece costs little beyond its rows.
 constexpr size_t STUECK = 250;
 
-// The row as the page reads it, with its utility mark and old booking number.
-json zeile_mit_marken(const sql::Row& b, const Liste& l) {
-    static const text::Regex alte_nummer("Buchungsnr\\. (\\d+)");
-    json zeile = zeile_json(b, l.spalte);
-    if (b["status"].str() != "storniert") {
-        json mark = nullptr;
-        if (const auto nk = preise::nk_summen(b, l.einstellungen)) {
-            mark = {{"art", "abgerechnet"},
-                    {"nk", nk->nk.wert},
-                    {"saldo", nk->saldo.wert},
-                    {"erledigt", b["nk_erledigt"].str()}};
-        } else if (b["abreise"].str() <= l.heute && b["status"].str() == "bestaetigt") {
-            mark = {{"art", "fehlt"}, {"erledigt", b["nk_erledigt"].str()}};
-        }
-        if (!mark.is_null()) zeile["_nk"] = std::move(mark);
-    }
-    const std::string notizen = b["notizen"].str();
-    if (const auto m = alte_nummer.search(notizen)) zeile["_nr"] = std::string(m->group(1));
-    return zeile;
-}
-
-// The next rows in the folder's order, or nothing once they are all sent. A sent row is
-// let go at once.
+// The next rows in the folder's order, or nothing once they are all sent.
 std::optional<std::string> listen_stueck(Liste& l) {
     if (l.gesendet >= l.gezeigt.size()) return std::nullopt;
     const size_t bis = std::min(l.gezeigt.size(), l.gesendet + STUECK);
     json rows = json::array();
     rows.get_ptr<json::array_t*>()->reserve(bis - l.gesendet);
-    for (size_t i = l.gesendet; i < bis; ++i) {
-        rows.push_back(zeile_mit_marken(l.gezeigt[i], l));
-        l.gezeigt[i] = sql::Row();
-    }
+    for (size_t i = l.gesendet; i < bis; ++i) rows.push_back(zeile_json(l.gezeigt[i]));
     l.gesendet = bis;
-    if (l.gesendet == l.gezeigt.size()) {
-        l.gezeigt.clear();
-        l.gezeigt.shrink_to_fit();
-    }
+    if (l.gesendet == l.gezeigt.size()) l.gezeigt = std::vector<Eintrag>();
     jinja::Context c;
     c.emplace("rows", std::move(rows));
     return web::render_template("_buchungen_zeilen.html", c).body;
@@ -107,9 +136,7 @@ std::optional<std::string> listen_stueck(Liste& l) {
 }  // namespace
 
 std::string ordner_von(const sql::Row& b, std::string_view heute) {
-    if (b["status"].str() == "storniert") return "storniert";
-    if (b["abreise"].str() < heute) return "abgeschlossen";
-    return "aktuell";
+    return ordner_aus(b["status"].str(), b["abreise"].str(), heute);
 }
 
 web::Response buchungen(web::Request& r) {
@@ -187,9 +214,9 @@ web::Response buchungen(web::Request& r) {
     }
     const std::string von =
         " FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id";
-    const auto passt = [&](const sql::Row& b) {
-        if (!notiz_nummer || b["id"].as_int() == nummer_n) return true;
-        const std::string notizen = b["notizen"].str();
+    const auto passt = [&](const sql::Cursor& c) {
+        if (!notiz_nummer || c.value(0).as_int() == nummer_n) return true;
+        const std::string notizen(c.text(NOTIZEN));
         return notiz_nummer->search(notizen).has_value();
     };
 
@@ -210,14 +237,7 @@ web::Response buchungen(web::Request& r) {
 
     // 7. Folder, 8. order: the next arrival first in "aktuell", else the latest. Equal
     // arrivals by id.
-    std::string sql =
-        "SELECT b.id, b.house_id, b.guest_id, b.anreise, b.abreise, b.status, b.notizen, "
-        "b.quelle, b.micazu_uid, b.nk_erledigt, b.anzahlung, "
-        "b.strom_start, b.strom_ende, b.strom_preis, b.strom_frei, "
-        "b.wasser_start, b.wasser_ende, b.wasser_preis, b.wasser_frei, "
-        "CAST(julianday(b.abreise)-julianday(b.anreise) AS INTEGER) AS naechte, "
-        "g.name AS gast, h.name AS haus" +
-        von + bedingung;
+    std::string sql = "SELECT " + std::string(SPALTEN) + von + bedingung;
     sql::Params pr = p;
     if (notiz_nummer) {
         // a handful of rows: the folder is decided here, as it is for the counts
@@ -235,30 +255,20 @@ web::Response buchungen(web::Request& r) {
     // "+": the current stays are found along the departure index and then sorted, not
     // sought among all stays along the arrival index
     sql += ordner == "aktuell" ? " ORDER BY +b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
-    kern::Rows gelesen = kern::q(sql, pr);
     auto liste = std::make_shared<Liste>();
-    liste->heute = heute;
-    liste->einstellungen = kern::get_settings();
-    // the columns by position, found once for all rows
-    if (!gelesen.empty()) {
-        const auto& namen = gelesen.front().columns();
-        for (size_t i = 0; i < GEZEIGT.size(); ++i)
-            liste->spalte[i] = static_cast<size_t>(
-                std::find(namen.begin(), namen.end(), GEZEIGT[i]) - namen.begin());
-    }
-    liste->gezeigt.reserve(gelesen.size());
-    for (auto& b : gelesen) {
-        if (!passt(b)) continue;
+    const kern::Einstellungen einstellungen = kern::get_settings();
+    kern::q_zeilenweise(sql, pr, [&](const sql::Cursor& c) {
+        if (!passt(c)) return;
+        Eintrag e = eintrag(c, einstellungen, heute);
         if (notiz_nummer) {
-            const std::string o = ordner_von(b, heute);
+            const std::string o = ordner_aus(e.status.str(), e.abreise.str(), heute);
             ++alle_zahl;
             storniert += o == "storniert";
             abgeschlossen += o == "abgeschlossen";
-            if (ordner != "alle" && o != ordner) continue;
+            if (ordner != "alle" && o != ordner) return;
         }
-        liste->gezeigt.push_back(std::move(b));
-    }
-    gelesen = kern::Rows();
+        liste->gezeigt.push_back(std::move(e));
+    });
     const json anzahl = {{"aktuell", alle_zahl - storniert - abgeschlossen},
                          {"abgeschlossen", abgeschlossen},
                          {"storniert", storniert},
