@@ -10,6 +10,7 @@
 #include "lib/platform/clock.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
+#include "mail/gast_mail_intern.hpp"
 
 namespace gast_mail {
 
@@ -64,6 +65,18 @@ std::string adresse(const std::string& host, int port) {
 std::time_t jetzt() {
     return std::chrono::system_clock::to_time_t(platform::now());
 }
+
+// Usual names of a sent folder, in the order they are tried.
+const std::vector<std::string> GESENDET_NAMEN = {"Sent",
+                                                 "INBOX.Sent",
+                                                 "Gesendet",
+                                                 "INBOX.Gesendet",
+                                                 "Gesendete Objekte",
+                                                 "Gesendete Elemente",
+                                                 "INBOX.Gesendete Objekte",
+                                                 "Sent Items",
+                                                 "Sent Messages",
+                                                 "Verzonden items"};
 
 }  // namespace
 
@@ -167,17 +180,6 @@ Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s) {
     }
 }
 
-const std::vector<std::string> GESENDET_NAMEN = {"Sent",
-                                                 "INBOX.Sent",
-                                                 "Gesendet",
-                                                 "INBOX.Gesendet",
-                                                 "Gesendete Objekte",
-                                                 "Gesendete Elemente",
-                                                 "INBOX.Gesendete Objekte",
-                                                 "Sent Items",
-                                                 "Sent Messages",
-                                                 "Verzonden items"};
-
 std::optional<std::string> gesendet_aus_liste(const std::vector<std::string>& daten) {
     static const text::Regex LIST_ZEILE(
         R"re(\((?P<flags>[^)]*)\)\s+"?(?P<trenner>[^" ]*)"?\s+(?P<name>.+)$)re");
@@ -198,9 +200,14 @@ std::optional<std::string> gesendet_aus_liste(const std::vector<std::string>& da
     return std::nullopt;
 }
 
+namespace {
+
+// The sent folder of a logged-in session, or nothing. Network failures pass on.
 std::optional<std::string> gesendet_ordner(mailer::ImapSession& imap) {
     return gesendet_aus_liste(imap.list_all());
 }
+
+}  // namespace
 
 std::optional<std::string> ablegen(const Konto& k, const mailer::Message& msg, long timeout_s) {
     if (k.imap.empty()) return std::nullopt;

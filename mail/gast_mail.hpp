@@ -50,9 +50,6 @@ mailer::Message nachricht(const Konto& k, std::string_view an, std::string_view 
                           std::string_view betreff, std::string_view text,
                           const std::vector<Anhang>& anhaenge);
 
-// Envelope recipients: the pieces of To, of Cc, then of `bcc`.
-std::vector<std::string> empfaenger(const mailer::Message& msg, std::string_view bcc);
-
 // Sends over SMTP (implicit TLS on 465, STARTTLS elsewhere). Throws Fehler with a German
 // sentence, the transport's failure nested in it. The mail counts as sent only when the server
 // accepts a recipient of To or Cc: a message without one is refused before connecting, and one
@@ -60,13 +57,6 @@ std::vector<std::string> empfaenger(const mailer::Message& msg, std::string_view
 // names the accepted pieces of To and Cc and every refused address.
 using Zustellung = versand::Zustellung;
 Zustellung senden(const Konto& k, const mailer::Message& msg, long timeout_s = 30);
-
-// Usual names of a sent folder, in the order they are tried.
-extern const std::vector<std::string> GESENDET_NAMEN;
-// The sent folder among LIST data lines (as list_all gives them), or nothing.
-std::optional<std::string> gesendet_aus_liste(const std::vector<std::string>& daten);
-// The sent folder of a logged-in session, or nothing. Network failures pass on.
-std::optional<std::string> gesendet_ordner(mailer::ImapSession& imap);
 
 // Files the sent message into the sent folder, marked read; the folder's name, or nothing when
 // no IMAP host is set or anything failed. Never throws.

@@ -2,12 +2,14 @@
 
 #include "language/format.hpp"
 #include "mail/versand.hpp"
+#include "payments/erinnerung_mail_intern.hpp"
 
 namespace erinnerung_mail {
 
-const std::vector<std::string> WT = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
-
 namespace {
+
+// Weekday abbreviations, Monday first.
+const std::vector<std::string> WT = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
 using zahlungen::Erinnerung;
 

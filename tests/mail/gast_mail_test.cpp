@@ -9,6 +9,7 @@
 #include "core/fehler.hpp"
 #include "core/geheimnisse.hpp"
 #include "lib/mailer/smtp.hpp"
+#include "mail/gast_mail_intern.hpp"
 #include "mail/versand.hpp"
 #include "tests/hilfe/imapserver.hpp"
 #include "tests/hilfe/mailserver.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mail/versand.hpp"
-#include "payments/erinnerung_mail.hpp"
+#include "payments/erinnerung_mail_intern.hpp"
 #include "tests/hilfe/mailserver.hpp"
 
 using erinnerung_mail::Zeile;
