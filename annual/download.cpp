@@ -11,12 +11,17 @@
 
 namespace jahresuebersicht {
 
+namespace {
+
+// `jahr` of digits with a value 2000..2100, else the current year.
 int jahr_aus(std::string_view jahr) {
     if (text::all_digits(jahr))
         if (const auto j = text::digits_value(jahr); j && *j >= 2000 && *j <= 2100)
             return static_cast<int>(*j);
     return text::today().y;
 }
+
+}  // namespace
 
 std::string dateiname(int jahr, std::string_view haus) {
     std::string name = "Jahresuebersicht_" + std::to_string(jahr);

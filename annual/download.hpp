@@ -6,8 +6,6 @@
 
 namespace jahresuebersicht {
 
-// `jahr` of digits with a value 2000..2100, else the current year.
-int jahr_aus(std::string_view jahr);
 // "Jahresuebersicht_<jahr>[_<house name>].pdf"; the name part only for an existing house.
 std::string dateiname(int jahr, std::string_view haus);
 

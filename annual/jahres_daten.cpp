@@ -28,12 +28,13 @@ std::string quelle(const sql::Row& b) {
     return "hier";
 }
 
-}  // namespace
-
+// Nights from `an` up to `ab` that lie in `jahr` (0 when none).
 int im_jahr(const text::Date& an, const text::Date& ab, int jahr) {
     const long j0 = text::Date{jahr, 1, 1}.days(), j1 = text::Date{jahr + 1, 1, 1}.days();
     return static_cast<int>(std::max(0L, std::min(ab.days(), j1) - std::max(an.days(), j0)));
 }
+
+}  // namespace
 
 std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus) {
     const kern::Einstellungen s = kern::get_settings();

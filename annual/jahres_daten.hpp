@@ -37,9 +37,6 @@ struct Hausjahr {
     std::vector<Sperre> sperren;  // blocking stays first, then the imported blocks
 };
 
-// Nights from `an` up to `ab` that lie in `jahr` (0 when none).
-int im_jahr(const text::Date& an, const text::Date& ab, int jahr);
-
 // One record per house in id order; `haus` of digits only selects that id, any other text
 // every house. A stored date that is no ISO date throws.
 std::vector<Hausjahr> jahres_daten(int jahr, std::string_view haus = "");

@@ -86,8 +86,8 @@ json woche(const text::Date& w, const kern::Rows& houses, const Belegungen& b) {
     return {{"start", w.iso()}, {"tage", std::move(tage)}, {"spuren", std::move(spuren)}};
 }
 
-}  // namespace
-
+// The date the page shows, from the arguments of the current request: `datum`, else
+// `jahr`/`monat`, else today; an unreadable value gives today.
 text::Date kalender_datum() {
     const text::Date heute = text::today();
     const web::Request* r = web::current_request();
@@ -108,17 +108,21 @@ text::Date kalender_datum() {
     return {static_cast<int>(*y), static_cast<int>(*m), 1};
 }
 
+// "tag", "woche", "monat" or "jahr"; any other value (case counts) gives "monat".
 std::string ansicht_von(const std::string& ansicht) {
     for (const char* a : {"tag", "woche", "monat", "jahr"})
         if (ansicht == a) return ansicht;
     return "monat";
 }
 
+// ISO 8601 week number.
 int iso_woche(const text::Date& d) {
     const text::Date donnerstag = d.plus_days(3 - d.weekday());
     const long tag_im_jahr = donnerstag.days() - text::Date{donnerstag.y, 1, 1}.days();
     return static_cast<int>(tag_im_jahr / 7 + 1);
 }
+
+}  // namespace
 
 web::Response kalender(web::Request& r) {
     const std::string ansicht = ansicht_von(r.args.get("ansicht"));

@@ -54,6 +54,21 @@ std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
     return alle;
 }
 
+// Groups by category label ("–" for none), each sum rounded after every addition, largest
+// first, ties in order of first appearance.
+std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
+    std::vector<Gruppe> g;
+    for (const Eintrag& e : l) {
+        const std::string& k = label(e.kategorie);
+        auto it = std::find_if(g.begin(), g.end(), [&](const Gruppe& x) { return x.first == k; });
+        if (it == g.end()) it = g.insert(g.end(), Gruppe{k, 0.0});
+        it->second = text::round_half_even(it->second + e.betrag, 2);
+    }
+    std::stable_sort(g.begin(), g.end(),
+                     [](const Gruppe& a, const Gruppe& b) { return a.second > b.second; });
+    return g;
+}
+
 Periode auswerten(std::vector<Eintrag> alle) {
     Periode d;
     struct Saldo {
@@ -87,19 +102,6 @@ Periode auswerten(std::vector<Eintrag> alle) {
 }
 
 }  // namespace
-
-std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
-    std::vector<Gruppe> g;
-    for (const Eintrag& e : l) {
-        const std::string& k = label(e.kategorie);
-        auto it = std::find_if(g.begin(), g.end(), [&](const Gruppe& x) { return x.first == k; });
-        if (it == g.end()) it = g.insert(g.end(), Gruppe{k, 0.0});
-        it->second = text::round_half_even(it->second + e.betrag, 2);
-    }
-    std::stable_sort(g.begin(), g.end(),
-                     [](const Gruppe& a, const Gruppe& b) { return a.second > b.second; });
-    return g;
-}
 
 Periode eintraege(const std::string& von, const std::string& bis, std::optional<long long> haus) {
     return auswerten(gemischt(von, bis, haus));

@@ -11,20 +11,6 @@ json oder_null(const std::optional<T>& v) {
     return v ? json(*v) : json(nullptr);
 }
 
-json liste(const std::vector<Eintrag>& l) {
-    json out = json::array();
-    for (const Eintrag& e : l) out.push_back(eintrag_json(e));
-    return out;
-}
-
-json gruppen(const std::vector<Gruppe>& g) {
-    json out = json::array();
-    for (const auto& [k, v] : g) out.push_back(json::array({k, v}));
-    return out;
-}
-
-}  // namespace
-
 json eintrag_json(const Eintrag& e) {
     // built key by key: a page of a year holds some thousand of them
     json j = json::object();
@@ -59,6 +45,20 @@ json eintrag_json(const Eintrag& e) {
     feld("auto", false);
     return j;
 }
+
+json liste(const std::vector<Eintrag>& l) {
+    json out = json::array();
+    for (const Eintrag& e : l) out.push_back(eintrag_json(e));
+    return out;
+}
+
+json gruppen(const std::vector<Gruppe>& g) {
+    json out = json::array();
+    for (const auto& [k, v] : g) out.push_back(json::array({k, v}));
+    return out;
+}
+
+}  // namespace
 
 json summen_json(const Periode& d) {
     json zw = json::array();

@@ -6,7 +6,6 @@
 
 namespace kassenbuch {
 
-nlohmann::ordered_json eintrag_json(const Eintrag& e);
 nlohmann::ordered_json periode_json(const Periode& d);
 // The same without the lines themselves: totals, groups and payment ways only.
 nlohmann::ordered_json summen_json(const Periode& d);

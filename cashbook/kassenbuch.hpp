@@ -84,10 +84,6 @@ struct Periode {
     std::vector<Zahlwegsaldo> zahlweg;
 };
 
-// Groups by category label ("–" for none), each sum rounded after every addition, largest
-// first, ties in order of first appearance.
-std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l);
-
 // The booking lines of a period (both ends included), for one house or all (none or 0).
 std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
                                         std::optional<long long> haus);

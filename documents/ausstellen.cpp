@@ -17,6 +17,27 @@ namespace {
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ARTEN = {
     {{"angebot", "A"}, {"rechnung", "R"}, {"nebenkosten", "N"}, {"gesamt", "G"}}};
 
+// The next number of a kind in `jahr`, read on `con`: prefix, year and a sequence of at
+// least three digits, 1 + the larger of the documents of that kind dated in the year and
+// the highest sequence already used under "<prefix>-<year>-".
+std::string naechste_nummer(sql::Connection& con, std::string_view art, int jahr) {
+    const std::string j = std::to_string(jahr);
+    const int64_t anzahl = (*con.query_one(
+        "SELECT COUNT(*) n FROM documents WHERE art=? AND substr(datum,1,4)=?", {art, j}))["n"]
+                               .as_int();
+    // A deleted document frees its count but never its number: the highest sequence
+    // already given out under this prefix and year also counts.
+    const std::string kopf = praefix(art) + "-" + j + "-";
+    const int64_t hoechste = (*con.query_one(
+        "SELECT MAX(CAST(substr(nummer, ?) AS INTEGER)) m FROM documents "
+        "WHERE substr(nummer, 1, ?)=? AND length(nummer) > ? "
+        "AND substr(nummer, ?) NOT GLOB '*[^0-9]*'",
+        {static_cast<int64_t>(kopf.size() + 1), static_cast<int64_t>(kopf.size()), kopf,
+         static_cast<int64_t>(kopf.size()), static_cast<int64_t>(kopf.size() + 1)}))["m"]
+                                 .as_int();
+    return fmt::format("{}{:03d}", kopf, std::max(anzahl, hoechste) + 1);
+}
+
 int64_t einfuegen(sql::Connection& con, int64_t bid, std::string_view art,
                   const nlohmann::ordered_json& x) {
     const text::Date heute = text::today();
@@ -35,24 +56,6 @@ std::string praefix(std::string_view art) {
     for (const auto& [a, p] : ARTEN)
         if (a == art) return std::string(p);
     return "";
-}
-
-std::string naechste_nummer(sql::Connection& con, std::string_view art, int jahr) {
-    const std::string j = std::to_string(jahr);
-    const int64_t anzahl = (*con.query_one(
-        "SELECT COUNT(*) n FROM documents WHERE art=? AND substr(datum,1,4)=?", {art, j}))["n"]
-                               .as_int();
-    // A deleted document frees its count but never its number: the highest sequence
-    // already given out under this prefix and year also counts.
-    const std::string kopf = praefix(art) + "-" + j + "-";
-    const int64_t hoechste = (*con.query_one(
-        "SELECT MAX(CAST(substr(nummer, ?) AS INTEGER)) m FROM documents "
-        "WHERE substr(nummer, 1, ?)=? AND length(nummer) > ? "
-        "AND substr(nummer, ?) NOT GLOB '*[^0-9]*'",
-        {static_cast<int64_t>(kopf.size() + 1), static_cast<int64_t>(kopf.size()), kopf,
-         static_cast<int64_t>(kopf.size()), static_cast<int64_t>(kopf.size() + 1)}))["m"]
-                                 .as_int();
-    return fmt::format("{}{:03d}", kopf, std::max(anzahl, hoechste) + 1);
 }
 
 int64_t dokument_ausstellen(int64_t bid, std::string_view art, const nlohmann::ordered_json& x) {

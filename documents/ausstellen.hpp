@@ -16,11 +16,6 @@ bool ist_art(std::string_view art);
 // "A", "R", "N" or "G".
 std::string praefix(std::string_view art);
 
-// The next number of a kind in `jahr`, read on `con`: prefix, year and a sequence of at
-// least three digits, 1 + the larger of the documents of that kind dated in the year and
-// the highest sequence already used under "<prefix>-<year>-".
-std::string naechste_nummer(sql::Connection& con, std::string_view art, int jahr);
-
 // Issues a document of booking `bid` dated today with snapshot `x`: number and insert in one
 // write transaction, so two requests never draw the same number. Gives the new id.
 int64_t dokument_ausstellen(int64_t bid, std::string_view art, const nlohmann::ordered_json& x);

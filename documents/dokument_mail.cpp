@@ -141,8 +141,7 @@ struct Versand {
     gast_mail::Zustellung zustellung;
 };
 
-}  // namespace
-
+// The proposal for document row `d`. Throws Fehler when its booking is gone.
 MailEntwurf dokument_mail_entwurf(const sql::Row& d) {
     const kern::Einstellungen s = kern::get_settings();
     const ojson x = ojson::parse(d["daten"].str());
@@ -179,6 +178,8 @@ MailEntwurf dokument_mail_entwurf(const sql::Row& d) {
     return e;
 }
 
+}  // namespace
+
 ojson als_json(const MailEntwurf& e) {
     ojson j = {
         {"an", e.an},           {"betreff", e.betreff},     {"text", e.text},
@@ -189,10 +190,15 @@ ojson als_json(const MailEntwurf& e) {
     return j;
 }
 
+namespace {
+
+// True when the first comma piece of `an`, stripped, is one plain address.
 bool empfaenger_gueltig(const std::string& an) {
     static const text::Regex ADRESSE(R"([^@\s,;]+@[^@\s,;]+\.[^@\s,;]+)");
     return ADRESSE.fullmatch(text::strip(std::string_view(an).substr(0, an.find(',')))).has_value();
 }
+
+}  // namespace
 
 std::string zeile_anhaengen(const std::string& alt, const std::string& zeile) {
     return text::stripped(alt + "\n" + zeile);

@@ -25,14 +25,8 @@ struct MailEntwurf {
     bool agb_vorgabe = false;                // terms ticked by default for this kind
 };
 
-// The proposal for document row `d`. Throws Fehler when its booking is gone.
-MailEntwurf dokument_mail_entwurf(const sql::Row& d);
-
 // The record as the mail form's template reads it (`e`).
 nlohmann::ordered_json als_json(const MailEntwurf& e);
-
-// True when the first comma piece of `an`, stripped, is one plain address.
-bool empfaenger_gueltig(const std::string& an);
 
 // `alt` with `zeile` as a new last line, stripped as a whole.
 std::string zeile_anhaengen(const std::string& alt, const std::string& zeile);

@@ -198,12 +198,17 @@ Woerter such_woerter(std::string_view term) {
     return woerter;
 }
 
+namespace {
+
+// The word and, when it holds "ae", "oe" or "ue", its short spelling ("a", "o", "u").
 std::vector<std::string> such_varianten(std::string_view w) {
     std::vector<std::string> v{std::string(w)};
     std::string k = kurz(w);
     if (k != w) v.push_back(std::move(k));
     return v;
 }
+
+}  // namespace
 
 Suchanfrage::Suchanfrage(const Woerter& woerter) {
     for (const auto& w : woerter) {

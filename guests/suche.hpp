@@ -31,9 +31,6 @@ inline std::string such_norm(const char* t) {
 // Words and "quoted phrases" of a query, each in normal form; blank phrases are dropped.
 Woerter such_woerter(std::string_view term);
 
-// The word and, when it holds "ae", "oe" or "ue", its short spelling ("a", "o", "u").
-std::vector<std::string> such_varianten(std::string_view w);
-
 // True when every word occurs in the fields; an empty word list matches everything.
 bool such_treffer(const Woerter& woerter, std::span<const sql::Value> felder);
 

@@ -83,6 +83,18 @@ std::string eigene_anrede(std::string_view eigene) {
     return e;
 }
 
+// Family name: every word after the first, or the whole trimmed name for one word.
+std::string nachname(std::string_view name) {
+    const auto w = woerter(name);
+    if (w.size() < 2) return std::string(text::strip(name));
+    std::string n;
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (i > 1) n += ' ';
+        n += w[i];
+    }
+    return n;
+}
+
 std::string anrede_aus(const Anredezeile (&tabelle)[4], std::string_view lang, std::string_view key,
                        std::string_view name, std::string_view eigene) {
     if (!text::strip(eigene).empty()) return eigene_anrede(eigene);
@@ -112,17 +124,6 @@ double zahl(const json& obj, const char* key) {
 }
 
 }  // namespace
-
-std::string nachname(std::string_view name) {
-    const auto w = woerter(name);
-    if (w.size() < 2) return std::string(text::strip(name));
-    std::string n;
-    for (size_t i = 1; i < w.size(); ++i) {
-        if (i > 1) n += ' ';
-        n += w[i];
-    }
-    return n;
-}
 
 std::string briefanrede(std::string_view lang, std::string_view anrede, std::string_view name,
                         std::string_view eigene) {

@@ -7,9 +7,6 @@
 
 namespace i18n {
 
-// Family name: every word after the first, or the whole trimmed name for one word.
-std::string nachname(std::string_view name);
-
 // Letter salutation ("Lieber Herr Meier,"); the guest's own salutation wins and gets a
 // comma unless it ends in "," or "!".
 std::string briefanrede(std::string_view lang, std::string_view anrede, std::string_view name,

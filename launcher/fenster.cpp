@@ -26,8 +26,7 @@ std::set<pid_t> pids(const fs::path& profil, std::optional<platform::Child>& fen
     return ids;
 }
 
-}  // namespace
-
+// App-mode browser window.
 std::optional<std::string> browser_finden() {
     if (const char* b = umgebung("TAVELUND_BROWSER")) return std::string(b);
     for (const char* name : {"msedge", "chrome", "google-chrome", "chromium", "chromium-browser"}) {
@@ -40,6 +39,8 @@ fs::path fensterprofil() {
     const char* lokal = umgebung("LOCALAPPDATA");
     return (lokal ? fs::path(lokal) : BASE) / "TavelundBuchung" / "fenster";
 }
+
+}  // namespace
 
 std::optional<platform::Child> fenster_oeffnen() {
     const auto browser = browser_finden();

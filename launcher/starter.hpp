@@ -47,8 +47,6 @@ bool laufendes_veraltet();
 bool laufendes_beenden();
 
 // App-mode browser window.
-std::optional<std::string> browser_finden();
-std::filesystem::path fensterprofil();
 std::optional<platform::Child> fenster_oeffnen();
 void fenster_schliessen(std::optional<platform::Child>& fenster);
 

@@ -74,6 +74,9 @@ bool programm_veraltet() {
     return u.veraltet;
 }
 
+namespace {
+
+// The waiting page that reloads `ziel` once "/__start" answers a later start time.
 web::Response warteseite(const std::string& ziel) {
     std::string b;
     b += "<!doctype html><meta charset=\"utf-8\"><title>Update wird geladen …</title>\n";
@@ -94,6 +97,8 @@ web::Response warteseite(const std::string& ziel) {
     r.set_header("Cache-Control", "no-store");
     return r;
 }
+
+}  // namespace
 
 std::optional<web::Response> update_erkennen(web::Request& r) {
     if (beginnt(r.path, "/__") || beginnt(r.path, "/static")) return std::nullopt;

@@ -14,7 +14,5 @@ namespace starter {
 bool programm_veraltet();
 // Before-request hook of `app`: the waiting page (503) for an outdated instance, else nothing.
 std::optional<web::Response> update_erkennen(web::Request& r);
-// The waiting page that reloads `ziel` once "/__start" answers a later start time.
-web::Response warteseite(const std::string& ziel);
 
 }  // namespace starter

@@ -8,6 +8,10 @@
 
 namespace layout {
 
+namespace {
+
+// Candidate files (regular, bold) in search order; the Windows folder comes from
+// WINDIR at the time of the call.
 std::vector<Schriftpaar> schrift_kandidaten() {
     const char* windir = std::getenv("WINDIR");
     const std::string fonts = std::string(windir ? windir : "C:\\Windows") + "/Fonts/";
@@ -21,6 +25,8 @@ std::vector<Schriftpaar> schrift_kandidaten() {
         {"/Library/Fonts/Arial.ttf", "/Library/Fonts/Arial Bold.ttf"},
     };
 }
+
+}  // namespace
 
 Schriftpaar schriften_aus(const std::vector<Schriftpaar>& kandidaten) {
     for (const auto& [regular, bold] : kandidaten) {

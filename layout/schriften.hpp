@@ -9,9 +9,6 @@ namespace layout {
 
 using Schriftpaar = std::pair<std::string, std::string>;
 
-// Candidate files (regular, bold) in search order; the Windows folder comes from
-// WINDIR at the time of the call.
-std::vector<Schriftpaar> schrift_kandidaten();
 // Registers the first usable pair of `kandidaten` and returns ("TL", "TL-Bold"), or
 // ("Helvetica", "Helvetica-Bold") when none can be used.
 Schriftpaar schriften_aus(const std::vector<Schriftpaar>& kandidaten);

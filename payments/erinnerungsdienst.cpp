@@ -58,6 +58,10 @@ Ergebnis erinnerungs_mail(bool test, const Versand& v) {
     return {true, versand::mit_abgelehnten(std::move(text), z)};
 }
 
+namespace {
+
+// Nothing when the service is off, already sent today or nothing is due; else the result of
+// the reminder mail.
 std::optional<Ergebnis> mail_faellig_senden(const Versand& v) {
     const kern::Einstellungen s = kern::get_settings();
     if (kern::einstellung(s, "mail_aktiv") != "1" ||
@@ -66,6 +70,8 @@ std::optional<Ergebnis> mail_faellig_senden(const Versand& v) {
     if (zahlungen::erinnerungen_aktuell()->empty()) return std::nullopt;
     return erinnerungs_mail(false, v);
 }
+
+}  // namespace
 
 Dienst::Dienst(kern::Ereignis& ende, double intervall, long zeitlimit_s)
     : ende_(ende), intervall_(intervall), zeitlimit_s_(zeitlimit_s) {}

@@ -26,10 +26,6 @@ using Ergebnis = std::pair<bool, std::string>;
 // back as (false, message); other errors are thrown.
 Ergebnis erinnerungs_mail(bool test = false, const versand::Versand& v = {});
 
-// Nothing when the service is off, already sent today or nothing is due; else the result of
-// the reminder mail.
-std::optional<Ergebnis> mail_faellig_senden(const versand::Versand& v = {});
-
 // One check every `intervall` seconds, the first at once, until `ende` is set or anhalten()
 // is called; then the thread ends at once (within a second for anhalten), a mail on its way
 // given up.

@@ -88,10 +88,14 @@ std::string mit_ereignis(const sql::Row& b, const std::string& ereignis) {
     return text::stripped(alt + "\n" + i18n::fmt_date(text::today()) + ": " + ereignis);
 }
 
+namespace {
+
 bool hat_anzahlung_teilzahlung(const sql::Value& bid) {
     return kern::q1("SELECT id FROM teilzahlungen WHERE booking_id=? AND art='anzahlung'", {bid})
         .has_value();
 }
+
+}  // namespace
 
 preise::json to_json(const KautionInfo& k) {
     preise::json j;

@@ -44,7 +44,6 @@ long personen(const sql::Row& b);
 double gespeichert(const sql::Row& b);
 // The note with one more line "DD.MM.YYYY: event", stripped.
 std::string mit_ereignis(const sql::Row& b, const std::string& ereignis);
-bool hat_anzahlung_teilzahlung(const sql::Value& bid);
 
 struct Aenderung {
     long long id;

@@ -73,6 +73,9 @@ Zaehler zaehler_aus(const sql::Row& b, std::string_view meter) {
             zahl_oder_0(b[m + "_frei"])};
 }
 
+namespace {
+
+// Figures of one meter, nothing when a reading is missing.
 std::optional<Zaehlerwerte> zaehler_rechnen(const Zaehler& z, std::string_view einheit) {
     if (!z.start || !z.ende) return std::nullopt;
     Zaehlerwerte w;
@@ -87,6 +90,8 @@ std::optional<Zaehlerwerte> zaehler_rechnen(const Zaehler& z, std::string_view e
     w.einheit = std::string(einheit);
     return w;
 }
+
+}  // namespace
 
 Nebenkosten utility_calc(const Zaehler& strom, const Zaehler& wasser) {
     return {zaehler_rechnen(strom, STROM.einheit), zaehler_rechnen(wasser, WASSER.einheit)};

@@ -48,8 +48,6 @@ struct NkAbrechnung {
     std::optional<Zaehlerwerte> wasser;
 };
 
-// Figures of one meter, nothing when a reading is missing.
-std::optional<Zaehlerwerte> zaehler_rechnen(const Zaehler& z, std::string_view einheit);
 Nebenkosten utility_calc(const Zaehler& strom, const Zaehler& wasser);
 Nebenkosten utility_calc(const sql::Row& b);
 

@@ -87,6 +87,9 @@ std::optional<double> langzeit_wirksam(std::string_view art, std::optional<doubl
     return text::round_half_even(*wert, 2);
 }
 
+namespace {
+
+// Threshold of `langzeit_ab_naechte` (0 = off).
 long long langzeit_schwelle(const kern::Einstellungen& s) {
     const auto it = s.find("langzeit_ab_naechte");
     const std::string_view v =
@@ -95,6 +98,8 @@ long long langzeit_schwelle(const kern::Einstellungen& s) {
     if (!std::isfinite(x) || std::fabs(x) > 9.0e18) return 0;
     return static_cast<long long>(std::trunc(x));
 }
+
+}  // namespace
 
 std::optional<Zahl> langzeit_tagessatz(const sql::Row& h, long long naechte,
                                        const kern::Einstellungen* s) {

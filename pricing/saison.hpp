@@ -47,8 +47,6 @@ Nachtabschnitte nacht_abschnitte(const sql::Row& b);
 // Effective long-stay day rate from a house's long-stay input, or nothing.
 std::optional<double> langzeit_wirksam(std::string_view art, std::optional<double> wert,
                                        std::optional<double> preis_nacht);
-// Threshold of `langzeit_ab_naechte` (0 = off).
-long long langzeit_schwelle(const kern::Einstellungen& s);
 // The house's long-stay day rate when it applies to a stay of `naechte` nights.
 std::optional<Zahl> langzeit_tagessatz(const sql::Row& h, long long naechte,
                                        const kern::Einstellungen* s = nullptr);

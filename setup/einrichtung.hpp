@@ -50,8 +50,6 @@ std::string portal_name_ersetzen(std::string_view text, std::string_view name, b
 // Template filter "ui": a text in the interface language.
 jinja::Value ui_kontext(const jinja::Value& text, const jinja::Args& args);
 
-// The folder dialog; "" when cancelled. Throws when no dialog can be shown.
-std::string ordner_dialog(const std::string& titel = "Ordner auswählen");
 // GET /ordner_waehlen?titel=…: {"pfad": …} for callers on this PC.
 web::Response ordner_waehlen(web::Request& req);
 

@@ -197,8 +197,6 @@ bool geaendert(const kern::Einstellungen& vorher, const kern::Einstellungen& nac
     return false;
 }
 
-}  // namespace
-
 web::Response seite_speichern(web::Request& req) {
     const kern::Einstellungen vorher = kern::get_settings();
     schluessel_speichern(req.form);
@@ -239,6 +237,8 @@ web::Response seite_speichern(web::Request& req) {
     }
     return web::redirect(web::url_for("einstellungen"));
 }
+
+}  // namespace
 
 web::Response einstellungen(web::Request& req) {
     if (req.method == "POST") return seite_speichern(req);

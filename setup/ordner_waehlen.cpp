@@ -7,9 +7,14 @@
 
 namespace einrichtung {
 
+namespace {
+
+// The folder dialog; "" when cancelled. Throws when no dialog can be shown.
 std::string ordner_dialog(const std::string& titel) {
     return platform::folder_dialog(titel);
 }
+
+}  // namespace
 
 web::Response ordner_waehlen(web::Request& req) {
     if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1")

@@ -1,10 +1,9 @@
 #pragma once
-// The two halves of the settings page's route.
+// The settings page as shown; its route, which also saves the form, calls it for GET.
 #include "lib/web/app.hpp"
 
 namespace einrichtung {
 
 web::Response seite_zeigen(web::Request& req);
-web::Response seite_speichern(web::Request& req);
 
 }  // namespace einrichtung

@@ -8,8 +8,6 @@ namespace einrichtung {
 
 // smtp_passwort, gast_passwort, ngrok_token.
 bool ist_zugang(std::string_view key);
-// The credential as the program uses it.
-std::string zugang_lesen(std::string_view key);
 // Stores a new value; an unchanged one is left as stored.
 void zugang_speichern(std::string_view key, const std::string& wert);
 

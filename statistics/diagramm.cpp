@@ -36,8 +36,7 @@ double wert(const MonatEintrag& m, Groesse was) {
     return m.liter_tag ? static_cast<double>(*m.liter_tag) : 0.0;
 }
 
-}  // namespace
-
+// One <figure> with heading and SVG; nothing when there are no houses.
 std::string diagramm_svg(const Auswertung& st, Groesse was) {
     if (st.haeuser.empty()) return "";
     const bool strom = was == Groesse::kwh_nacht;
@@ -102,6 +101,8 @@ std::string diagramm_svg(const Auswertung& st, Groesse was) {
     s += "</g></svg></figure>";
     return s;
 }
+
+}  // namespace
 
 std::string diagramme_svg(const Auswertung& st) {
     return diagramm_svg(st, Groesse::kwh_nacht) + diagramm_svg(st, Groesse::liter_tag);

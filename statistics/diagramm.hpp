@@ -9,8 +9,6 @@ namespace nk_statistik {
 
 enum class Groesse { kwh_nacht, liter_tag };
 
-// One <figure> with heading and SVG; nothing when there are no houses.
-std::string diagramm_svg(const Auswertung& st, Groesse was);
 // Both charts, electricity first.
 std::string diagramme_svg(const Auswertung& st);
 

@@ -36,15 +36,12 @@ std::optional<preise::Zahl> lesung(const sql::Value& v) {
     return preise::Zahl(v.as_double());
 }
 
-}  // namespace
-
+// "Excel" when the notes carry both marks of the taken-over utility bills.
 std::string quelle_aus(std::string_view notizen) {
     const bool excel = notizen.find("aus Excel") != std::string_view::npos &&
                        notizen.find("Nebenkostenabrechnung Nr.") != std::string_view::npos;
     return excel ? "Excel" : "Programm";
 }
-
-namespace {
 
 constexpr const char* METER_STAYS =
     " FROM bookings b JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "

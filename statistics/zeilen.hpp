@@ -47,9 +47,6 @@ Zeilen nk_statistik_daten(std::optional<long> von_jahr = std::nullopt,
 // departures rather than from every row. Throws on a departure without a year.
 std::vector<int> nk_statistik_jahre();
 
-// "Excel" when the notes carry both marks of the taken-over utility bills.
-std::string quelle_aus(std::string_view notizen);
-
 json to_json(const Zeile& z);
 
 }  // namespace nk_statistik

@@ -6,6 +6,9 @@
 
 namespace uebernahme {
 
+namespace {
+
+// The last whitespace-separated word of `s`, or "" when there is none.
 std::string_view letztes_wort(std::string_view s) {
     size_t von = 0, bis = 0;
     bool im_wort = false;
@@ -21,6 +24,8 @@ std::string_view letztes_wort(std::string_view s) {
     }
     return s.substr(von, bis - von);
 }
+
+}  // namespace
 
 HausIndex::HausIndex(std::vector<sql::Row> haeuser) {
     for (sql::Row& h : haeuser) {

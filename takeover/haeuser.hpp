@@ -28,7 +28,4 @@ class HausIndex {
     std::vector<Eintrag> eintraege_;
 };
 
-// The last whitespace-separated word of `s`, or "" when there is none.
-std::string_view letztes_wort(std::string_view s);
-
 }  // namespace uebernahme
