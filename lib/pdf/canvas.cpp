@@ -91,6 +91,11 @@ void Canvas::draw_layout_line(PangoLayoutLine* line, double x, double y, const C
     cairo_new_path(cr_);
 }
 
+bool Canvas::draw_runs(GSList* runs, const char* text, double x, double y, const Color& c) {
+    if (!cr_) return true;
+    return batch_ && runs && batch_->add(runs, text, dev_x(x), dev_y(y), c);
+}
+
 void Canvas::draw_string(double x, double y, std::string_view s) {
     text(x, y, s, 0);
 }

@@ -11,6 +11,7 @@
 #include "lib/pdf/image.hpp"
 
 struct _PangoLayoutLine;
+struct _GSList;
 
 // The drawing surface of one page. Coordinates are points from the bottom-left
 // corner of the page, y upwards. Without a cairo context (a measure-only pass)
@@ -54,6 +55,9 @@ class Canvas {
     // A line laid out by pango, its baseline starting at (x, y), in colour c where its text
     // sets none.
     void draw_layout_line(_PangoLayoutLine* line, double x, double y, const Color& c);
+    // Shaped runs of `text` the same way where the page gathers text; false (nothing drawn):
+    // only pango's renderer can draw them, from a layout line.
+    bool draw_runs(_GSList* runs, const char* text, double x, double y, const Color& c);
 
     void line(double x1, double y1, double x2, double y2);
     // Many segments (x1, y1, x2, y2) stroked as one path, in the current stroke colour.

@@ -1,5 +1,6 @@
 #include "lib/pdf/pango_detail.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -91,35 +92,102 @@ const PangoFontDescription* font_description(const std::string& alias, double si
     return fonts.descs.emplace(key, std::move(d)).first->second.get();
 }
 
+void run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
+                    PangoAttrList* colours) {
+    const FontFace base = font_face(alias);
+    const FontFace bold = bold_face(alias);
+    auto add = [&](PangoAttrList* list, PangoAttribute* a, const TextRun& r) {
+        a->start_index = static_cast<guint>(r.begin);
+        a->end_index = static_cast<guint>(r.end);
+        pango_attr_list_insert(list, a);
+    };
+    for (const auto& r : st.runs) {
+        FontFace face = r.face ? font_face(*r.face) : base;
+        if (r.bold) face = r.face ? bold_face(*r.face) : bold;
+        if (face.family != base.family) add(fonts, pango_attr_family_new(face.family.c_str()), r);
+        if (face.weight != base.weight)
+            add(fonts, pango_attr_weight_new(static_cast<PangoWeight>(face.weight)), r);
+        if (r.underline) add(fonts, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), r);
+        if (r.size)
+            add(fonts, pango_attr_size_new(static_cast<int>(*r.size * PANGO_SCALE + 0.5)), r);
+        if (r.color)
+            add(colours,
+                pango_attr_foreground_new(channel(r.color->r), channel(r.color->g),
+                                          channel(r.color->b)),
+                r);
+    }
+}
+
 GPtr<PangoLayout> make_layout(const StyledText& st, const std::string& alias, double size) {
     GPtr<PangoLayout> layout(pango_layout_new(context()));
     pango_layout_set_font_description(layout.get(), font_description(alias, size));
     pango_layout_set_text(layout.get(), st.text.data(), static_cast<int>(st.text.size()));
     if (!st.runs.empty()) {
         AttrListPtr attrs(pango_attr_list_new());
-        const FontFace base = font_face(alias);
-        const FontFace bold = bold_face(alias);
-        auto add = [&](PangoAttribute* a, const TextRun& r) {
-            a->start_index = static_cast<guint>(r.begin);
-            a->end_index = static_cast<guint>(r.end);
-            pango_attr_list_insert(attrs.get(), a);
-        };
-        for (const auto& r : st.runs) {
-            FontFace face = r.face ? font_face(*r.face) : base;
-            if (r.bold) face = r.face ? bold_face(*r.face) : bold;
-            if (face.family != base.family) add(pango_attr_family_new(face.family.c_str()), r);
-            if (face.weight != base.weight)
-                add(pango_attr_weight_new(static_cast<PangoWeight>(face.weight)), r);
-            if (r.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), r);
-            if (r.size) add(pango_attr_size_new(static_cast<int>(*r.size * PANGO_SCALE + 0.5)), r);
-            if (r.color)
-                add(pango_attr_foreground_new(channel(r.color->r), channel(r.color->g),
-                                              channel(r.color->b)),
-                    r);
-        }
+        run_attributes(st, alias, attrs.get(), attrs.get());
         pango_layout_set_attributes(layout.get(), attrs.get());
     }
     return layout;
+}
+
+std::unique_ptr<StyledLine> StyledLine::make(const StyledText& st, const std::string& alias,
+                                             double size, int width) {
+    if (st.text.empty() || !one_simple_line(st.text)) return nullptr;
+    for (const auto& r : st.runs)
+        if (r.underline) return nullptr;
+    std::unique_ptr<StyledLine> line(new StyledLine);
+    line->text_ = st.text;
+    const std::string& text = line->text_;
+    const int n = static_cast<int>(text.size());
+
+    // The layout itemizes with the font attributes over its base font and adds the colours
+    // after shaping, splitting runs where they change; shaping sees whole items either way.
+    PangoContext* ctx = context();
+    AttrListPtr fonts(pango_attr_list_new());
+    AttrListPtr colours(pango_attr_list_new());
+    pango_attr_list_insert(fonts.get(), pango_attr_font_desc_new(font_description(alias, size)));
+    run_attributes(st, alias, fonts.get(), colours.get());
+    GList* items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n,
+                                               fonts.get(), nullptr);
+    bool simple = true;
+    for (GList* l = items; l; l = l->next)
+        if (static_cast<PangoItem*>(l->data)->analysis.level & 1) simple = false;
+    if (!simple) {
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        return nullptr;
+    }
+    const PangoShapeFlags flags = pango_context_get_round_glyph_positions(ctx)
+                                      ? PANGO_SHAPE_ROUND_POSITIONS
+                                      : PANGO_SHAPE_NONE;
+    const bool coloured =
+        std::any_of(st.runs.begin(), st.runs.end(), [](const TextRun& r) { return r.color; });
+    GSList* runs = nullptr;  // right to left while gathering
+    int top = 0;
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_item(item, text.data(), n, nullptr, glyphs, flags);
+        line->width_ += pango_glyph_string_get_width(glyphs);
+        PangoRectangle logical;
+        pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+        top = std::min(top, logical.y);
+        auto* run = g_slice_new0(PangoGlyphItem);
+        run->item = item;
+        run->glyphs = glyphs;
+        GSList* parts = coloured ? pango_glyph_item_apply_attrs(run, text.data(), colours.get())
+                                 : g_slist_prepend(nullptr, run);
+        for (GSList* p = parts; p; p = p->next) runs = g_slist_prepend(runs, p->data);
+        g_slist_free(parts);
+    }
+    g_list_free(items);
+    line->runs_ = g_slist_reverse(runs);
+    line->ascent_ = -top;
+    if (line->width_ > width) return nullptr;
+    return line;
+}
+
+StyledLine::~StyledLine() {
+    g_slist_free_full(runs_, reinterpret_cast<GDestroyNotify>(pango_glyph_item_free));
 }
 
 DocumentCache* document_cache() {

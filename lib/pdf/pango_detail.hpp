@@ -35,6 +35,11 @@ const PangoFontDescription* font_description(const std::string& alias, double si
 
 // A layout for plain or styled text in a base font.
 GPtr<PangoLayout> make_layout(const StyledText& text, const std::string& alias, double size);
+// The attributes of the runs of styled text over its base font, in the order a layout gets
+// them: those that choose the font or change the items go to `fonts`, the colours to
+// `colours` (which may be the same list).
+void run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
+                    PangoAttrList* colours);
 
 // One line of plain text in a font, shaped once, with its logical width. Short strings are
 // itemized and shaped directly, which gives the glyphs a layout would give at a fraction of its
@@ -64,6 +69,33 @@ class PlainLine {
     mutable PangoLayoutLine* line_ = nullptr;
 
     bool shape();
+};
+
+// One line of styled text that fits its width, shaped item by item with the attributes a
+// layout would give its runs, without the layout: a layout also finds every break and wraps,
+// which costs more than the shaping where a table holds thousands of one-line cells.
+class StyledLine {
+  public:
+    // Null where only a layout gives the line exactly: empty text, line ends, tabs, control
+    // characters, right-to-left text, underlines, or wider than `width` (pango units).
+    static std::unique_ptr<StyledLine> make(const StyledText& st, const std::string& alias,
+                                            double size, int width);
+    ~StyledLine();
+    StyledLine(const StyledLine&) = delete;
+    StyledLine& operator=(const StyledLine&) = delete;
+
+    const std::string& text() const { return text_; }
+    // The shaped runs, left to right, split where the colour changes.
+    GSList* runs() const { return runs_; }
+    // Logical width and height above the baseline, in pango units.
+    int width() const { return width_; }
+    int ascent() const { return ascent_; }
+
+  private:
+    StyledLine() = default;
+    std::string text_;
+    GSList* runs_ = nullptr;  // of PangoGlyphItem, owned
+    int width_ = 0, ascent_ = 0;
 };
 
 // What one document lays out, shared by everything drawn or measured in it, keyed by what

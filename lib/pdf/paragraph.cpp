@@ -1,6 +1,8 @@
 #include "lib/pdf/paragraph.hpp"
 
+#include <array>
 #include <cmath>
+#include <functional>
 
 #include "lib/pdf/fonts.hpp"
 
@@ -11,8 +13,11 @@ namespace pdf {
 struct Paragraph::Laid {
     double width = -1;
     detail::GPtr<PangoLayout> layout;
+    // a line that fits, shaped without a layout; the layout is made only if a renderer needs it
+    std::unique_ptr<detail::StyledLine> one;
+    std::function<detail::GPtr<PangoLayout>()> make;
     struct Line {
-        PangoLayoutLine* line;  // owned by layout
+        PangoLayoutLine* line;  // owned by layout; null for `one` until drawn by pango
         double x;               // left offset from alignment
         double ascent;
     };
@@ -20,6 +25,36 @@ struct Paragraph::Laid {
 };
 
 namespace {
+
+void configure(PangoLayout* l, const ParagraphStyle& s, int width) {
+    pango_layout_set_width(l, width);
+    pango_layout_set_wrap(l, s.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    switch (s.align) {
+        case Align::left:
+            pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+            break;
+        case Align::right:
+            pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
+            break;
+        case Align::center:
+            pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+            break;
+        case Align::justify:
+            pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+            pango_layout_set_justify(l, TRUE);
+            break;
+    }
+}
+
+// Where a layout of `width` puts a line of `line_width` (pango units): the last line of a
+// justified paragraph stays left.
+int x_offset(Align a, int width, int line_width) {
+    if (a == Align::right) return width - line_width;
+    if (a != Align::center) return 0;
+    int x = (width - line_width) / 2;
+    if (((width | line_width) & (PANGO_SCALE - 1)) == 0) x = PANGO_UNITS_ROUND(x);
+    return x;
+}
 
 std::string schluessel(const std::string& markup, const ParagraphStyle& s, double w) {
     std::string k;
@@ -37,6 +72,18 @@ std::string schluessel(const std::string& markup, const ParagraphStyle& s, doubl
     return k;
 }
 
+// One copy of each style in use: a table gives thousands of cells the same few styles, and a
+// copy per cell would be thousands of small blocks held as long as the document.
+std::shared_ptr<const ParagraphStyle> shared_style(ParagraphStyle&& s) {
+    thread_local std::array<std::shared_ptr<const ParagraphStyle>, 8> recent;
+    thread_local size_t next = 0;
+    for (const auto& r : recent)
+        if (r && *r == s) return r;
+    auto neu = std::make_shared<const ParagraphStyle>(std::move(s));
+    recent[next++ % recent.size()] = neu;
+    return neu;
+}
+
 }  // namespace
 
 SharedLayoutScope::SharedLayoutScope() {
@@ -49,7 +96,7 @@ SharedLayoutScope::~SharedLayoutScope() {
 
 Paragraph::Paragraph(std::string markup, ParagraphStyle style)
     : markup_(std::make_shared<const std::string>(std::move(markup))),
-      style_(std::make_shared<const ParagraphStyle>(std::move(style))) {}
+      style_(shared_style(std::move(style))) {}
 
 double Paragraph::space_before() const {
     return is_head_ ? style_->space_before : 0;
@@ -72,26 +119,23 @@ void Paragraph::layout(double avail_w) {
     auto laid = std::make_shared<Laid>();
     laid->width = avail_w;
     StyledText st = parse_markup(*markup_);
-    if (!st.text.empty()) {
+    const int width = static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE);
+    if (!st.text.empty())
+        laid->one = detail::StyledLine::make(st, style_->font, style_->size, width);
+    if (laid->one) {
+        const detail::StyledLine& one = *laid->one;
+        laid->lines.push_back({nullptr,
+                               x_offset(style_->align, width, one.width()) / double(PANGO_SCALE),
+                               one.ascent() / double(PANGO_SCALE)});
+        laid->make = [st = std::move(st), style = style_, width] {
+            auto l = detail::make_layout(st, style->font, style->size);
+            configure(l.get(), *style, width);
+            return l;
+        };
+    } else if (!st.text.empty()) {
         laid->layout = detail::make_layout(st, style_->font, style_->size);
         PangoLayout* l = laid->layout.get();
-        pango_layout_set_width(l, static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE));
-        pango_layout_set_wrap(l, style_->break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
-        switch (style_->align) {
-            case Align::left:
-                pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
-                break;
-            case Align::right:
-                pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
-                break;
-            case Align::center:
-                pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
-                break;
-            case Align::justify:
-                pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
-                pango_layout_set_justify(l, TRUE);
-                break;
-        }
+        configure(l, *style_, width);
         PangoLayoutIter* it = pango_layout_get_iter(l);
         do {
             PangoRectangle logical;
@@ -142,13 +186,21 @@ std::vector<FlowablePtr> Paragraph::split_forced(double avail_w, double avail_h)
 }
 
 void Paragraph::draw(Canvas& canvas, double x, double y) {
-    if (!canvas.drawing() || !laid_ || !laid_->layout) return;
+    if (!canvas.drawing() || !laid_ || (!laid_->layout && !laid_->one)) return;
     const int n = line_count();
     const double top = y + n * style_->leading;
     double baseline = 0;
     for (int i = 0; i < n; ++i) {
-        const auto& line = laid_->lines[first_ + i];
+        auto& line = laid_->lines[first_ + i];
         baseline = i == 0 ? top - line.ascent : baseline - style_->leading;
+        if (!line.line) {
+            const detail::StyledLine& one = *laid_->one;
+            if (canvas.draw_runs(one.runs(), one.text().c_str(), x + line.x, baseline,
+                                 style_->color))
+                continue;
+            laid_->layout = laid_->make();
+            line.line = pango_layout_get_line_readonly(laid_->layout.get(), 0);
+        }
         canvas.draw_layout_line(line.line, x + line.x, baseline, style_->color);
     }
 }

@@ -17,6 +17,7 @@ struct ParagraphStyle {
     double space_after = 0;
     // false: a word wider than the line stays whole and runs past it instead of breaking
     bool break_words = true;
+    bool operator==(const ParagraphStyle&) const = default;
 };
 
 // While one lives on a thread, paragraphs of equal mark-up, style and width laid out on that

@@ -1,0 +1,112 @@
+// A line of styled text shaped without a layout must be the line a layout gives: the same
+// runs split at the same places, the same glyphs at the same offsets, colours, width and
+// height above the baseline; where only a layout can give the line, none is made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/pdf/fonts.hpp"
+#include "lib/pdf/markup.hpp"
+#include "lib/pdf/pango_detail.hpp"
+
+namespace {
+
+using namespace pdf;
+
+struct Lauf {
+    std::string schrift;
+    int offset, laenge;
+    std::vector<std::array<int, 4>> glyphen;  // id, width, x offset, y offset
+    std::vector<std::array<int, 3>> farben;
+    bool operator==(const Lauf&) const = default;
+};
+
+std::vector<Lauf> laeufe(GSList* runs) {
+    std::vector<Lauf> out;
+    for (GSList* l = runs; l; l = l->next) {
+        const auto* r = static_cast<const PangoGlyphItem*>(l->data);
+        PangoFontDescription* d = pango_font_describe(r->item->analysis.font);
+        char* name = pango_font_description_to_string(d);
+        Lauf x{name, r->item->offset, r->item->length, {}, {}};
+        g_free(name);
+        pango_font_description_free(d);
+        for (int i = 0; i < r->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = r->glyphs->glyphs[i];
+            x.glyphen.push_back({static_cast<int>(g.glyph), g.geometry.width, g.geometry.x_offset,
+                                 g.geometry.y_offset});
+        }
+        for (GSList* a = r->item->analysis.extra_attrs; a; a = a->next) {
+            const auto* attr = static_cast<const PangoAttribute*>(a->data);
+            if (attr->klass->type != PANGO_ATTR_FOREGROUND) continue;
+            const PangoColor& c = reinterpret_cast<const PangoAttrColor*>(attr)->color;
+            x.farben.push_back({c.red, c.green, c.blue});
+        }
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
+class Einzeilig : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        auto r = add_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        auto b = add_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        ASSERT_TRUE(r && b);
+        register_font("EZ", *r, "EZ-Bold");
+        register_font("EZ-Bold", *b, "EZ-Bold");
+    }
+};
+
+TEST_F(Einzeilig, WieDieZeileEinesLayouts) {
+    const char* faelle[] = {
+        "Haus 3",
+        "<b>30.802,24 €</b>",
+        "<font color='#2D7A4F'>+12,00 €</font>",
+        "A<font color='#B3392F'>V</font>AWAY To",  // kerning across a change of colour
+        "Gast <b>fett</b> und <b><font color='#1F6F5C'>farbig fett</font></b> normal",
+        "<font size='7' color='#6B7A80'>klein</font> und groß",
+        "Ärger&nbsp;über ﬁ fi ffl – „Zitat“ · 28.12.23–04.01.24",
+        "  Leerzeichen  am Rand ",
+        "Ελληνικά и кириллица",
+    };
+    const int breite = 400 * PANGO_SCALE;
+    for (const char* markup : faelle) {
+        const StyledText st = parse_markup(markup);
+        const auto eine = detail::StyledLine::make(st, "EZ", 8.5, breite);
+        ASSERT_TRUE(eine) << markup;
+
+        auto layout = detail::make_layout(st, "EZ", 8.5);
+        pango_layout_set_width(layout.get(), breite);
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        ASSERT_EQ(pango_layout_get_line_count(layout.get()), 1) << markup;
+        PangoLayoutLine* zeile = pango_layout_get_line_readonly(layout.get(), 0);
+        PangoRectangle logisch;
+        pango_layout_line_get_extents(zeile, nullptr, &logisch);
+        PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+        const int grundlinie = pango_layout_iter_get_baseline(it);
+        pango_layout_iter_free(it);
+
+        EXPECT_EQ(laeufe(eine->runs()), laeufe(zeile->runs)) << markup;
+        EXPECT_EQ(eine->width(), logisch.width) << markup;
+        EXPECT_EQ(eine->ascent(), grundlinie) << markup;
+        EXPECT_EQ(eine->text(), pango_layout_get_text(layout.get())) << markup;
+    }
+}
+
+TEST_F(Einzeilig, NurEinLayoutGibtDieseZeilen) {
+    const std::pair<const char*, int> faelle[] = {
+        {"", 400},
+        {"zu breit für die Spalte", 20},
+        {"erste<br/>zweite", 400},
+        {"mit&#9;Tabulator", 400},
+        {"<u>unterstrichen</u>", 400},
+        {"שלום עולם", 400},
+    };
+    for (const auto& [markup, breite] : faelle)
+        EXPECT_FALSE(
+            detail::StyledLine::make(parse_markup(markup), "EZ", 8.5, breite * PANGO_SCALE))
+            << markup;
+}
+
+}  // namespace
