@@ -133,15 +133,17 @@ json luecken_json(const std::vector<Luecke>& luecken) {
     return out;
 }
 
-}  // namespace
-
-json ansicht_json(Jahresplan p, const std::string& zu_buchung) {
+// The plan with its months; each month's cells come from `zellen(m)` under the key
+// `zellen_key`, taken before the month gives up its name.
+template <class Zellen>
+json plan_json(Jahresplan& p, const char* zellen_key, Zellen zellen) {
     json monate = json::array();
     for (Monatsplan& m : p.monate) {
+        json z = zellen(m);
         json mj = objekt(4);
         setzen(mj, "monat", m.monat);
         setzen(mj, "name", std::move(m.name));
-        setzen(mj, "zellen_html", zellen_html(m, zu_buchung));
+        setzen(mj, zellen_key, std::move(z));
         setzen(mj, "st", to_json(m.st));
         monate.push_back(std::move(mj));
     }
@@ -153,9 +155,15 @@ json ansicht_json(Jahresplan p, const std::string& zu_buchung) {
     return j;
 }
 
+}  // namespace
+
+json ansicht_json(Jahresplan p, const std::string& zu_buchung) {
+    return plan_json(p, "zellen_html",
+                     [&](const Monatsplan& m) { return json(zellen_html(m, zu_buchung)); });
+}
+
 json to_json(Jahresplan p) {
-    json monate = json::array();
-    for (Monatsplan& m : p.monate) {
+    return plan_json(p, "zellen", [](Monatsplan& m) {
         json zellen = json::array();
         zellen.get_ref<json::array_t&>().reserve(m.zellen.size());
         for (auto& z : m.zellen) {
@@ -175,19 +183,8 @@ json to_json(Jahresplan p) {
             setzen(c, "titel", std::move(z->titel));
             zellen.push_back(std::move(c));
         }
-        json mj = objekt(4);
-        setzen(mj, "monat", m.monat);
-        setzen(mj, "name", std::move(m.name));
-        setzen(mj, "zellen", std::move(zellen));
-        setzen(mj, "st", to_json(m.st));
-        monate.push_back(std::move(mj));
-    }
-    json j = objekt(4);
-    setzen(j, "haus", p.haus.to_json());
-    setzen(j, "monate", std::move(monate));
-    setzen(j, "summe", to_json(p.summe));
-    setzen(j, "luecken", luecken_json(p.luecken));
-    return j;
+        return zellen;
+    });
 }
 
 Jahresplan jahresplan(const sql::Row& h, int y, const text::Date& heute) {
