@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "core/einrichten.hpp"
 #include "core/lebenszyklus.hpp"
 #include "core/pfade.hpp"
 #include "core/routen.hpp"
@@ -102,13 +103,8 @@ Kern& initialisieren(const Registrierungen& reg, const fs::path& base) {
     // the database work, which a waiting page compares against.
     if (reg.filter) reg.filter(A);
     app.after_request("_nach_aenderung_sichern", nach_aenderung_sichern);
-    // same feed as on the web port, with app as the current application
-    ical_app.bind("ical_oeffentlich", [](web::Request& req) {
-        req.app = &app;
-        return app.call("ical_export", req);
-    });
     STARTZEIT = wanduhr();
-    lebenszyklus_einrichten(A);
+    einrichten(A);
     app.before_request("_update_erkennen", update_erkennen);
 
     init_db();

@@ -20,24 +20,24 @@ double wanduhr() {
     return platform::wall_seconds();
 }
 
-void lebenszyklus_einrichten(Kern& A) {
-    A.app.bind("startzeit", [](web::Request&) { return klartext(zahl_text(STARTZEIT)); });
+web::Response startzeit(web::Request&) {
+    return klartext(zahl_text(STARTZEIT));
+}
 
-    A.app.bind("lebenszeichen", [&A](web::Request&) {
-        A.LEBEN.zuletzt = wanduhr();
-        return klartext("tavelund");
-    });
+web::Response lebenszeichen(Kern& A) {
+    A.LEBEN.zuletzt = wanduhr();
+    return klartext("tavelund");
+}
 
+web::Response beenden(Kern& A, web::Request& r) {
     // Only the query counts: a "neustart" in the form body is a plain end.
-    A.app.bind("beenden", [&A](web::Request& r) {
-        if (!r.args.get("neustart").empty()) {
-            A.NEUSTART.set();  // before ENDE: whoever sees ENDE also sees NEUSTART
-            A.ENDE.set();
-            return web::text("neustart");
-        }
+    if (!r.args.get("neustart").empty()) {
+        A.NEUSTART.set();  // before ENDE: whoever sees ENDE also sees NEUSTART
         A.ENDE.set();
-        return A.app.render("beendet.html");
-    });
+        return web::text("neustart");
+    }
+    A.ENDE.set();
+    return A.app.render("beendet.html");
 }
 
 }  // namespace kern

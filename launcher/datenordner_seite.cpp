@@ -82,6 +82,8 @@ bool beginnt(const std::string& s, std::string_view p) {
     return s.rfind(p, 0) == 0;
 }
 
+}  // namespace
+
 web::Response seite(kern::Kern& A, web::Request& r) {
     const fs::path aktuell = kern::DATEN_DIR;
     std::vector<std::pair<std::string, fs::path>> gefunden;
@@ -177,22 +179,11 @@ web::Response seite(kern::Kern& A, web::Request& r) {
     return A.app.render("datenordner.html", ctx);
 }
 
-}  // namespace
-
-void einrichten(kern::Kern& A) {
-    A.app.add_global("DATENORDNER", nlohmann::ordered_json(true));
-    if (!A.app.rules().has_endpoint("datenordner"))
-        A.app.add_rule("/datenordner", "datenordner", {"GET", "POST"});
-    A.app.bind("datenordner", [&A](web::Request& r) { return seite(A, r); });
-    A.app.before_request("_datenordner_gewechselt",
-                         [](web::Request& r) -> std::optional<web::Response> {
-                             if (!gewechselt || r.method == "GET" || r.method == "HEAD")
-                                 return std::nullopt;
-                             if (beginnt(r.path, "/__") || beginnt(r.path, "/datenordner") ||
-                                 beginnt(r.path, "/static"))
-                                 return std::nullopt;
-                             return ablehnung();
-                         });
+std::optional<web::Response> nach_wechsel_ablehnen(web::Request& r) {
+    if (!gewechselt || r.method == "GET" || r.method == "HEAD") return std::nullopt;
+    if (beginnt(r.path, "/__") || beginnt(r.path, "/datenordner") || beginnt(r.path, "/static"))
+        return std::nullopt;
+    return ablehnung();
 }
 
 }  // namespace datenordner_seite

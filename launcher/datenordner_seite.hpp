@@ -5,11 +5,14 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/kern_fwd.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace datenordner_seite {
 
@@ -18,8 +21,11 @@ extern std::atomic<bool> gewechselt;
 // Set once the pointer was written: a restart request then starts the program anew.
 extern std::atomic<bool> zeiger_geaendert;
 
-// Sets the template global DATENORDNER, binds "/datenordner" and the refusal of changes
-// after a switch.
-void einrichten(kern::Kern& A);
+// GET or POST /datenordner
+web::Response seite(kern::Kern& A, web::Request& r);
+
+// Before every request: after a switch, a change outside the lifecycle paths, this page and
+// the static files is refused with a page that asks for a restart.
+std::optional<web::Response> nach_wechsel_ablehnen(web::Request& r);
 
 }  // namespace datenordner_seite

@@ -98,12 +98,10 @@ const std::string& ico() {
     return bytes;
 }
 
-void einrichten(kern::Kern& A) {
-    A.app.add_rule("/favicon.ico", "favicon", {"GET"}, [](web::Request&) {
-        web::Response res = web::bytes(ico(), "image/x-icon");
-        res.set_header("Cache-Control", "max-age=86400");
-        return res;
-    });
+web::Response favicon(web::Request&) {
+    web::Response res = web::bytes(ico(), "image/x-icon");
+    res.set_header("Cache-Control", "max-age=86400");
+    return res;
 }
 
 }  // namespace programmsymbol

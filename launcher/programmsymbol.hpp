@@ -3,14 +3,15 @@
 // program window.
 #include <string>
 
-#include "core/kern_fwd.hpp"
+#include "lib/web/request.hpp"
+#include "lib/web/response.hpp"
 
 namespace programmsymbol {
 
 // The icon as an ICO file holding one 32 × 32 PNG image.
 const std::string& ico();
 
-// Registers "/favicon.ico".
-void einrichten(kern::Kern& A);
+// GET /favicon.ico
+web::Response favicon(web::Request& r);
 
 }  // namespace programmsymbol

@@ -20,9 +20,8 @@
 #include "language/filter.hpp"
 #include "language/texte.hpp"
 #include "language/ui_sprache.hpp"
-#include "launcher/datenordner_seite.hpp"
 #include "launcher/datenort.hpp"
-#include "launcher/programmsymbol.hpp"
+#include "launcher/einrichten.hpp"
 #include "launcher/starter.hpp"
 #include "launcher/update.hpp"
 #include "lib/mailer/message.hpp"
@@ -141,8 +140,7 @@ kern::Registrierungen registrierungen() {
     r.module.push_back(zahlungen::einrichten);
     r.module.push_back(gast_mail::einrichten);
     r.module.push_back(kalender_feeds::einrichten);
-    r.module.push_back(datenordner_seite::einrichten);
-    r.module.push_back(programmsymbol::einrichten);
+    r.module.push_back(starter::einrichten);
     r.module.push_back(kalender::einrichten);
     r.module.push_back(nk_statistik::einrichten);
     r.module.push_back(housekeeping::einrichten);
