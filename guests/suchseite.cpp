@@ -87,6 +87,10 @@ web::Response suche(web::Request& r) {
     json houses = json::object();
     {
         auto con = kern::db();
+        // A search that matches everyone looks up every stay, guest and document in no order
+        // the file keeps: mapped, the pages are read in place instead of copied into a cache
+        // this new connection would fill only to drop it. The mapping ends with the connection.
+        con.script("PRAGMA mmap_size=268435456");
         // One read transaction: the three lists see the same state.
         con.script("BEGIN");
         if (!term.empty()) {
