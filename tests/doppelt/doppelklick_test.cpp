@@ -11,9 +11,15 @@
 #include <thread>
 #include <utility>
 
+#include <httplib.h>
+
 #include "bookings/einrichten.hpp"
+#include "calendar_feeds/einrichten.hpp"
 #include "cashbook/einrichten.hpp"
+#include "core/einstellungen.hpp"
 #include "core/import_datei.hpp"
+#include "documents/dokumente.hpp"
+#include "documents/einrichten.hpp"
 #include "guests/einrichten.hpp"
 #include "guests/gaeste_import_seite.hpp"
 #include "guests/import_abgleich.hpp"
@@ -23,6 +29,7 @@
 #include "payments/einrichten.hpp"
 #include "pricing/einrichten.hpp"
 #include "pricing/kaution_routen.hpp"
+#include "setup/einrichtung.hpp"
 #include "tests/hilfe/webserver.hpp"
 #include "tests/pricing/aufenthalte.hpp"
 
@@ -33,15 +40,22 @@ auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
     kern::Registrierungen{
         i18n::einrichten_filter,
         {gaeste::einrichten, preise::einrichten, buchungen::einrichten, zahlungen::einrichten,
-         kassenbuch::einrichten, housekeeping::einrichten}},
+         kassenbuch::einrichten, housekeeping::einrichten, dokumente::einrichten,
+         kalender_feeds::einrichten, einrichtung::einrichten}},
     2025, 6, 15);
 
-// One commit: the rounds are many.
+// One commit: the rounds are many. The settings go back to their defaults, since the
+// settings pages save a whole form.
 void leeren() {
-    kern::db().script(
+    auto con = kern::db();
+    con.script(
         "BEGIN; DELETE FROM teilzahlungen; DELETE FROM documents; DELETE FROM positionen; "
-        "DELETE FROM kasse; DELETE FROM bookings; DELETE FROM guests; DELETE FROM houses; "
-        "COMMIT;");
+        "DELETE FROM kasse; DELETE FROM kasse_dauer; DELETE FROM saisonpreise; "
+        "DELETE FROM blocks; DELETE FROM bookings; DELETE FROM guests; DELETE FROM houses; "
+        "DELETE FROM settings; INSERT INTO settings(key,value) "
+        "VALUES('einrichtung_fertig','Testumgebung');");
+    kern::einstellungen_vorbelegen(con);
+    con.commit();
 }
 
 struct Post {
@@ -149,6 +163,111 @@ Post flugdaten() {
              {"zeit_ab_" + n, ""}}};
 }
 
+// A booking's invoice, asked for as a PDF: the first post issues it, the second shows the
+// same one.
+Post rechnung_als_pdf() {
+    return {"/buchung/" + zahl(buchung()) + "/rechnung.pdf", {}};
+}
+
+// The booking page's button issues a new invoice on every post, so a double click gives two:
+// they must not share a number.
+Post rechnung_ausstellen() {
+    return {"/buchung/" + zahl(buchung()) + "/dokument/rechnung", {}};
+}
+
+// An invoice whose booking has changed since it was issued.
+Post rechnung_aktualisieren() {
+    const long long bid = buchung();
+    const auto did = dokumente::dokument_neu(bid, "rechnung");
+    kern::ex("UPDATE bookings SET erwachsene=3 WHERE id=?", {bid});
+    return {"/dokument/" + zahl(*did) + "/aktualisieren", {}};
+}
+
+// A stay in July whose deposit is below what the house's utility average asks for.
+Post kautionen_neu() {
+    aufenthalte::anlegen({aufenthalte::haus_mit_schnitt(), "2025-07-01", "2025-07-15", 4, 2});
+    return {"/einstellungen/kautionen", {}};
+}
+
+Post kasse_aendern() {
+    return {"/kasse/" + zahl(kasseneintrag("alt")) + "/speichern",
+            {{"typ", "ausgabe"}, {"betrag", "45,00"}, {"datum", "2025-06-10"}, {"text", "neu"}}};
+}
+
+// A standing order since March: saving it refills the months from June on, one row each.
+Post dauerauftrag_speichern() {
+    const long long did = kern::ex(
+        "INSERT INTO kasse_dauer(typ,kategorie,betrag,zahlweg,text,tag,ab,bis,aktiv) "
+        "VALUES('ausgabe','Strom',30,'','Abschlag',5,'2025-03','',1)");
+    for (const char* d : {"2025-03-05", "2025-04-05", "2025-05-05", "2025-06-05"})
+        kern::ex(
+            "INSERT INTO kasse(datum,typ,kategorie,betrag,text,dauer_id) "
+            "VALUES(?,'ausgabe','Strom',30,'Abschlag',?)",
+            {d, did});
+    return {"/kasse/dauer/" + zahl(did) + "/speichern",
+            {{"typ", "ausgabe"},
+             {"kategorie", "Strom"},
+             {"betrag", "35"},
+             {"tag", "5"},
+             {"ab", "2025-03"},
+             {"text", "Abschlag"}}};
+}
+
+// The setup assistant with one house on an empty database.
+Post einrichtung_speichern() {
+    return {"/einrichtung",
+            {{"vermieter_name", "Anna Jansen"}, {"anzahl_haeuser", "1"}, {"neu0_name", "Düne"}}};
+}
+
+// The settings page with one season for the house.
+Post saison_speichern() {
+    const std::string h = "h" + zahl(aufenthalte::haus()) + "_";
+    return {"/einstellungen",
+            {{h + "name", "Möwe"},
+             {h + "saison_feld", "1"},
+             {h + "s_name", "Sommer"},
+             {h + "s_von", "01.07."},
+             {h + "s_bis", "31.08."},
+             {h + "s_preis", "120"}}};
+}
+
+// A channel manager's feed with one stay, served on loopback for the whole run.
+int feed_port() {
+    struct Feed {
+        httplib::Server s;
+        int port = s.bind_to_any_port("127.0.0.1");
+        std::jthread t;
+        Feed() {
+            s.Get("/feed.ics", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(
+                    "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:p1\r\nDTSTART:20250701\r\n"
+                    "DTEND:20250705\r\nSUMMARY:Booking: Jan Smit\r\nEND:VEVENT\r\n"
+                    "END:VCALENDAR\r\n",
+                    "text/calendar");
+            });
+            // the socket listens from the bind on, so a request waits for the loop
+            t = std::jthread([this] { s.listen_after_bind(); });
+        }
+        ~Feed() { s.stop(); }
+    };
+    static Feed feed;
+    return feed.port;
+}
+
+std::string feed_url() {
+    return "http://127.0.0.1:" + zahl(feed_port()) + "/feed.ics";
+}
+
+Post kalender_abgleich() {
+    kern::ex("INSERT INTO houses(name, ical_import_url) VALUES('Möwe', ?)", {feed_url()});
+    return {"/sync", {}};
+}
+
+Post link_testen() {
+    const std::string h = zahl(aufenthalte::haus());
+    return {"/kalender_link_testen/" + h + "/import", {{"h" + h + "_ical_import_url", feed_url()}}};
+}
+
 // How often a note line occurs in all bookings' notes.
 std::string notizen_mit(const std::string& text) {
     return "SELECT COALESCE(SUM((length(notizen)-length(replace(notizen,'" + text +
@@ -163,6 +282,7 @@ struct Fall {
     // the answer of the later request when it finds the work done (the form again, or
     // nothing left to remove)
     int danach = 302;
+    int zuerst = 302;  // the answer of the request that did the work
 };
 
 void PrintTo(const Fall& f, std::ostream* os) {
@@ -184,6 +304,20 @@ const Fall faelle[] = {
     {"Zahlung zurücksetzen", zahlung_zuruecksetzen, "SELECT COUNT(*) FROM teilzahlungen", 1},
     {"Kassenbuch-Eintrag löschen", kasse_loeschen, "SELECT COUNT(*) FROM kasse", 1, 404},
     {"Flugdaten speichern", flugdaten, "SELECT COUNT(*) FROM bookings WHERE flug_an='LH 123'", 1},
+    {"Rechnung als PDF", rechnung_als_pdf, "SELECT COUNT(*) FROM documents", 1, 200, 200},
+    {"Rechnung ausstellen", rechnung_ausstellen, "SELECT COUNT(DISTINCT nummer) FROM documents", 2},
+    {"Dokument aktualisieren", rechnung_aktualisieren,
+     "SELECT COUNT(*) FROM documents WHERE nummer='R-2025-001'", 1},
+    {"Kautionen neu berechnen", kautionen_neu, notizen_mit("(Neuberechnung von Hand)"), 1},
+    {"Kassenbuch-Eintrag ändern", kasse_aendern,
+     "SELECT COUNT(*) FROM kasse WHERE text='neu' AND betrag=45", 1},
+    {"Dauerauftrag speichern", dauerauftrag_speichern, "SELECT COUNT(*) FROM kasse", 4},
+    {"Einrichtung speichern", einrichtung_speichern, "SELECT COUNT(*) FROM houses", 1},
+    {"Saisonpreise speichern", saison_speichern, "SELECT COUNT(*) FROM saisonpreise", 1},
+    {"Kalender-Abgleich", kalender_abgleich, "SELECT COUNT(*) FROM bookings WHERE micazu_uid='p1'",
+     1},
+    {"Kalender-Link testen", link_testen,
+     "SELECT COUNT(*) FROM houses WHERE ical_import_url LIKE 'http://127.0.0.1:%'", 1},
 };
 
 }  // namespace
@@ -213,8 +347,8 @@ TEST_P(Doppelklick, ZweiGleichzeitigePostsSchreibenEinmal) {
         }
         // one of them did the work, the other found it done
         const int erste = std::min(status[0], status[1]), zweite = std::max(status[0], status[1]);
-        EXPECT_EQ(erste, std::min(302, f.danach)) << status[0] << " " << status[1];
-        EXPECT_EQ(zweite, std::max(302, f.danach)) << status[0] << " " << status[1];
+        EXPECT_EQ(erste, std::min(f.zuerst, f.danach)) << status[0] << " " << status[1];
+        EXPECT_EQ(zweite, std::max(f.zuerst, f.danach)) << status[0] << " " << status[1];
         EXPECT_EQ(kern::q1(f.zaehlen)->operator[](0).as_int(), f.erwartet);
         if (::testing::Test::HasFailure()) return;
     }
