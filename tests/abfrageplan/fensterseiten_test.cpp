@@ -183,7 +183,8 @@ const std::vector<Fenster> FENSTER = {{"start", "/"},
                                       {"zahlungen", "/zahlungen"},
                                       {"nebenkosten", "/nebenkosten?ansicht=offen"},
                                       {"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
-                                      {"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"}};
+                                      {"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"},
+    {"housekeeping", "/housekeeping"}};
 
 INSTANTIATE_TEST_SUITE_P(Seiten, Fensterseiten, ::testing::ValuesIn(FENSTER),
                          [](const ::testing::TestParamInfo<Fenster>& i) {
