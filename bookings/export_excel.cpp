@@ -197,6 +197,7 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
     ws.autofilter(kopf, 0, letzte, static_cast<int>(spalten.size()) - 1);
 
     std::vector<double> summen(spalten.size(), 0.0);
+    static const xlsx::Value leer;
     for (size_t i = 0; i < zeilen.size(); ++i) {
         const int row = erste + static_cast<int>(i);
         const Exportzeile& z = zeilen[i];
@@ -208,7 +209,8 @@ void buchungsblatt(xlsx::Writer& w, Formate& fm, const std::vector<Exportzeile>&
             const xlsx::Format f = spalten[c].wert == &Exportzeile::haus
                                        ? fm.hausfeld(hausfarbe(hausfarben, z.haus_id), true)
                                        : datenformat[c];
-            ws.write(row, static_cast<int>(c), text && text->empty() ? xlsx::Value() : v, f);
+            // an empty text is no cell; the value itself goes in, not a copy of it
+            ws.write(row, static_cast<int>(c), text && text->empty() ? leer : v, f);
         }
     }
 
