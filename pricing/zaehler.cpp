@@ -64,27 +64,65 @@ std::string status(const sql::Row& b, bool hat_nk, const Tage& t) {
     return "fehlt";
 }
 
+// What a row shows of a meter: consumption and cost.
+json messung_json(const std::optional<preise::Zaehlerwerte>& w) {
+    if (!w) return nullptr;
+    json::object_t o;
+    o.reserve(2);
+    o.emplace_back("verbrauch", preise::zahl_json(w->verbrauch));
+    o.emplace_back("kosten", preise::zahl_json(w->kosten));
+    return json(std::move(o));
+}
+
+// What a row shows of the statement: the figures, without its lines and their texts.
+json abrechnung_json(const sql::Row& b, const kern::Einstellungen& s) {
+    const preise::Nebenkosten werte = preise::utility_calc(b);
+    const auto x = preise::nk_summen(b, s);
+    if (!x) return nullptr;
+    json::object_t o;
+    o.reserve(5);
+    o.emplace_back("nk", preise::zahl_json(x->nk));
+    o.emplace_back("voraus", preise::zahl_json(x->voraus));
+    o.emplace_back("saldo", preise::zahl_json(x->saldo));
+    o.emplace_back("strom", messung_json(werte.strom));
+    o.emplace_back("wasser", messung_json(werte.wasser));
+    return json(std::move(o));
+}
+
+// The booking columns a row shows or works out its figures from.
+constexpr const char* ZEILEN_SPALTEN =
+    "b.id, b.house_id, b.anreise, b.abreise, b.erwachsene, b.kinder, b.anzahlung, "
+    "b.nk_erledigt, b.strom_start, b.strom_ende, b.strom_preis, b.strom_frei, b.wasser_start, "
+    "b.wasser_ende, b.wasser_preis, b.wasser_frei, g.name AS gast";
+
 json zeile(const sql::Row& b, std::string gast, const kern::Einstellungen& s,
            const json& vorschlag_strom, const json& vorschlag_wasser, const Tage& t) {
-    const auto nk = preise::nk_abrechnung(b, s);
-    json z;
-    // What the row shows of the booking: thousands of rows keep no more than that.
-    json& bj = z["b"];
+    // What the row shows of the booking: thousands of rows keep no more than that. Built
+    // in key order, without lookups.
+    json::object_t bj;
+    bj.reserve(8);
     for (const char* k : {"id", "anreise", "abreise", "strom_start", "strom_ende", "wasser_start",
                           "wasser_ende", "nk_erledigt"})
-        bj[k] = b[k].to_json();
-    z["gast"] = std::move(gast);
-    z["nk"] = nk ? preise::to_json(*nk) : json(nullptr);
+        bj.emplace_back(k, b[k].to_json());
+    json nk = abrechnung_json(b, s);
+    const bool hat_nk = !nk.is_null();
+    json naechte = nullptr;
     try {
-        z["naechte"] = i18n::nights(b);
+        naechte = i18n::nights(b);
     } catch (const Fehler&) {
-        z["naechte"] = nullptr;  // an unreadable date must not take the whole list down
+        // an unreadable date must not take the whole list down
     }
-    z["gaeste"] = b["erwachsene"].as_int() + b["kinder"].as_int();
-    z["vorschlag_strom"] = vorschlag_strom;
-    z["vorschlag_wasser"] = vorschlag_wasser;
-    z["status"] = status(b, nk.has_value(), t);
-    return z;
+    json::object_t z;
+    z.reserve(8);
+    z.emplace_back("b", json(std::move(bj)));
+    z.emplace_back("gast", std::move(gast));
+    z.emplace_back("nk", std::move(nk));
+    z.emplace_back("naechte", std::move(naechte));
+    z.emplace_back("gaeste", b["erwachsene"].as_int() + b["kinder"].as_int());
+    z.emplace_back("vorschlag_strom", vorschlag_strom);
+    z.emplace_back("vorschlag_wasser", vorschlag_wasser);
+    z.emplace_back("status", status(b, hat_nk, t));
+    return json(std::move(z));
 }
 
 json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_view ansicht,
@@ -100,10 +138,10 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
     // The confirmed stays of the chosen houses, grouped by house below. A suggestion is the
     // last reading of an earlier stay of the house, so a view of a few stays reads the stays
     // from its first one on, and the last readings before them. Only the columns that decide
-    // rows and suggestions are read; the shown ones are read whole afterwards (the view
-    // "alle" shows every stay and reads them whole at once).
+    // rows and suggestions are read; the shown ones get the columns of their rows afterwards
+    // (the view "alle" shows every stay and reads those columns at once).
     const bool ganz = ansicht == "alle";
-    std::string sql = ganz ? "SELECT b.*, g.name AS gast"
+    std::string sql = ganz ? std::string("SELECT ") + ZEILEN_SPALTEN
                            : "SELECT b.id, b.house_id, b.anreise, b.abreise, b.nk_erledigt, "
                              "b.strom_ende, b.wasser_ende, g.name AS gast";
     // "+": the window's dates pick the stays, not the status index along all years
@@ -192,8 +230,9 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
 
     std::unordered_map<long long, sql::Row> voll;
     if (!ganz && !ids.empty())
-        for (auto& b : kern::q("SELECT b.*, g.name AS gast FROM bookings b JOIN guests g ON "
-                               "g.id=b.guest_id WHERE b.id IN (SELECT value FROM json_each(?))",
+        for (auto& b : kern::q(std::string("SELECT ") + ZEILEN_SPALTEN +
+                                   " FROM bookings b JOIN guests g ON g.id=b.guest_id WHERE b.id "
+                                   "IN (SELECT value FROM json_each(?))",
                                {ids.dump()}))
             voll.emplace(b["id"].as_int(), std::move(b));
 
