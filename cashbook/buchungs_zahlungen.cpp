@@ -6,6 +6,7 @@
 
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "language/parse.hpp"
 #include "lib/text/round.hpp"
 #include "lib/text/unicode.hpp"
@@ -65,6 +66,7 @@ std::optional<double> nk_summe(const sql::Row& b, const kern::Einstellungen& s) 
 
 std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
                                         std::optional<long long> haus) {
+    const uint64_t stand = kern::datenstand();  // before anything is read
     const Einst e = einst();
     const kern::Einstellungen& s = e.s;
     std::vector<Eintrag> out;
@@ -143,8 +145,8 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
         const long long bid = b["id"].as_int();
         const std::string& nk_dt = k.nk_dt;
         const auto h = haeuser.find(b["house_id"].as_int());
-        const zahlungen::SollBetraege soll =
-            zahlungen::soll_betraege(b, h == haeuser.end() ? sql::Row() : h->second, s, vorrat);
+        const zahlungen::SollBetraege soll = zahlungen::soll_betraege(
+            b, h == haeuser.end() ? sql::Row() : h->second, s, vorrat, stand);
 
         const std::string gast = b["gast"].str();
         const auto hinweis = [&](bool n) {

@@ -1,9 +1,15 @@
 // Every figure of a period: stored rows and booking lines merged, totalled and grouped.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
+#include "language/texte.hpp"
 #include "lib/text/round.hpp"
 
 namespace kassenbuch {
@@ -34,8 +40,8 @@ Eintrag gespeichert(const sql::Row& r) {
 }
 
 // Stored rows, then booking lines, in one stable date order.
-std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
-                              std::optional<long long> haus) {
+std::vector<Eintrag> gemischt_lesen(const std::string& von, const std::string& bis,
+                                    std::optional<long long> haus) {
     std::string sql =
         "SELECT k.*, h.name AS haus FROM kasse k LEFT JOIN houses h ON h.id=k.house_id"
         " WHERE k.datum BETWEEN ? AND ?";
@@ -67,6 +73,46 @@ std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
     std::stable_sort(g.begin(), g.end(),
                      [](const Gruppe& a, const Gruppe& b) { return a.second > b.second; });
     return g;
+}
+
+// The lines of the last periods shown, for one state of the database: the year view, its
+// report and the month views read the same periods again and again, and their booking
+// lines cost a price calculation each. Bounded by the number of lines kept.
+struct Gemerkt {
+    std::mutex sperre;
+    uint64_t stand = 0;
+    std::shared_ptr<const i18n::Overrides> texte;
+    std::map<std::tuple<std::string, std::string, long long>,
+             std::shared_ptr<const std::vector<Eintrag>>>
+        perioden;
+    size_t zeilen = 0;
+};
+constexpr size_t ZEILEN_HOECHSTENS = 40000;
+
+std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
+                              std::optional<long long> haus) {
+    if (kern::gebunden()) return gemischt_lesen(von, bis, haus);
+    static Gemerkt g;
+    const uint64_t stand = kern::datenstand();  // before anything is read
+    const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
+    const auto schluessel = std::tuple(von, bis, haus && *haus != 0 ? *haus : 0);
+    {
+        const std::lock_guard lock(g.sperre);
+        if (g.stand == stand && g.texte == texte)
+            if (const auto it = g.perioden.find(schluessel); it != g.perioden.end())
+                return *it->second;
+    }
+    auto neu = std::make_shared<const std::vector<Eintrag>>(gemischt_lesen(von, bis, haus));
+    const std::lock_guard lock(g.sperre);
+    if (g.stand != stand || g.texte != texte || g.zeilen + neu->size() > ZEILEN_HOECHSTENS) {
+        g.perioden.clear();
+        g.zeilen = 0;
+        g.stand = stand;
+        g.texte = texte;
+    }
+    if (neu->size() <= ZEILEN_HOECHSTENS && g.perioden.emplace(schluessel, neu).second)
+        g.zeilen += neu->size();
+    return *neu;
 }
 
 Periode auswerten(std::vector<Eintrag> alle) {

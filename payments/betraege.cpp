@@ -1,10 +1,15 @@
 #include "payments/betraege.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/fehler.hpp"
+#include "language/texte.hpp"
 #include "lib/text/round.hpp"
 #include "pricing/preiszeile.hpp"
 
@@ -17,13 +22,35 @@ const char* dokumentart(const sql::Row& b) {
     return b["strom_ende"].is_null() ? "angebot" : "rechnung";
 }
 
-std::pair<double, double> aus_zeilen(const sql::Row& b, const kern::Einstellungen& s,
-                                     const preise::Preiszeilen& zeilen) {
-    const double gesamt = preise::totals(zeilen, preise::Zahl(0)).brutto;
+std::pair<double, double> aus_gesamt(const sql::Row& b, const kern::Einstellungen& s,
+                                     double gesamt) {
     const double anz = b["anzahlung_bezahlt"].str().empty() ? b["anzahlung"].as_double() : 0.0;
     const double rest =
         std::max(0.0, text::round_half_even(gesamt - preise::anz_abzug(b, s).wert, 2));
     return {anz, rest};
+}
+
+std::pair<double, double> aus_zeilen(const sql::Row& b, const kern::Einstellungen& s,
+                                     const preise::Preiszeilen& zeilen) {
+    return aus_gesamt(b, s, preise::totals(zeilen, preise::Zahl(0)).brutto);
+}
+
+// The price of each booking as last worked out, for one state of the database and of the
+// edited texts (a surcharge's text decides where it stands and so what it adds): a list of
+// payments or a cash-book year prices the same stays on every view. One number per
+// booking, and never more than HOECHSTENS of them.
+struct Gesamtpreise {
+    std::mutex sperre;
+    uint64_t stand = 0;
+    std::shared_ptr<const i18n::Overrides> texte;
+    std::unordered_map<long long, double> je_buchung;
+};
+
+constexpr size_t HOECHSTENS = 250000;
+
+Gesamtpreise& gesamtpreise() {
+    static Gesamtpreise g;
+    return g;
 }
 
 }  // namespace
@@ -37,6 +64,32 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
                                            const kern::Einstellungen& s,
                                            const preise::Preisvorrat& vorrat) {
     return aus_zeilen(b, s, preise::build_lines(b, h, s, dokumentart(b), "de", vorrat));
+}
+
+std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
+                                           const kern::Einstellungen& s,
+                                           const preise::Preisvorrat& vorrat, uint64_t stand) {
+    if (kern::gebunden() || !b.has("id")) return offene_zahlungen(b, h, s, vorrat);
+    const long long id = b["id"].as_int();
+    const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
+    Gesamtpreise& g = gesamtpreise();
+    {
+        const std::lock_guard lock(g.sperre);
+        if (g.stand == stand && g.texte == texte)
+            if (const auto it = g.je_buchung.find(id); it != g.je_buchung.end())
+                return aus_gesamt(b, s, it->second);
+    }
+    const double gesamt =
+        preise::totals(preise::build_lines(b, h, s, dokumentart(b), "de", vorrat), preise::Zahl(0))
+            .brutto;
+    const std::lock_guard lock(g.sperre);
+    if (g.stand != stand || g.texte != texte || g.je_buchung.size() >= HOECHSTENS) {
+        g.je_buchung.clear();
+        g.stand = stand;
+        g.texte = texte;
+    }
+    g.je_buchung.insert_or_assign(id, gesamt);
+    return aus_gesamt(b, s, gesamt);
 }
 
 SollBetraege soll_betraege(const sql::Row& b, const sql::Row* h, const kern::Einstellungen* s) {
@@ -55,6 +108,12 @@ SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Ein
                            const preise::Preisvorrat& vorrat) {
     return {text::round_half_even(b["anzahlung"].as_double(), 2),
             offene_zahlungen(b, h, s, vorrat).second};
+}
+
+SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                           const preise::Preisvorrat& vorrat, uint64_t stand) {
+    return {text::round_half_even(b["anzahlung"].as_double(), 2),
+            offene_zahlungen(b, h, s, vorrat, stand).second};
 }
 
 }  // namespace zahlungen

@@ -1,5 +1,6 @@
 #pragma once
 // What each payment item of a booking amounts to, computed afresh from its price lines.
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,12 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
 std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
                                            const kern::Einstellungen& s,
                                            const preise::Preisvorrat& vorrat);
+// The same for a booking, house, settings and store all read from the database at `stand`
+// (kern::datenstand, taken before reading them): the price is worked out once per booking
+// and state, and kept until the next.
+std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
+                                           const kern::Einstellungen& s,
+                                           const preise::Preisvorrat& vorrat, uint64_t stand);
 
 // What each item is owed in all (part payments and paid marks not deducted).
 struct SollBetraege {
@@ -33,5 +40,8 @@ SollBetraege soll_betraege(const sql::Row& b, const sql::Row* h = nullptr,
 // The same with positions and seasons from a store read once for many bookings.
 SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
                            const preise::Preisvorrat& vorrat);
+// The same, read at `stand` (see offene_zahlungen).
+SollBetraege soll_betraege(const sql::Row& b, const sql::Row& h, const kern::Einstellungen& s,
+                           const preise::Preisvorrat& vorrat, uint64_t stand);
 
 }  // namespace zahlungen

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "lib/text/round.hpp"
 #include "payments/betraege.hpp"
@@ -60,6 +61,7 @@ json to_json(const Zahlungszeile& z) {
 std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bool alle,
                                          std::optional<long long> haus) {
     const text::Date heute = heute_opt.value_or(text::today());
+    const uint64_t stand = kern::datenstand();  // before anything is read
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
 
@@ -124,7 +126,8 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         const long long bid = b["id"].as_int();
         const auto h = haeuser.find(b["house_id"].as_int());
         const double rest_betrag =
-            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat).second;
+            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat, stand)
+                .second;
         const Termine fr = fristen(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
         const Termine zi = zahlungsziele(b, s, fr, &angebote);
         const auto teile_b = teile.find(bid);
@@ -165,6 +168,7 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
 }
 
 std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
+    const uint64_t stand = kern::datenstand();  // before anything is read
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
     // The columns of the due dates and of a reminder; a paid item is never due.
@@ -225,7 +229,8 @@ std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
         const sql::Row& b = buchungen.at(z.b["id"].as_int());
         const auto h = haeuser.find(b["house_id"].as_int());
         z.rest->betrag =
-            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat).second;
+            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat, stand)
+                .second;
         if (z.rest->betrag <= 0) z.rest.reset();
         return !z.anzahlung && !z.rest;
     });
