@@ -230,6 +230,12 @@ const Rule& RuleMap::add(std::string_view pattern, std::string endpoint,
     }
     rules_.push_back(std::move(rule));
     const Rule* r = &rules_.back();
+    std::vector<const Rule*>& same = by_endpoint_[r->endpoint];
+    same.insert(std::upper_bound(same.begin(), same.end(), r,
+                                 [](const Rule* a, const Rule* b) {
+                                     return a->variables.size() > b->variables.size();
+                                 }),
+                r);
 
     Node* n = root_.get();
     for (const Segment& s : r->segments) {
@@ -275,20 +281,14 @@ MatchResult RuleMap::match(std::string_view path, std::string_view method) const
 }
 
 bool RuleMap::has_endpoint(std::string_view endpoint) const {
-    return std::any_of(rules_.begin(), rules_.end(),
-                       [&](const Rule& r) { return r.endpoint == endpoint; });
+    return by_endpoint_.find(endpoint) != by_endpoint_.end();
 }
 
 std::string RuleMap::build(std::string_view endpoint, const Pairs& values) const {
-    std::vector<const Rule*> candidates;
-    for (const Rule& r : rules_) {
-        if (r.endpoint == endpoint) candidates.push_back(&r);
-    }
-    if (candidates.empty())
+    const auto found = by_endpoint_.find(endpoint);
+    if (found == by_endpoint_.end())
         throw BuildError("no rule for endpoint '" + std::string(endpoint) + "'");
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Rule* a, const Rule* b) {
-        return a->variables.size() > b->variables.size();
-    });
+    const std::vector<const Rule*>& candidates = found->second;
     auto value_of = [&](const std::string& name) -> const std::string* {
         for (const auto& [k, v] : values) {
             if (k == name) return &v;

@@ -4,6 +4,7 @@
 // from an endpoint and values.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,9 @@ class RuleMap {
     struct Node;
     std::deque<Rule> rules_;
     std::unique_ptr<Node> root_;
+    // Each endpoint's rules, most variables first (ties in order of adding): a page builds
+    // thousands of URLs, each without a walk over every rule.
+    std::map<std::string, std::vector<const Rule*>, std::less<>> by_endpoint_;
 };
 
 // Parses one rule pattern into segments (exposed for tests and tooling).
