@@ -156,7 +156,10 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
         std::string fenster = sql.substr(sql.find(" FROM "));
         sql::Params fp = p;
         if (ansicht == "offen") {
-            fenster += " AND b.anreise<=? AND COALESCE(b.nk_erledigt,'')='' AND b.abreise>=?";
+            // found through the few stays without statement that departed lately, not
+            // through every confirmed arrival
+            fenster.replace(fenster.find("b.status="), 0, "+");
+            fenster += " AND +b.anreise<=? AND COALESCE(b.nk_erledigt,'')='' AND b.abreise>=?";
             fp.emplace_back(t.bald);
             fp.emplace_back(t.grenze);
         } else if (ansicht == "jahr" && nur_ziffern(jahr)) {
@@ -179,11 +182,12 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
     sql += " ORDER BY b.house_id, b.anreise, b.id";
     const kern::Rows buchungen = kern::q(sql, p);
 
-    // The last reading in `spalte` of a stay of the house that arrived before `von`.
+    // The last reading in `spalte` of a stay of the house that arrived before `von`, walked
+    // backwards through the house's arrivals.
     const auto letzter_stand = [&](long long hid, const char* spalte) -> json {
         const std::string s = std::string("SELECT b.") + spalte +
                               ", g.name FROM bookings b JOIN guests g ON g.id=b.guest_id "
-                              "WHERE b.house_id=? AND b.status='bestaetigt' AND b.anreise<? "
+                              "WHERE b.house_id=? AND +b.status='bestaetigt' AND b.anreise<? "
                               "AND b." +
                               spalte + " IS NOT NULL ORDER BY b.anreise DESC, b.id DESC";
         for (const char* grenze : {" LIMIT 8", ""}) {
