@@ -1,10 +1,12 @@
 // The payments page: every payment row sorted into four groups, with sums per status.
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "lib/text/date.hpp"
 #include "lib/web/app.hpp"
@@ -36,7 +38,7 @@ json einstellung_oder_nichts(const kern::Einstellungen& s, const char* key) {
 
 // The rows of the page, kept until the last of them is sent.
 struct Seitendaten {
-    std::vector<Zahlungszeile> zeilen;
+    std::shared_ptr<const std::vector<Zahlungszeile>> zeilen;
     std::vector<std::vector<size_t>> teile;  // per group with rows: its rows
     std::string heute;
     size_t teil = 0, naechste = 0;  // the next row to send
@@ -99,12 +101,44 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     const std::vector<size_t>& zeilen = d.teile[teil];
     const size_t bis = std::min(zeilen.size(), d.naechste + STUECK);
     json rows = json::array();
-    for (size_t i = d.naechste; i < bis; ++i) rows.push_back(zeile_json(d.zeilen[zeilen[i]]));
+    for (size_t i = d.naechste; i < bis; ++i) rows.push_back(zeile_json((*d.zeilen)[zeilen[i]]));
     d.naechste = bis;
     jinja::Context c;
     c.emplace("rows", std::move(rows));
     c.emplace("heute", d.heute);
     return web::render_template("_zahlungen_zeilen.html", c).body;
+}
+
+// The rows of the last recent window shown, for one state of the database and one day: the
+// page is opened again and again between two changes, and its rows take many reads. The
+// whole history is never kept.
+struct LetztesFenster {
+    std::mutex sperre;
+    uint64_t stand = 0;
+    text::Date heute;
+    std::optional<long long> haus;
+    std::shared_ptr<const std::vector<Zahlungszeile>> zeilen;
+};
+
+std::shared_ptr<const std::vector<Zahlungszeile>> fenster_zeilen(const text::Date& heute,
+                                                                 std::optional<long long> haus) {
+    if (kern::gebunden())
+        return std::make_shared<const std::vector<Zahlungszeile>>(
+            zahlungsliste(heute, false, haus));
+    static LetztesFenster f;
+    const uint64_t stand = kern::datenstand();  // before anything is read
+    {
+        const std::lock_guard lock(f.sperre);
+        if (f.zeilen && f.stand == stand && f.heute == heute && f.haus == haus) return f.zeilen;
+    }
+    auto zeilen =
+        std::make_shared<const std::vector<Zahlungszeile>>(zahlungsliste(heute, false, haus));
+    const std::lock_guard lock(f.sperre);
+    f.stand = stand;
+    f.heute = heute;
+    f.haus = haus;
+    f.zeilen = zeilen;
+    return zeilen;
 }
 
 }  // namespace
@@ -120,9 +154,11 @@ web::Response zahlungen_seite(web::Request& r) {
         std::from_chars(haus.data(), haus.data() + haus.size(), *haus_id);
     }
     auto daten = std::make_shared<Seitendaten>();
-    daten->zeilen = zahlungsliste(heute, alle, haus_id);
+    daten->zeilen = alle ? std::make_shared<const std::vector<Zahlungszeile>>(
+                               zahlungsliste(heute, true, haus_id))
+                         : fenster_zeilen(heute, haus_id);
     daten->heute = heute.iso();
-    const std::vector<Zahlungszeile>& zeilen = daten->zeilen;
+    const std::vector<Zahlungszeile>& zeilen = *daten->zeilen;
 
     double ueberfaellig = 0, bald = 0, offen = 0, bezahlt = 0, ohne = 0;
     for (const auto& z : zeilen)
