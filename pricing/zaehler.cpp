@@ -157,8 +157,7 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
         sql::Params fp = p;
         if (ansicht == "offen") {
             // found through the few stays without statement that departed lately, not
-            // through every confirmed arrival
-            fenster.replace(fenster.find("b.status="), 0, "+");
+            // through every arrival before the window's end
             fenster += " AND +b.anreise<=? AND COALESCE(b.nk_erledigt,'')='' AND b.abreise>=?";
             fp.emplace_back(t.bald);
             fp.emplace_back(t.grenze);
