@@ -87,7 +87,7 @@ struct Gemerkt {
         perioden;
     size_t zeilen = 0;
 };
-constexpr size_t ZEILEN_HOECHSTENS = 40000;
+constexpr size_t ZEILEN_HOECHSTENS = 20000;
 
 std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
                               std::optional<long long> haus) {
