@@ -1,6 +1,6 @@
 #pragma once
 // The landlord's booking sheet: the record of one stay and its PDF download.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lib/db/sqlite.hpp"
 #include "lib/web/request.hpp"

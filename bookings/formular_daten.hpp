@@ -2,7 +2,7 @@
 // What the booking form's script needs besides the booking: settings for the live price
 // preview and the due-date hints, season prices of every house, suggestion texts, and the
 // price positions to show.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 #include "lib/db/sqlite.hpp"

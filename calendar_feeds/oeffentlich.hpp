@@ -3,7 +3,7 @@
 // lie, the public feed address per house, and the tunnel buttons.
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The tunnel agent (ngrok) as a child process that publishes the calendar port under a
 // public https address: finding it, starting and stopping it, its state, and reading its log.
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

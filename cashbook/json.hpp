@@ -1,6 +1,6 @@
 #pragma once
 // The cash book's records as the page templates read them.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "cashbook/kassenbuch.hpp"
 

@@ -2,7 +2,7 @@
 // The four document kinds, their numbers, and the one way a document is issued or its
 // snapshot rewritten.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Short guest messages ready to copy, mail or send by WhatsApp: the values a booking fills
 // into them, the phone form WhatsApp takes, and the two message pages.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // The frozen content of a document: figures, guest, house, stay and language, built from
 // the stored data only (no clock), so two builds of unchanged data are the same.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

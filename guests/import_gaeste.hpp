@@ -2,7 +2,7 @@
 // One guest record per person from the rows of a booking list, and the entry of
 // the import: workbook bytes in, guest records out.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

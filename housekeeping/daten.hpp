@@ -2,7 +2,7 @@
 // The cleaning plan of a period: per house the stays that touch it (and the first arrival
 // after it) and one cleaning per departure with the stay that follows.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "housekeeping/liste_pdf.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "housekeeping/texte.hpp"
 #include "layout/formate.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // Salutation lines of guest documents and the opening texts of the four document kinds.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

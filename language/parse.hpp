@@ -1,6 +1,6 @@
 #pragma once
 // Reading what users type and what the database stores.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>

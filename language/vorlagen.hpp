@@ -1,7 +1,7 @@
 #pragma once
 // Guest messages (inquiry answer, confirmation, payment reminder, arrival information,
 // thank-you, birthday greeting) in the three document languages.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <utility>

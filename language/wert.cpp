@@ -1,5 +1,7 @@
 #include "language/wert.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "lib/text/brace_format.hpp"
 #include "lib/text/integer.hpp"
 

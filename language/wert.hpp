@@ -2,7 +2,7 @@
 // One argument type for the formatting and reading functions, which accept what
 // pages and rows hand them: nothing, numbers, texts, dates, JSON and database values.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "layout/buchungsblatt.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "core/fehler.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The landlord's booking sheet: a German PDF overview of one booking.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 #include <vector>

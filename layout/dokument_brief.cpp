@@ -1,5 +1,7 @@
 #include "layout/dokument_brief.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/fehler.hpp"
 #include "language/format.hpp"
 #include "language/texte.hpp"

@@ -1,5 +1,7 @@
 #include "layout/dokument_pdf.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "layout/dokument_brief.hpp"
 #include "layout/pdf_bauen.hpp"
 #include "lib/pdf/document.hpp"

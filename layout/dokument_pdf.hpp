@@ -1,7 +1,7 @@
 #pragma once
 // The letter PDF of a document (offer, confirmation, utility statement, overall
 // invoice): one A4 page for a window envelope in the document's language.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "core/einstellungen.hpp"

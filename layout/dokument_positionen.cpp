@@ -1,5 +1,6 @@
 // Positions table of a document letter with the totals of its kind and the VAT note.
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "layout/dokument_brief.hpp"

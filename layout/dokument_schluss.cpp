@@ -1,6 +1,8 @@
 // Hints, payment request or refund, footer text and greeting of a document letter.
 #include "layout/dokument_brief.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace layout {
 
 using pdf::mm;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "core/fehler.hpp"
 #include "core/geheimnisse.hpp"

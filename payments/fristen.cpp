@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>
 

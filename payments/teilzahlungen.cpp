@@ -1,5 +1,7 @@
 #include "payments/teilzahlungen.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/datenbank.hpp"
 #include "lib/text/round.hpp"
 

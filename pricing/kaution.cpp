@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
 #include "core/transaktion.hpp"

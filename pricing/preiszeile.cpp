@@ -1,6 +1,7 @@
 #include "pricing/preiszeile.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "lib/text/round.hpp"
 

@@ -1,5 +1,6 @@
 #include "pricing/verbrauch.hpp"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

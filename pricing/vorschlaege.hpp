@@ -1,7 +1,7 @@
 #pragma once
 // The ten texts offered for a new price position on the booking and document forms.
 #include <array>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace preise {
 

@@ -1,6 +1,7 @@
 #include "pricing/zahl.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "lib/text/round.hpp"
 

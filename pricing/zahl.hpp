@@ -2,7 +2,7 @@
 // A number as the stored records carry it: a whole number stays whole in JSON (7 nights
 // are "7"), everything that went through a division or a REAL column stays a float ("7.0").
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lib/db/sqlite.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The setup assistant: GET and POST /einrichtung.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"

@@ -1,5 +1,7 @@
 #include "setup/zeilen.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "lib/text/unicode.hpp"
 
 namespace einrichtung {

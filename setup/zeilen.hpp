@@ -1,7 +1,7 @@
 #pragma once
 // Line blocks of the setup assistant: the address, contact and bank settings hold one item
 // per line, the assistant's form one item per field.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

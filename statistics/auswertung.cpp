@@ -1,6 +1,7 @@
 #include "statistics/auswertung.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
 

@@ -2,7 +2,7 @@
 // Statistics rows: one flat record per metered stay (consumption, costs, advance, balance),
 // the list that every figure of the utility statistics is made from.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

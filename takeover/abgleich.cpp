@@ -1,6 +1,7 @@
 #include "takeover/abgleich.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/import_datei.hpp"
 #include "documents/gast_anzeige.hpp"

@@ -1,6 +1,7 @@
 #include "takeover/json_datei.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core/fehler.hpp"
 #include "lib/platform/read_file.hpp"

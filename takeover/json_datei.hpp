@@ -2,7 +2,7 @@
 // The prepared takeover files: JSON read strictly, and the value rules they share.
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace uebernahme {

@@ -1,6 +1,7 @@
 #include "takeover/mail_einrichtung.hpp"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"

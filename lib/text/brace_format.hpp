@@ -2,7 +2,7 @@
 // Filling of texts with named "{name}" placeholders in Python str.format syntax:
 // "{name}", "{name:spec}", "{name!s}", "{{" and "}}". Values come from a JSON object;
 // numbers print like Python's str() (3 -> "3", 3.0 -> "3.0", true -> "True").
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "lib/text/unicode.hpp"
 #include "lib/web/url.hpp"

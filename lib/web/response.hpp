@@ -1,7 +1,7 @@
 #pragma once
 // Answers of routes and hooks, and the helpers that make them.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Signed cookie session: JSON payload, HMAC-SHA256 over it with the app's secret key.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
