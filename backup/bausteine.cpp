@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -14,6 +15,15 @@
 namespace sicherung {
 
 namespace {
+
+// The data folder's in-use marker: rewritten every minute, so never part of the program.
+constexpr std::string_view BENUTZUNGS_MARKE = "merinta_in_benutzung.json";
+
+// File endings of program files (case-sensitive). The executable is rebuilt from the
+// sources, so it is not archived.
+constexpr std::array<std::string_view, 14> PROGRAMM_ENDUNGEN = {
+    ".cpp", ".hpp", ".html", ".css", ".js", ".png", ".jpg",
+    ".ico", ".pdf", ".json", ".bat", ".sh", ".txt", ".md"};
 
 bool beginnt(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;

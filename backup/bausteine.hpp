@@ -1,7 +1,6 @@
 #pragma once
 // The building blocks of a backup run: database image, program files and their
 // fingerprint, pruning of old backups and the protocol line.
-#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,15 +12,6 @@
 namespace sicherung {
 
 namespace fs = std::filesystem;
-
-// File endings of program files (case-sensitive). The executable is rebuilt from the
-// sources, so it is not archived.
-inline constexpr std::array<std::string_view, 14> PROGRAMM_ENDUNGEN = {
-    ".cpp", ".hpp", ".html", ".css", ".js", ".png", ".jpg",
-    ".ico", ".pdf", ".json", ".bat", ".sh", ".txt", ".md"};
-
-// The data folder's in-use marker: rewritten every minute, so never part of the program.
-inline constexpr std::string_view BENUTZUNGS_MARKE = "merinta_in_benutzung.json";
 
 // A consistent image of the live database file, taken read-only (the file is never
 // created or written). Throws sql::Error.

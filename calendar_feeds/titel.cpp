@@ -8,20 +8,22 @@
 
 namespace ical {
 
+namespace {
+
+// Words that mark a blocked period (owner use, maintenance).
 const std::vector<std::string> SPERR_WOERTER = {
     "geblokkeerd",   "blokkade",     "blocked",      "block",         "gesperrt", "sperrzeit",
     "eigen gebruik", "eigengebruik", "eigennutzung", "eigenbelegung", "owner",    "onderhoud",
     "maintenance",   "wartung",      "renovatie",    "renovierung",
 };
 
+// Titles that carry no guest name.
 const std::vector<std::string> NEUTRALE_TITEL = {
     "reserved", "reservation",   "reservering",      "gereserveerd", "geboekt",
     "booked",   "booking",       "boeking",          "bezet",        "belegt",
     "occupied", "not available", "niet beschikbaar", "unavailable",  "nicht verfügbar",
     "micazu",   "buchung",       "reservierung",     "verhuurd",
 };
-
-namespace {
 
 // One search over all words: a whole-word hit of any of them is a hit of the list.
 const text::Regex& sperr_muster() {

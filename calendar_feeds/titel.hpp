@@ -9,11 +9,6 @@
 
 namespace ical {
 
-// Words that mark a blocked period (owner use, maintenance).
-extern const std::vector<std::string> SPERR_WOERTER;
-// Titles that carry no guest name.
-extern const std::vector<std::string> NEUTRALE_TITEL;
-
 // True when the lower-cased title holds one of SPERR_WOERTER as a whole word.
 bool ist_sperrzeit(std::string_view summary);
 // The guest name in the title (at most 80 characters), or nothing.

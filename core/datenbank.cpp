@@ -211,6 +211,8 @@ CREATE TABLE IF NOT EXISTS micazu_ignore (
 );
 )SQL";
 
+namespace {
+
 const std::vector<Migration> MIGRATIONEN = {
     {"guests", "sprache", "TEXT DEFAULT 'de'"},
     {"bookings", "quelle", "TEXT DEFAULT 'manuell'"},
@@ -244,6 +246,8 @@ const std::vector<Migration> MIGRATIONEN = {
     {"bookings", "zeit_ab", "TEXT DEFAULT ''"},
     {"bookings", "preismodell", "INTEGER DEFAULT 0"},
 };
+
+}  // namespace
 
 void spalten_migrieren(sql::Connection& con) {
     // Table and column names come from MIGRATIONEN only, never from input.

@@ -45,7 +45,6 @@ struct Migration {
     const char* spalte;
     const char* deklaration;
 };
-extern const std::vector<Migration> MIGRATIONEN;
 // The creation script of the eleven tables.
 extern const char* const SCHEMA;
 

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 
 namespace kern {
 
 namespace {
+
+constexpr std::array<const char*, 5> HAUS_FARBEN = {"#2563a8", "#b45309", "#7c3aed", "#0f766e",
+                                                    "#be185d"};
 
 bool ist_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -1,13 +1,9 @@
 #pragma once
-#include <array>
 #include <string>
 
 #include "lib/db/sqlite.hpp"
 
 namespace kern {
-
-inline constexpr std::array<const char*, 5> HAUS_FARBEN = {"#2563a8", "#b45309", "#7c3aed",
-                                                           "#0f766e", "#be185d"};
 
 struct FarbInfo {
     std::string farbe;  // #rrggbb as given

@@ -1,5 +1,6 @@
 #include "core/migrationen.hpp"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -8,6 +9,13 @@
 namespace kern {
 
 namespace {
+
+struct ExcelVorgaben {
+    std::array<const char*, 2> haeuser;
+    double strom_preis;
+    double wasser_preis;
+};
+constexpr ExcelVorgaben EXCEL_VORGABEN{{"Villa Orsela", "Villa Korsande"}, 0.6, 9.0};
 
 // Runs `arbeit` unless the marker is set, then sets the marker to today.
 void einmalig(sql::Connection& con, const char* marker, const std::function<void()>& arbeit) {

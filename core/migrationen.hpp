@@ -1,18 +1,10 @@
 #pragma once
 // One-time data migrations; each runs once per database file, guarded by its marker.
-#include <array>
 #include <string>
 
 #include "lib/db/sqlite.hpp"
 
 namespace kern {
-
-struct ExcelVorgaben {
-    std::array<const char*, 2> haeuser;
-    double strom_preis;
-    double wasser_preis;
-};
-inline constexpr ExcelVorgaben EXCEL_VORGABEN{{"Villa Orsela", "Villa Korsande"}, 0.6, 9.0};
 
 // All four work on the start-up connection and do not commit.
 void vorgaben_aus_excel(sql::Connection& con);

@@ -8,10 +8,10 @@
 
 namespace gaeste_import {
 
+namespace {
+
 const std::vector<std::string_view> US_STAATEN = {
     "ohio", "new york", "florida", "texas", "california", "new jersey", "pennsylvania"};
-
-namespace {
 
 const text::Regex PLZ_NL(
     R"re(^(?:NL-?\s*)?(\d{4})\s?([A-Za-z]{2})(?![A-Za-z])[\s,]*(?:te\s+)?(.*)$)re");

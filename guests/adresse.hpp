@@ -15,8 +15,6 @@ struct Adresse {
     bool operator==(const Adresse&) const = default;
 };
 
-extern const std::vector<std::string_view> US_STAATEN;
-
 // name: the guest's display name, to recognise the guest's own name line.
 Adresse adresse_parsen(const Zelle& raw, std::string_view name = {});
 Adresse adresse_parsen(const Text auto& raw, std::string_view name = {}) {

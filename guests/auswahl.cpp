@@ -9,6 +9,13 @@
 
 namespace gaeste {
 
+namespace {
+
+// The most matches one lookup answers with.
+constexpr long long AUSWAHL_TREFFER = 30;
+
+}  // namespace
+
 web::Response gaeste_auswahl(web::Request& r) {
     using json = nlohmann::ordered_json;
     const std::string term(text::stripped(r.args.get("q")));

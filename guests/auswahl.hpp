@@ -7,8 +7,6 @@ namespace gaeste {
 
 // Up to this many guests make a choice that lists them all; beyond, the choice is typed.
 constexpr long long AUSWAHL_GANZ = 100;
-// The most matches one lookup answers with.
-constexpr long long AUSWAHL_TREFFER = 30;
 
 // GET /gaeste/auswahl?q=: {"gaeste": [{"id", "text"}], "mehr": true when more matched}, by
 // name; nothing for an empty text.

@@ -24,9 +24,9 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> SP
     {"nr", {"buchungsnummer", "buchungsnr", "nr"}},
 };
 
-const std::vector<std::string_view> STATUS_IGNORIEREN = {"frei", "selbst"};
-
 namespace {
+
+const std::vector<std::string_view> STATUS_IGNORIEREN = {"frei", "selbst"};
 
 const text::Regex& name_ignorieren() {
     static const text::Regex m(

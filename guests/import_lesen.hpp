@@ -25,7 +25,6 @@ inline Zelle als_zelle(std::string_view s) {
 
 // Field of the row record and the header texts that name its column.
 extern const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> SPALTEN;
-extern const std::vector<std::string_view> STATUS_IGNORIEREN;
 
 // One accepted data row of a booking list.
 struct Zeile {

@@ -6,6 +6,9 @@
 
 namespace gaeste_import {
 
+namespace {
+
+// Country alias (lower case) to the German country name.
 const std::vector<std::pair<std::string_view, std::string_view>> LAENDER = {
     {"deutschland", "Deutschland"},
     {"germany", "Deutschland"},
@@ -41,12 +44,14 @@ const std::vector<std::pair<std::string_view, std::string_view>> LAENDER = {
     {"england", "Großbritannien"},
 };
 
+// Dialling codes in the order they are tried (a longer code before one it begins with).
 const std::vector<std::pair<std::string_view, std::string_view>> VORWAHLEN = {
     {"5999", "Curaçao"},   {"599", "Curaçao"},    {"597", "Suriname"},      {"297", "Aruba"},
     {"49", "Deutschland"}, {"31", "Niederlande"}, {"32", "Belgien"},        {"43", "Österreich"},
     {"41", "Schweiz"},     {"48", "Polen"},       {"44", "Großbritannien"}, {"1", "USA"},
 };
 
+// Country to document language.
 const std::vector<std::pair<std::string_view, std::string_view>> LAND_SPRACHE = {
     {"Deutschland", "de"}, {"Österreich", "de"}, {"Schweiz", "de"}, {"Niederlande", "nl"},
     {"Belgien", "nl"},     {"Curaçao", "nl"},    {"Aruba", "nl"},   {"Bonaire", "nl"},
@@ -56,8 +61,6 @@ const std::vector<std::pair<std::string_view, std::string_view>> LAND_SPRACHE = 
 
 const std::vector<std::string_view> NL_NAMENSTEILE = {"van", "de",  "der", "den", "het",
                                                       "te",  "ten", "ter", "op",  "en"};
-
-namespace {
 
 std::optional<std::string> nachschlagen(
     const std::vector<std::pair<std::string_view, std::string_view>>& tabelle,

@@ -9,14 +9,6 @@
 
 namespace gaeste_import {
 
-// Country alias (lower case) to the German country name.
-extern const std::vector<std::pair<std::string_view, std::string_view>> LAENDER;
-// Dialling codes in the order they are tried (a longer code before one it begins with).
-extern const std::vector<std::pair<std::string_view, std::string_view>> VORWAHLEN;
-// Country to document language.
-extern const std::vector<std::pair<std::string_view, std::string_view>> LAND_SPRACHE;
-extern const std::vector<std::string_view> NL_NAMENSTEILE;
-
 std::optional<std::string> land_aus_text(std::string_view text);
 // tel_international as telefon_norm gives it ("+" and digits).
 std::optional<std::string> land_aus_vorwahl(std::string_view tel_international);

@@ -5,9 +5,9 @@
 
 namespace gaeste_import {
 
-const std::string_view TEL_RE = "[+*´`']*\\s*\\d[\\d ()/.\\-]{5,}\\d";
-
 namespace {
+
+const std::string_view TEL_RE = "[+*´`']*\\s*\\d[\\d ()/.\\-]{5,}\\d";
 
 bool beginnt(std::string_view s, std::string_view mit) {
     return s.substr(0, mit.size()) == mit;

@@ -10,8 +10,6 @@
 
 namespace gaeste_import {
 
-extern const std::string_view TEL_RE;
-
 // The numbers in a cell, each as written there.
 std::vector<std::string> telefon_aufteilen(const Zelle& raw);
 std::vector<std::string> telefon_aufteilen(const Text auto& raw) {

@@ -4,6 +4,8 @@
 
 namespace housekeeping {
 
+namespace {
+
 const std::map<std::string, Texte, std::less<>> TEXTE = {
     {"de",
      {{{"flug", "Flug"},
@@ -108,6 +110,8 @@ const std::map<std::string, Texte, std::less<>> TEXTE = {
        {"seite", "Page"}},
       {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}}},
 };
+
+}  // namespace
 
 const Texte& texte(std::string_view lang) {
     const auto it = TEXTE.find(lang);

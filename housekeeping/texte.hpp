@@ -16,8 +16,6 @@ struct Texte {
     const std::string& operator[](std::string_view key) const { return t.find(key)->second; }
 };
 
-extern const std::map<std::string, Texte, std::less<>> TEXTE;
-
 // The texts of "de", "nl" or "en"; German for anything else.
 const Texte& texte(std::string_view lang);
 

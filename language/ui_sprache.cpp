@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -18,6 +19,9 @@
 namespace ui_sprache {
 
 namespace {
+
+// Endpoints whose HTML answers are not translated after rendering.
+const std::set<std::string, std::less<>> OHNE_NACHUEBERSETZUNG = {"dokument"};
 
 std::optional<std::string> im_woerterbuch(const Woerterbuch& wb, const std::string& k) {
     const std::string* t = wb.finde(k);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,8 +16,6 @@ namespace ui_sprache {
 
 // The interface languages; "de" needs no translation.
 inline const std::vector<std::string> SPRACHEN = {"de", "en", "nl"};
-// Endpoints whose HTML answers are not translated after rendering.
-inline const std::set<std::string, std::less<>> OHNE_NACHUEBERSETZUNG = {"dokument"};
 
 bool ist_sprache(std::string_view l);
 

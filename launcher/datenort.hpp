@@ -19,7 +19,6 @@ void ordner_setzen(const std::string& pfad);
 bool meldung(const std::string& text, bool jaNein = false);
 
 inline constexpr const char* SPERRE = "merinta_in_benutzung.json";
-inline constexpr double FRISCH_SEK = 180;
 
 // Takes the in-use marker of `ordner_` and starts its refresh; false when the user declined
 // to open data that another PC has open.

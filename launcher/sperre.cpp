@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr double FRISCH_SEK = 180;
+
 // Stop signal of the refresh thread.
 using Stopp = platform::Event;
 

@@ -12,6 +12,9 @@ using pdf::mm;
 
 namespace {
 
+// The text scales tried, largest first.
+constexpr double SKALEN[] = {1.0, 0.94, 0.88, 0.82, 0.76, 0.7, 0.65};
+
 // One complete layout: the letter's story and page set-up at scale b.skala.
 pdf::Document aufbauen(Brief& b, const pdf::JpegImage* bild) {
     eroeffnung(b);

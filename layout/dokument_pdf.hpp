@@ -26,7 +26,4 @@ DokumentPdf dokument_pdf_mit_skala(const json& d, const json& x, const kern::Ein
 std::string dokument_pdf(const json& d, const json& x, const kern::Einstellungen& s,
                          const std::string& wasserzeichen = {});
 
-// The text scales tried, largest first.
-inline constexpr double SKALEN[] = {1.0, 0.94, 0.88, 0.82, 0.76, 0.7, 0.65};
-
 }  // namespace layout

@@ -6,12 +6,16 @@
 
 namespace preise {
 
+namespace {
+
 const std::array<const char*, 10> POSITION_VORSCHLAEGE = {
     "Flughafentransfer",  "Bettwäsche & Handtücher",
     "Haustier",           "Zusatzreinigung",
     "Babybett",           "Mietwagen",
     "Frühbucherrabatt",   "Stammgastrabatt",
     "Last-Minute-Rabatt", "Langzeitrabatt"};
+
+}  // namespace
 
 nlohmann::ordered_json vorschlaege() {
     // a suggestion becomes the position's text when clicked: offered in the interface language

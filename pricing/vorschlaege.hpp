@@ -5,8 +5,6 @@
 
 namespace preise {
 
-extern const std::array<const char*, 10> POSITION_VORSCHLAEGE;
-
 // The ten suggestions as a list, in the interface language.
 nlohmann::ordered_json vorschlaege();
 
