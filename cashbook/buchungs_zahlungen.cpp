@@ -51,11 +51,14 @@ const char* const BUCHUNGEN =
     " UNION SELECT booking_id FROM teilzahlungen WHERE datum BETWEEN ?1 AND ?3)"
     " AND b.status!='angebot'";
 
-// The utility total of a settled stay; nothing when its lines cannot be computed.
-std::optional<double> nk_summe(const sql::Row& b, const kern::Einstellungen& s) {
+// The utility total of a settled stay: the sum of its utility lines, each a billable
+// meter's cost, without writing the lines' texts; nothing when its readings cannot be read.
+std::optional<double> nk_summe(const sql::Row& b) {
     try {
+        const preise::Nebenkosten n = preise::utility_calc(b);
         double summe = 0.0;
-        for (const preise::Preiszeile& z : preise::utility_lines(b, s, "de")) summe += z.betrag();
+        for (const auto* w : {&n.strom, &n.wasser})
+            if (*w && (*w)->abrechenbar.wert > 0.0) summe += (*w)->kosten.wert;
         return text::round_half_even(summe, 2);
     } catch (...) {
         return std::nullopt;
@@ -191,7 +194,7 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
         }
 
         if (im_zeitraum(nk_dt, von, bis) && !b["strom_ende"].is_null()) {
-            const std::optional<double> summe = nk_summe(b, s);
+            const std::optional<double> summe = nk_summe(b);
             if (!summe) continue;
             const double voraus = nk ? b["anzahlung"].as_double() : 0.0;
             const double diff = text::round_half_even(*summe - voraus, 2);

@@ -6,6 +6,8 @@
 
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
+#include "lib/text/round.hpp"
+#include "pricing/nebenkosten.hpp"
 #include "tests/cashbook/umgebung.hpp"
 #include "tests/payments/hilfe.hpp"
 
@@ -255,4 +257,63 @@ TEST(BuchungsZahlungen, KaputteBuchungAusserhalbStoertNicht) {
                                    {"rest_bezahlt", "2020-12-02"}});
     zahlungstest::buchung_anlegen({{"anzahlung", 100.0}, {"anzahlung_bezahlt", "2024-05-20"}});
     EXPECT_EQ(zeilen("2024-05-01", "2024-05-31").size(), 1u);
+}
+
+// The utility balance of a settled stay is its utility lines' sum less the advance, for
+// whole and fractional readings, free amounts above the use, one meter or a broken one.
+TEST(BuchungsZahlungen, NebenkostenWieDieSummeDerZeilen) {
+    struct Messung {
+        const char* name;
+        zahlungstest::Spalten zaehler;
+    };
+    const std::vector<Messung> faelle = {
+        {"ganze Zahlen",
+         {{"strom_start", 100},
+          {"strom_ende", 250},
+          {"strom_preis", 1},
+          {"wasser_start", 3},
+          {"wasser_ende", 7},
+          {"wasser_preis", 5}}},
+        {"Brueche und halbe Cent",
+         {{"strom_start", 100.5},
+          {"strom_ende", 180.25},
+          {"strom_preis", 0.335},
+          {"wasser_start", 3.125},
+          {"wasser_ende", 7.5},
+          {"wasser_preis", 4.99}}},
+        {"Freimenge ueber dem Verbrauch",
+         {{"strom_start", 100.0},
+          {"strom_ende", 110.0},
+          {"strom_preis", 0.4},
+          {"strom_frei", 20.0},
+          {"wasser_start", 3.0},
+          {"wasser_ende", 9.0},
+          {"wasser_preis", 5.0}}},
+        {"nur Strom", {{"strom_start", 10.0}, {"strom_ende", 95.5}, {"strom_preis", 0.41}}},
+        {"Endstand ohne Anfang", {{"strom_ende", 95.5}, {"strom_preis", 0.41}}},
+        {"ohne Preis", {{"strom_start", 10.0}, {"strom_ende", 95.5}}},
+    };
+    for (const Messung& f : faelle)
+        for (const bool nk : {true, false}) {
+            SCOPED_TRACE(std::string(f.name) + (nk ? " (Nebenkosten)" : " (Kaution)"));
+            kassentest::leeren();
+            kern::ex("UPDATE settings SET value=? WHERE key='anzahlung_modus'",
+                     {nk ? "nebenkosten" : "kaution"});
+            zahlungstest::Spalten spalten = f.zaehler;
+            spalten.emplace_back("anzahlung", 60.0);
+            spalten.emplace_back("nk_erledigt", "2024-06-20");
+            const long long bid = zahlungstest::buchung_anlegen(spalten);
+            double summe = 0.0;
+            for (const preise::Preiszeile& z :
+                 preise::utility_lines(zahlungstest::buchung(bid), kern::get_settings()))
+                summe += z.betrag();
+            const double diff =
+                text::round_half_even(text::round_half_even(summe, 2) - (nk ? 60.0 : 0.0), 2);
+            V erwartet;
+            if (std::abs(diff) >= 0.005)
+                erwartet.push_back(std::string("2024-06-20|") +
+                                   (diff > 0 ? "einnahme|Nachzahlung" : "ausgabe|Erstattung") +
+                                   " Nebenkosten|" + betrag(std::abs(diff)) + "|Jansen");
+            EXPECT_EQ(zeilen("2024-06-20", "2024-06-20"), erwartet);
+        }
 }
