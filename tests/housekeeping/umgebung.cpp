@@ -1,4 +1,5 @@
 #include "tests/housekeeping/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 #include <stdlib.h>
 
@@ -65,23 +66,15 @@ int64_t gast(const std::string& name, const std::string& telefon, const std::str
 
 int64_t buchung(int64_t hid, int64_t gid, const std::string& an, const std::string& ab,
                 const Spalten& weitere) {
-    Spalten w = {{"house_id", hid},        {"guest_id", gid}, {"anreise", an}, {"abreise", ab},
-                 {"status", "bestaetigt"}, {"erwachsene", 2}, {"kinder", 0}};
-    for (const auto& [k, v] : weitere) {
-        auto it = std::find_if(w.begin(), w.end(), [&](const auto& p) { return p.first == k; });
-        if (it != w.end())
-            it->second = v;
-        else
-            w.emplace_back(k, v);
-    }
-    std::string namen, fragen;
-    sql::Params werte;
-    for (const auto& [k, v] : w) {
-        namen += (namen.empty() ? "" : ", ") + k;  // column names come from the tests
-        fragen += fragen.empty() ? "?" : ",?";
-        werte.push_back(v);
-    }
-    return kern::ex("INSERT INTO bookings(" + namen + ") VALUES(" + fragen + ")", werte);
+    return testhilfe::zeile_anlegen("bookings",
+                                    {{"house_id", hid},
+                                     {"guest_id", gid},
+                                     {"anreise", an},
+                                     {"abreise", ab},
+                                     {"status", "bestaetigt"},
+                                     {"erwachsene", 2},
+                                     {"kinder", 0}},
+                                    weitere);
 }
 
 void einstellen(const std::string& key, const std::string& value) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fehler.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/payments/hilfe.hpp"
 
 using namespace zahlungen;
@@ -250,11 +251,7 @@ TEST(Fristen, FaelleAlsTabelle) {
         s["fristen_ab"] = "2024-01-01";
         for (const auto& [k, v] : f.einstellungen) s[k] = v;
         const long long bid = zahlungstest::buchung_anlegen(f.spalten);
-        for (const Dokument& d : f.dokumente)
-            kern::ex(
-                "INSERT INTO documents(booking_id, art, nummer, datum, daten) "
-                "VALUES(?,?,'1',?,'{}')",
-                {bid, d.art, d.datum});
+        for (const Dokument& d : f.dokumente) testhilfe::dokument_anlegen(bid, d.art, "1", d.datum);
         const sql::Row b = zahlungstest::buchung(bid);
         const Dokumentdaten angebote = angebotsdaten();
         const Dokumentdaten rechnungen = rechnungsdaten();
@@ -278,10 +275,7 @@ TEST(Fristen, AngebotskarteOhneBuchungGibtKeinAngebotsdatum) {
     kern::Einstellungen s = kern::get_settings();
     s["fristen_ab"] = "2024-01-01";
     const long long bid = zahlungstest::buchung_anlegen(NEU);
-    kern::ex(
-        "INSERT INTO documents(booking_id, art, nummer, datum, daten) "
-        "VALUES(?,'angebot','1','2024-02-01','{}')",
-        {bid});
+    testhilfe::dokument_anlegen(bid, "angebot", "1", "2024-02-01");
     const Dokumentdaten leer;
     EXPECT_EQ(als_text(fristen(zahlungstest::buchung(bid), s, &leer).anzahlung), "2024-03-15 auto");
     EXPECT_EQ(als_text(fristen(zahlungstest::buchung(bid), s).anzahlung), "2024-02-15 auto");

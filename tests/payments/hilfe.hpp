@@ -11,33 +11,26 @@
 #include "core/kern.hpp"
 #include "core/start_db.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace zahlungstest {
 
-using Spalten = std::vector<std::pair<std::string, sql::Value>>;
+using testhilfe::Spalten;
 
 // Four nights in June 2024 at 100 a night with a final cleaning of 50, in house 1 for guest 1;
 // `spalten` adds or overrides columns.
 inline long long buchung_anlegen(const Spalten& spalten = {}) {
-    std::vector<std::pair<std::string, sql::Value>> w = {
-        {"house_id", 1},           {"guest_id", 1},        {"anreise", "2024-06-01"},
-        {"abreise", "2024-06-05"}, {"erwachsene", 2},      {"kinder", 0},
-        {"status", "bestaetigt"},  {"preis_nacht", 100.0}, {"endreinigung", 50.0}};
-    for (const auto& [k, v] : spalten) {
-        auto it = std::find_if(w.begin(), w.end(), [&](const auto& p) { return p.first == k; });
-        if (it != w.end())
-            it->second = v;
-        else
-            w.emplace_back(k, v);
-    }
-    std::string namen, fragen;
-    sql::Params werte;
-    for (const auto& [k, v] : w) {
-        namen += (namen.empty() ? "" : ", ") + k;  // names come from the tests themselves
-        fragen += fragen.empty() ? "?" : ",?";
-        werte.push_back(v);
-    }
-    return kern::ex("INSERT INTO bookings(" + namen + ") VALUES(" + fragen + ")", werte);
+    return testhilfe::zeile_anlegen("bookings",
+                                    {{"house_id", 1},
+                                     {"guest_id", 1},
+                                     {"anreise", "2024-06-01"},
+                                     {"abreise", "2024-06-05"},
+                                     {"erwachsene", 2},
+                                     {"kinder", 0},
+                                     {"status", "bestaetigt"},
+                                     {"preis_nacht", 100.0},
+                                     {"endreinigung", 50.0}},
+                                    spalten);
 }
 
 inline sql::Row buchung(long long id) {

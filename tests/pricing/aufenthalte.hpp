@@ -11,6 +11,7 @@
 #include "lib/platform/clock.hpp"
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace aufenthalte {
 
@@ -31,12 +32,16 @@ struct Stay {
 
 inline long long anlegen(const Stay& s) {
     const long long g = kern::ex("INSERT INTO guests(name) VALUES(?)", {s.gast});
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, erwachsene, kinder, status,"
-        " strom_start, strom_ende, strom_preis, wasser_start, wasser_ende, wasser_preis)"
-        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {s.haus, g, s.anreise, s.abreise, s.erwachsene, s.kinder, s.status, s.strom.start,
-         s.strom.ende, s.strom.preis, s.wasser.start, s.wasser.ende, s.wasser.preis});
+    return testhilfe::buchung_mit(s.haus, g, s.anreise, s.abreise,
+                                  {{"erwachsene", s.erwachsene},
+                                   {"kinder", s.kinder},
+                                   {"status", s.status},
+                                   {"strom_start", s.strom.start},
+                                   {"strom_ende", s.strom.ende},
+                                   {"strom_preis", s.strom.preis},
+                                   {"wasser_start", s.wasser.start},
+                                   {"wasser_ende", s.wasser.ende},
+                                   {"wasser_preis", s.wasser.preis}});
 }
 
 inline long long haus(const std::string& name = "Möwe") {

@@ -7,6 +7,7 @@
 #include "core/start_db.hpp"
 #include "pricing/preise.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace preise;
 
@@ -28,10 +29,17 @@ struct BuildLines : ::testing::Test {
                      {haus, name, von, bis, preis});
     }
     long long buchung(const char* an, const char* ab, int preismodell, sql::Value pauschale = {}) {
-        return kern::ex(
-            "INSERT INTO bookings(house_id,guest_id,anreise,abreise,erwachsene,kinder,preis_nacht,"
-            "endreinigung,kurtaxe,preismodell,pauschale) VALUES(?,1,?,?,2,0,90,40,0,?,?)",
-            {haus, an, ab, preismodell, pauschale});
+        return testhilfe::zeile_anlegen("bookings", {{"house_id", haus},
+                                                     {"guest_id", 1},
+                                                     {"anreise", an},
+                                                     {"abreise", ab},
+                                                     {"erwachsene", 2},
+                                                     {"kinder", 0},
+                                                     {"preis_nacht", 90},
+                                                     {"endreinigung", 40},
+                                                     {"kurtaxe", 0},
+                                                     {"preismodell", preismodell},
+                                                     {"pauschale", pauschale}});
     }
     Preiszeilen zeilen(long long bid, std::string_view art = "angebot") {
         const auto b = kern::q1("SELECT * FROM bookings WHERE id=?", {bid});
