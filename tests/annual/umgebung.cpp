@@ -46,10 +46,8 @@ int64_t gast(const sql::Value& name) {
 
 int64_t buchung(int64_t hid, int64_t gid, const std::string& an, const std::string& ab,
                 const sql::Value& status) {
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, erwachsene, kinder) "
-        "VALUES(?,?,?,?,?,2,0)",
-        {hid, gid, an, ab, status});
+    return testhilfe::buchung_mit(hid, gid, an, ab,
+                                  {{"status", status}, {"erwachsene", 2}, {"kinder", 0}});
 }
 
 int64_t sperre(int64_t hid, const std::string& an, const std::string& ab, const sql::Value& titel) {

@@ -4,6 +4,7 @@
 
 #include "core/einstellungen.hpp"
 #include "tests/bookings/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace buchungstest;
 
@@ -96,8 +97,7 @@ TEST(BuchungAktionen, Loeschen) {
     const int64_t andere = buchung(s.h, s.g, "2025-09-01", "2025-09-05");
     kern::ex("UPDATE bookings SET micazu_uid='portal-17', quelle='micazu' WHERE id=?", {s.b});
     for (int i = 0; i < 2; ++i)
-        kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-                 {s.b, "angebot", "A" + std::to_string(i), "2025-06-01", "{}"});
+        testhilfe::dokument_anlegen(s.b, "angebot", "A" + std::to_string(i), "2025-06-01");
     kern::ex("INSERT INTO teilzahlungen(booking_id, art, datum, betrag) VALUES(?,?,?,?)",
              {s.b, "anzahlung", "2025-06-01", 100.0});
     for (int i = 0; i < 3; ++i)
@@ -170,8 +170,7 @@ TEST(BuchungAktionen, ZeitraumMeldungUndNotizen) {
     // A portal stay with a confirmation: documents hint, then the portal hint.
     kern::ex("UPDATE bookings SET quelle='micazu', micazu_uid='p-1', notizen=' alt ' WHERE id=?",
              {s.b});
-    kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-             {s.b, "gesamt", "G1", "2025-06-01", "{}"});
+    testhilfe::dokument_anlegen(s.b, "gesamt", "G1", "2025-06-01");
     m = senden(b, pfad(s.b, "zeitraum"), {{"anreise", "2025-08-07"}, {"abreise", "2025-08-08"}});
     EXPECT_EQ(m,
               "ok: Zeitraum geändert: 07.08.2025 – 08.08.2025 (1 Tag). Reisepreis 692,00\u00a0€ "
@@ -214,9 +213,7 @@ TEST(BuchungAktionen, ZeitraumLangzeitTagessatz) {
 TEST(BuchungAktionen, GebuchtAm) {
     const Stand s = woche();
     const auto dok = [&](const char* art) {
-        return kern::ex(
-            "INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-            {s.b, art, art, "2025-06-01", "{}"});
+        return testhilfe::dokument_anlegen(s.b, art, art, "2025-06-01");
     };
     Browser b;
     EXPECT_EQ(senden(b, pfad(s.b, "gebucht"), {{"gebucht", "2025-5-3"}}),

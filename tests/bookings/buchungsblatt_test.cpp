@@ -8,6 +8,7 @@
 #include "core/einstellungen.hpp"
 #include "tests/bookings/umgebung.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace buchungstest;
 
@@ -118,8 +119,7 @@ TEST(Buchungsblatt, ZahlungenZaehlerUndSprache) {
 TEST(Buchungsblatt, DokumenteAeltesteZuerst) {
     const int64_t bid = woche();
     for (const char* art : {"rechnung", "angebot", "gesamt"})
-        kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-                 {bid, art, std::string("N-") + art, "2025-06-01", "{}"});
+        testhilfe::dokument_anlegen(bid, art, std::string("N-") + art, "2025-06-01");
     const json d = daten(bid)["dokumente"];
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0]["art"], "Buchungsbestätigung");

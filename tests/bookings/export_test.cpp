@@ -9,6 +9,7 @@
 #include "lib/xlsx/reader.hpp"
 #include "pricing/preise.hpp"
 #include "tests/bookings/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using buchungen::Exportzeile;
 using namespace buchungstest;
@@ -67,14 +68,8 @@ Bestand bestand() {
     kern::ex("INSERT INTO positionen(booking_id, typ, text, menge, preis) VALUES(?,?,?,?,?)",
              {s.heute, "rabatt", "Stammgast", 1, 50});
     for (const char* nr : {"R-2025-001", "R-2025-007"})
-        kern::ex(
-            "INSERT INTO documents(booking_id, art, nummer, datum, daten) "
-            "VALUES(?, 'rechnung', ?, '2025-06-01', '{}')",
-            {s.heute, nr});
-    kern::ex(
-        "INSERT INTO documents(booking_id, art, nummer, datum, daten) "
-        "VALUES(?, 'nebenkosten', 'N-1', '2025-06-01', '{}')",
-        {s.strom});
+        testhilfe::dokument_anlegen(s.heute, "rechnung", nr, "2025-06-01");
+    testhilfe::dokument_anlegen(s.strom, "nebenkosten", "N-1", "2025-06-01");
     // electricity only: 40 kWh billable at 0.40 = 16.00 against an advance of 50
     setzen(s.strom,
            "strom_start=100, strom_ende=150, strom_preis=0.4, strom_frei=10, anzahlung=50, "

@@ -6,6 +6,7 @@
 #include "language/format.hpp"
 #include "pricing/preise.hpp"
 #include "tests/bookings/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace buchungstest;
 
@@ -87,8 +88,7 @@ TEST(BuchungSeite, DokumenteNeuesteZuerst) {
     const int64_t bid = buchung(haus("Seeblick"), gast("Eva Ek"), "2026-08-01", "2026-08-08");
     for (const auto& [art, nummer] : std::vector<std::pair<std::string, std::string>>{
              {"angebot", "A-2026-001"}, {"rechnung", "R-2026-007"}, {"angebot", "A-2026-002"}})
-        kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-                 {bid, art, nummer, "2026-06-01", "{}"});
+        testhilfe::dokument_anlegen(bid, art, nummer, "2026-06-01");
     const std::string s = seite(bid);
     const size_t a2 = stelle(s, "A-2026-002"), r7 = stelle(s, "R-2026-007"),
                  a1 = stelle(s, "A-2026-001");

@@ -10,6 +10,7 @@
 #include "language/filter.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/testdaten.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace kalender_test {
 
@@ -38,10 +39,9 @@ int64_t haus(const std::string& name, const std::string& link) {
 
 int64_t buchung(const Stay& b) {
     const int64_t gid = kern::ex("INSERT INTO guests(name) VALUES('Gast')");
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, quelle, micazu_uid) "
-        "VALUES(?,?,?,?,?,?,?)",
-        {b.haus, gid, b.an, b.ab, b.status, b.quelle, b.uid});
+    return testhilfe::buchung_mit(
+        b.haus, gid, b.an, b.ab,
+        {{"status", b.status}, {"quelle", b.quelle}, {"micazu_uid", b.uid}});
 }
 
 std::string python(const std::string& skript) {

@@ -9,6 +9,7 @@
 #include "core/einstellungen.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
 #include "tests/hilfe/uhr.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using ical::FeedEvent;
 using micazu::Statistik;
@@ -28,10 +29,12 @@ int64_t hid = 0;
 
 int64_t vorher(const Vorher& v) {
     const int64_t gid = kern::ex("INSERT INTO guests(name) VALUES(?)", {v.gast});
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, quelle, micazu_uid, "
-        "micazu_entfernt, notizen) VALUES(?,?,?,?,?,?,?,?,'alt')",
-        {hid, gid, v.an, v.ab, v.status, v.quelle, v.uid, v.entfernt});
+    return testhilfe::buchung_mit(hid, gid, v.an, v.ab,
+                                  {{"status", v.status},
+                                   {"quelle", v.quelle},
+                                   {"micazu_uid", v.uid},
+                                   {"micazu_entfernt", v.entfernt},
+                                   {"notizen", "alt"}});
 }
 
 sql::Row buchung(int64_t id) {
@@ -250,7 +253,7 @@ TEST(PortalImport, Szenarien) {
                  "Vries“.\nPreise = Standardpreise des Hauses, bitte prüfen.");
              EXPECT_EQ(x["anzahlung"].as_double(), 0.0);
              EXPECT_EQ(x["tagespauschale"].as_double(), 30.0);  // 30 nights
-             EXPECT_TRUE(y["tagespauschale"].is_null());  // 27 nights: none below 28
+             EXPECT_TRUE(y["tagespauschale"].is_null());        // 27 nights: none below 28
              const auto g = *kern::q1("SELECT sprache FROM guests WHERE id=?", {x["guest_id"]});
              EXPECT_EQ(g["sprache"].str(), "nl");
          }},

@@ -5,6 +5,7 @@
 
 #include "calendar_view/belegung.hpp"
 #include "tests/calendar_view/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace kalendertest;
 using kalender::Belegung;
@@ -102,11 +103,11 @@ TEST(Belegungen, HalbOffenJeHausAufenthalteVorSperrzeiten) {
     buchung(h1, anna, "2026-06-02", "2026-06-04", "storniert");
     buchung(h1, 9999, "2026-06-02", "2026-06-04");  // guest row gone
     const int64_t spaet = buchung(h1, anna, "2026-06-05", "2026-06-11", "angebot");
-    const int64_t frueh = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, erwachsene, kinder, "
-        "micazu_uid, notizen) VALUES(?,?,'2026-05-30','2026-06-03','bestaetigt',NULL,'',"
-        "'abc@micazu',NULL)",
-        {h1, ohne});
+    const int64_t frueh = testhilfe::buchung_mit(h1, ohne, "2026-05-30", "2026-06-03",
+                                                 {{"erwachsene", nullptr},
+                                                  {"kinder", ""},
+                                                  {"micazu_uid", "abc@micazu"},
+                                                  {"notizen", nullptr}});
     sperre(h1, "2026-05-20", "2026-06-02", "Eigentümer");
     sperre(h1, "2026-06-09", "2026-06-20", "");
     buchung(h2, anna, "2026-06-01", "2026-06-10");

@@ -8,6 +8,7 @@
 #include "calendar_view/start.hpp"
 #include "lib/text/regex.hpp"
 #include "tests/calendar_view/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 using namespace kalendertest;
 
@@ -115,11 +116,9 @@ TEST(StartSeite, ErinnerungenMitIhrenAktionenUndKeinLinkInsLeere) {
     const int64_t h = haus("Seeblick");
     const int64_t g = kern::ex(
         "INSERT INTO guests(name, geburtstag) VALUES('Boeking 12 door Greta', '1980-06-17')");
-    const int64_t b = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
-        "anzahlung, anzahlung_frist) VALUES(?,?,'2026-07-01','2026-07-08','bestaetigt',100,200,"
-        "'2026-06-10')",
-        {h, g});
+    const int64_t b = testhilfe::buchung_mit(
+        h, g, "2026-07-01", "2026-07-08",
+        {{"preis_nacht", 100}, {"anzahlung", 200}, {"anzahlung_frist", "2026-06-10"}});
     Browser br;
     const std::string seite = br.get("/").body;
     const std::string liste = zwischen(seite, "id=\"erinnerungen\"", "</section>");

@@ -22,6 +22,7 @@
 #include "payments/geburtstage.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace fs = std::filesystem;
 
@@ -58,9 +59,7 @@ int64_t buchung_anlegen(int64_t gid, const std::string& an, const std::string& a
     auto h = kern::q1("SELECT id FROM houses");
     const int64_t hid =
         h ? (*h)["id"].as_int() : kern::ex("INSERT INTO houses(name) VALUES('Seeblick')");
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status) VALUES(?,?,?,?,?)",
-        {hid, gid, an, ab, status});
+    return testhilfe::buchung_anlegen(hid, gid, an, ab, status);
 }
 
 int64_t anzahl_gaeste() {
@@ -250,8 +249,7 @@ TEST(Suchseite, ListenZeitraumUndSprung) {
     kern::ex("UPDATE guests SET notizen='Mai 2024' WHERE id=?", {smit});
     const int64_t b1 = buchung_anlegen(mueller, "2024-05-28", "2024-06-02");
     const int64_t b2 = buchung_anlegen(smit, "2024-04-24", "2024-05-01");  // leaves on 1 May
-    kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-             {b1, "rechnung", "R-2024-017", "2024-05-01", "{}"});
+    testhilfe::dokument_anlegen(b1, "rechnung", "R-2024-017", "2024-05-01");
     Browser b;
 
     struct Fall {
@@ -366,8 +364,7 @@ TEST(Suchseite, NaechsteSucheNachAenderung) {
     for (const bool anderer_prozess : {false, true}) {
         leeren();
         const int64_t bid = buchung_anlegen(gast_anlegen("Anna Meier"), "2025-03-01", "2025-03-05");
-        kern::ex("INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-                 {bid, "rechnung", "R-2025-001", "2025-03-01", "{}"});
+        testhilfe::dokument_anlegen(bid, "rechnung", "R-2025-001", "2025-03-01");
         Browser b;
         EXPECT_TRUE(enthaelt(b.get("/suche?q=meier").body, "Buchungen (1)"));
         for (const auto& f : faelle) {

@@ -13,6 +13,7 @@
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/variablen.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/setup/umgebung.hpp"
 
 using namespace einrichtung_test;
@@ -66,10 +67,7 @@ int64_t anzahl(const std::string& tabelle) {
 
 int64_t buchung(int64_t haus) {
     const int64_t g = kern::ex("INSERT INTO guests(name) VALUES('Ada Beispiel')");
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status) "
-        "VALUES(?,?,'2025-07-01','2025-07-08','storniert')",
-        {haus, g});
+    return testhilfe::buchung_anlegen(haus, g, "2025-07-01", "2025-07-08", "storniert");
 }
 
 // Posts the assistant's form; the messages of the next page.

@@ -1,4 +1,5 @@
 #include "tests/statistics/umgebung.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 #include "core/app.hpp"
 #include "core/einstellungen.hpp"
@@ -40,14 +41,21 @@ int64_t gast(const std::string& name) {
 }
 
 int64_t buchung(const Aufenthalt& a) {
-    return kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, erwachsene, kinder, "
-        "anzahlung, strom_start, strom_ende, strom_preis, strom_frei, wasser_start, wasser_ende, "
-        "wasser_preis, wasser_frei, notizen, nk_erledigt) "
-        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {a.hid, a.gid, a.an, a.ab, a.status, a.erwachsene, a.kinder, a.anzahlung, a.strom_start,
-         a.strom_ende, a.strom_preis, a.strom_frei, a.wasser_start, a.wasser_ende, a.wasser_preis,
-         a.wasser_frei, a.notizen, a.nk_erledigt});
+    return testhilfe::buchung_mit(a.hid, a.gid, a.an, a.ab,
+                                  {{"status", a.status},
+                                   {"erwachsene", a.erwachsene},
+                                   {"kinder", a.kinder},
+                                   {"anzahlung", a.anzahlung},
+                                   {"strom_start", a.strom_start},
+                                   {"strom_ende", a.strom_ende},
+                                   {"strom_preis", a.strom_preis},
+                                   {"strom_frei", a.strom_frei},
+                                   {"wasser_start", a.wasser_start},
+                                   {"wasser_ende", a.wasser_ende},
+                                   {"wasser_preis", a.wasser_preis},
+                                   {"wasser_frei", a.wasser_frei},
+                                   {"notizen", a.notizen},
+                                   {"nk_erledigt", a.nk_erledigt}});
 }
 
 }  // namespace stattest

@@ -4,6 +4,7 @@
 
 #include "core/fehler.hpp"
 #include "takeover/abgleich.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/takeover/hilfe.hpp"
 
 namespace {
@@ -152,10 +153,7 @@ struct Liste : Umgebung {
     }
     int64_t buchung(int64_t h, int64_t gid, const std::string& an, const std::string& ab,
                     const std::string& quelle, const std::string& mehr) const {
-        const int64_t id = kern::ex(
-            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, quelle) "
-            "VALUES(?,?,?,?,'bestaetigt',?)",
-            {h, gid, an, ab, quelle});
+        const int64_t id = testhilfe::buchung_mit(h, gid, an, ab, {{"quelle", quelle}});
         if (!mehr.empty()) kern::ex("UPDATE bookings SET " + mehr.substr(2) + " WHERE id=?", {id});
         return id;
     }

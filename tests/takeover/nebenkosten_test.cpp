@@ -5,6 +5,7 @@
 
 #include "core/fehler.hpp"
 #include "takeover/aufenthalte.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/takeover/hilfe.hpp"
 
 namespace {
@@ -27,10 +28,13 @@ struct Nk : Umgebung {
                     const std::string& status = "bestaetigt", const std::string& quelle = "excel",
                     const std::string& notizen = "", int erw = 2, int kinder = 0,
                     Value nk = nullptr) const {
-        return kern::ex(
-            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, quelle, notizen, "
-            "erwachsene, kinder, nk_erledigt) VALUES(?,?,?,?,?,?,?,?,?,?)",
-            {h, g, an, ab, status, quelle, notizen, erw, kinder, nk});
+        return testhilfe::buchung_mit(h, g, an, ab,
+                                      {{"status", status},
+                                       {"quelle", quelle},
+                                       {"notizen", notizen},
+                                       {"erwachsene", erw},
+                                       {"kinder", kinder},
+                                       {"nk_erledigt", nk}});
     }
     static sql::Row zeile(int64_t id) {
         return *kern::q1("SELECT * FROM bookings WHERE id=?", {id});

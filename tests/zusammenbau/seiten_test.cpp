@@ -13,6 +13,7 @@
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/variablen.hpp"
 #include "tests/hilfe/webserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace {
 
@@ -35,11 +36,13 @@ std::map<std::string, std::string> fixture() {
     const int64_t gid = kern::ex(
         "INSERT INTO guests(name, email, ort, sprache, geburtstag) "
         "VALUES('Ada Probe', 'ada@example.org', 'Emden', 'nl', '1980-06-20')");
-    const int64_t bid = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
-        "anzahlung, strom_start, strom_ende, strom_preis, notizen) "
-        "VALUES(?, ?, '2025-06-10', '2025-06-20', 'bestaetigt', 100, 200, 10, 60, 0.4, 'n')",
-        {hid, gid});
+    const int64_t bid = testhilfe::buchung_mit(hid, gid, "2025-06-10", "2025-06-20",
+                                               {{"preis_nacht", 100},
+                                                {"anzahlung", 200},
+                                                {"strom_start", 10},
+                                                {"strom_ende", 60},
+                                                {"strom_preis", 0.4},
+                                                {"notizen", "n"}});
     const int64_t tid = kern::ex(
         "INSERT INTO teilzahlungen(booking_id, art, datum, betrag) "
         "VALUES(?, 'anzahlung', '2025-05-01', 50)",

@@ -11,6 +11,7 @@
 #include "language/texte.hpp"
 #include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace korrespondenztest {
 
@@ -43,11 +44,12 @@ Daten neu() {
     d.gid = kern::ex(
         "INSERT INTO guests(name, email, telefon, sprache, geburtstag) "
         "VALUES('Tom Jansen', 'tom@example.nl', '+31 6 1234 5678', 'nl', '1980-03-02')");
-    d.bid = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
-        "endreinigung, anzahlung, anzahlung_frist, rest_frist) VALUES(?, ?, '2025-07-01', "
-        "'2025-07-08', 'bestaetigt', 100, 50, 200, '2025-06-20', '2025-06-17')",
-        {d.hid, d.gid});
+    d.bid = testhilfe::buchung_mit(d.hid, d.gid, "2025-07-01", "2025-07-08",
+                                   {{"preis_nacht", 100},
+                                    {"endreinigung", 50},
+                                    {"anzahlung", 200},
+                                    {"anzahlung_frist", "2025-06-20"},
+                                    {"rest_frist", "2025-06-17"}});
     return d;
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/documents/mail/umgebung.hpp"
 #include "tests/hilfe/mailserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace {
 
@@ -18,11 +19,13 @@ struct Stand {
 Stand anlegen(Browser& b) {
     Stand s;
     s.d = neu("de");
-    s.vorbei = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, erwachsene, kinder, "
-        "preis_nacht, endreinigung, kurtaxe, notizen) VALUES(?, ?, '2025-05-01', '2025-05-08', "
-        "'bestaetigt', 2, 0, 100, 50, 0, '')",
-        {s.d.hid, s.d.gid});
+    s.vorbei = testhilfe::buchung_mit(s.d.hid, s.d.gid, "2025-05-01", "2025-05-08",
+                                      {{"erwachsene", 2},
+                                       {"kinder", 0},
+                                       {"preis_nacht", 100},
+                                       {"endreinigung", 50},
+                                       {"kurtaxe", 0},
+                                       {"notizen", ""}});
     s.vorbei_dok = ausstellen(b, s.vorbei, "rechnung", "de");
     s.aktuell_dok = ausstellen(b, s.d.bid, "angebot", "de");
     return s;

@@ -13,6 +13,7 @@
 #include "language/texte.hpp"
 #include "payments/einrichten.hpp"
 #include "payments/geburtstage.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace mailtest {
 
@@ -54,11 +55,13 @@ Daten neu(const std::string& sprache, const std::string& email) {
         "50, 0)");
     d.gid = kern::ex("INSERT INTO guests(name, email, sprache) VALUES('Tom Jansen', ?, ?)",
                      {email, sprache});
-    d.bid = kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, erwachsene, kinder, "
-        "preis_nacht, endreinigung, kurtaxe, notizen) VALUES(?, ?, '2025-07-01', '2025-07-08', "
-        "'bestaetigt', 2, 0, 100, 50, 0, '')",
-        {d.hid, d.gid});
+    d.bid = testhilfe::buchung_mit(d.hid, d.gid, "2025-07-01", "2025-07-08",
+                                   {{"erwachsene", 2},
+                                    {"kinder", 0},
+                                    {"preis_nacht", 100},
+                                    {"endreinigung", 50},
+                                    {"kurtaxe", 0},
+                                    {"notizen", ""}});
     std::error_code ec;
     std::filesystem::remove_all(dokumente::agb_dir(), ec);
     return d;

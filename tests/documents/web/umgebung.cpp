@@ -72,9 +72,7 @@ void zaehler(int64_t bid) {
 
 int64_t dokument_zeile(int64_t bid, const std::string& art, const std::string& nummer,
                        const std::string& datum, const std::string& daten) {
-    return kern::ex(
-        "INSERT INTO documents(booking_id, art, nummer, datum, daten) VALUES(?,?,?,?,?)",
-        {bid, art, nummer, datum, daten});
+    return testhilfe::dokument_anlegen(bid, art, nummer, datum, {{"daten", daten}});
 }
 
 sql::Row dokument_von(int64_t did) {

@@ -18,6 +18,7 @@
 #include "setup/beispieldaten.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/language/rundgang/deutsch.hpp"
 #include "tests/language/rundgang/html.hpp"
 
@@ -43,11 +44,12 @@ void datenbestand() {
     const int64_t h1 = id("SELECT MIN(id) FROM houses");
     const int64_t h2 = id("SELECT MAX(id) FROM houses");
     const int64_t g = id("SELECT MIN(id) FROM guests");
-    kern::ex(
-        "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
-        "endreinigung, anzahlung, notizen, erstellt) VALUES(?, ?, ?, ?, 'bestaetigt', 90, 60, 0, "
-        "'', ?)",
-        {h1, g, tag(-2), tag(3), tag(-40) + "T10:00:00"});
+    testhilfe::buchung_mit(h1, g, tag(-2), tag(3),
+                           {{"preis_nacht", 90},
+                            {"endreinigung", 60},
+                            {"anzahlung", 0},
+                            {"notizen", ""},
+                            {"erstellt", tag(-40) + "T10:00:00"}});
     kern::ex("INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?, ?, ?, ?, ?)",
              {h2, "sperre-1@portal.example", tag(20), tag(23), "Not available"});
     kern::ex("INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?, ?, ?, ?, ?)",

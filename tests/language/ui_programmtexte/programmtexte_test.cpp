@@ -11,6 +11,7 @@
 #include "setup/beispieldaten.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
+#include "tests/hilfe/zeilen.hpp"
 
 namespace {
 
@@ -44,10 +45,9 @@ class Programmtexte : public ::testing::Test {
             "SELECT house_id, guest_id, anreise, abreise FROM bookings WHERE anreise<='2026-06-15' "
             "AND abreise>'2026-06-15' AND status!='storniert'");
         ASSERT_TRUE(h);
-        kern::ex(
-            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, preis_nacht, "
-            "anzahlung) VALUES(?, ?, ?, ?, 'bestaetigt', 90, 0)",
-            {(*h)["house_id"], (*h)["guest_id"], (*h)["anreise"], (*h)["abreise"]});
+        testhilfe::buchung_mit((*h)["house_id"].as_int(), (*h)["guest_id"].as_int(),
+                               (*h)["anreise"].str(), (*h)["abreise"].str(),
+                               {{"preis_nacht", 90}, {"anzahlung", 0}});
         kern::ex(
             "INSERT INTO blocks(house_id, uid, anreise, abreise, titel) VALUES(?, 'sperre@portal', "
             "?, ?, 'Reserved')",

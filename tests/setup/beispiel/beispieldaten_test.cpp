@@ -12,6 +12,7 @@
 #include "documents/wasserzeichen.hpp"
 #include "lib/platform/read_file.hpp"
 #include "lib/web/app.hpp"
+#include "tests/hilfe/zeilen.hpp"
 #include "tests/setup/beispiel/umgebung.hpp"
 
 using namespace beispiel_test;
@@ -61,10 +62,8 @@ TEST(Beispieldaten, JedeBuchungSperrt) {
         leeren();
         const int64_t h = haus("Strandhaus");
         const int64_t g = kern::ex("INSERT INTO guests(name) VALUES('Gast')");
-        kern::ex(
-            "INSERT INTO bookings(house_id, guest_id, anreise, abreise, status, quelle) "
-            "VALUES(?, ?, '2025-02-01', '2025-02-08', ?, ?)",
-            {h, g, f.status, f.quelle});
+        testhilfe::buchung_mit(h, g, "2025-02-01", "2025-02-08",
+                               {{"status", f.status}, {"quelle", f.quelle}});
         const std::string vorher = bestand();
         EXPECT_FALSE(beispieldaten::anlegen(A(), f.nur_buchungen));
         EXPECT_EQ(bestand(), vorher);
