@@ -17,6 +17,7 @@
 #include "calendar_feeds/einrichten.hpp"
 #include "cashbook/einrichten.hpp"
 #include "core/einstellungen.hpp"
+#include "core/geheimnisse.hpp"
 #include "core/import_datei.hpp"
 #include "documents/dokumente.hpp"
 #include "documents/einrichten.hpp"
@@ -30,6 +31,7 @@
 #include "pricing/einrichten.hpp"
 #include "pricing/kaution_routen.hpp"
 #include "setup/einrichtung.hpp"
+#include "tests/hilfe/mailserver.hpp"
 #include "tests/hilfe/webserver.hpp"
 #include "tests/pricing/aufenthalte.hpp"
 
@@ -163,6 +165,28 @@ Post flugdaten() {
              {"zeit_ab_" + n, ""}}};
 }
 
+// The guest-mail account, pointed at a loopback SMTP server started once for the run.
+void gast_konto() {
+    static const testhilfe::SmtpServer smtp(
+        testhilfe::gemeinsame_ca(), "starttls",
+        {{"user", "gaeste@example.org"}, {"password", "geheim"}});
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"gast_absender", "gaeste@example.org"},
+             {"gast_benutzer", "gaeste@example.org"},
+             {"gast_passwort", geheimnisse::passwort_schuetzen("geheim")},
+             {"gast_smtp_server", "127.0.0.1"},
+             {"gast_smtp_port", zahl(smtp.port)}})
+        kern::einstellung_setzen(k, v);
+}
+
+// Each post sends the invoice, so both mails are on record: neither overwrites the other's
+// line.
+Post rechnung_mailen() {
+    gast_konto();
+    const auto did = dokumente::dokument_neu(buchung(), "rechnung");
+    return {"/dokument/" + zahl(*did) + "/mail", {{"an", "tom@example.nl"}}};
+}
+
 // A booking's invoice, asked for as a PDF: the first post issues it, the second shows the
 // same one.
 Post rechnung_als_pdf() {
@@ -181,6 +205,14 @@ Post rechnung_aktualisieren() {
     const auto did = dokumente::dokument_neu(bid, "rechnung");
     kern::ex("UPDATE bookings SET erwachsene=3 WHERE id=?", {bid});
     return {"/dokument/" + zahl(*did) + "/aktualisieren", {}};
+}
+
+// A flat price set from the invoice's page, which then gets a new snapshot.
+Post pauschale_mit_rechnung() {
+    const long long bid = buchung();
+    const auto did = dokumente::dokument_neu(bid, "rechnung");
+    return {"/buchung/" + zahl(bid) + "/pauschale",
+            {{"pauschale", "900"}, {"dokument", zahl(*did)}}};
 }
 
 // A stay in July whose deposit is below what the house's utility average asks for.
@@ -219,16 +251,19 @@ Post einrichtung_speichern() {
             {{"vermieter_name", "Anna Jansen"}, {"anzahl_haeuser", "1"}, {"neu0_name", "Düne"}}};
 }
 
-// The settings page with one season for the house.
+// The settings page with a season in each month for the house: the rows are written one by
+// one, so a second save running alongside would find them half written.
 Post saison_speichern() {
     const std::string h = "h" + zahl(aufenthalte::haus()) + "_";
-    return {"/einstellungen",
-            {{h + "name", "Möwe"},
-             {h + "saison_feld", "1"},
-             {h + "s_name", "Sommer"},
-             {h + "s_von", "01.07."},
-             {h + "s_bis", "31.08."},
-             {h + "s_preis", "120"}}};
+    Post p{"/einstellungen", {{h + "name", "Möwe"}, {h + "saison_feld", "1"}}};
+    for (int m = 1; m <= 12; ++m) {
+        const std::string monat = (m < 10 ? ".0" : ".") + zahl(m) + ".";
+        p.felder.emplace(h + "s_name", "Monat " + zahl(m));
+        p.felder.emplace(h + "s_von", "01" + monat);
+        p.felder.emplace(h + "s_bis", "28" + monat);
+        p.felder.emplace(h + "s_preis", zahl(100 + m));
+    }
+    return p;
 }
 
 // A channel manager's feed with one stay, served on loopback for the whole run.
@@ -308,12 +343,16 @@ const Fall faelle[] = {
     {"Rechnung ausstellen", rechnung_ausstellen, "SELECT COUNT(DISTINCT nummer) FROM documents", 2},
     {"Dokument aktualisieren", rechnung_aktualisieren,
      "SELECT COUNT(*) FROM documents WHERE nummer='R-2025-001'", 1},
+    {"Rechnung mailen", rechnung_mailen, notizen_mit("per E-Mail an tom@example.nl gesendet."), 2},
+    {"Pauschale setzen", pauschale_mit_rechnung,
+     "SELECT COUNT(*) FROM documents d JOIN bookings b ON b.id=d.booking_id WHERE b.pauschale=900",
+     1},
     {"Kautionen neu berechnen", kautionen_neu, notizen_mit("(Neuberechnung von Hand)"), 1},
     {"Kassenbuch-Eintrag ändern", kasse_aendern,
      "SELECT COUNT(*) FROM kasse WHERE text='neu' AND betrag=45", 1},
     {"Dauerauftrag speichern", dauerauftrag_speichern, "SELECT COUNT(*) FROM kasse", 4},
     {"Einrichtung speichern", einrichtung_speichern, "SELECT COUNT(*) FROM houses", 1},
-    {"Saisonpreise speichern", saison_speichern, "SELECT COUNT(*) FROM saisonpreise", 1},
+    {"Saisonpreise speichern", saison_speichern, "SELECT COUNT(*) FROM saisonpreise", 12},
     {"Kalender-Abgleich", kalender_abgleich, "SELECT COUNT(*) FROM bookings WHERE micazu_uid='p1'",
      1},
     {"Kalender-Link testen", link_testen,
