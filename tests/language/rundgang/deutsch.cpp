@@ -120,6 +120,11 @@ std::string Pruefer::befund(const std::string& roh) const {
         while (a > 0 && rest[a - 1] != ' ') --a;
         rest.replace(a, e + 4 - a, " ");
     }
+    // paths of the data folder are names, not sentences; checked before the data values are
+    // blanked, since a temporary folder's name may hold one of them ("…/t-120345/…")
+    if (const std::string pfad = text::stripped(rest);
+        !pfad.empty() && pfad[0] == '/' && pfad.find(' ') == std::string::npos)
+        return "";
     for (const std::string& n : nutzerdaten_)
         for (size_t p; (p = rest.find(n)) != std::string::npos;) rest.replace(p, n.size(), " ");
     for (size_t p; (p = rest.find("Tavelund")) != std::string::npos;) rest.replace(p, 8, " ");
@@ -129,9 +134,7 @@ std::string Pruefer::befund(const std::string& roh) const {
         if (z == std::string::npos) break;
         rest.replace(a, z + 1 - a, " ");
     }
-    // paths of the data folder are names, not sentences
     rest = std::string(text::strip(rest));
-    if (!rest.empty() && rest[0] == '/' && rest.find(' ') == std::string::npos) return "";
     if (!zwei_buchstaben(rest)) return "";
 
     std::string funde;

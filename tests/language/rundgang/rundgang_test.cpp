@@ -277,3 +277,12 @@ TEST(Rundgang, KeinDeutschInEnglischUndNiederlaendisch) {
     EXPECT_GT(seiten, 60u);
     EXPECT_EQ(alle, "");
 }
+
+// A folder's path stays a name when a typed value happens to be part of it (a temporary folder
+// named after the process id "…120345…" and a stay of 120 €), and real German around a value is
+// still found.
+TEST(Rundgang, PfadMitEinemDatenwertBleibtEinName) {
+    const rundgang::Pruefer p("en", {"120"});
+    EXPECT_EQ(p.befund("/tmp/t-120345/Rechnungen"), "");
+    EXPECT_NE(p.befund("120 Rechnungen"), "");
+}
