@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "calendar_feeds/ical_export_intern.hpp"
 #include "core/datenbank.hpp"
 #include "core/konstanten.hpp"
 #include "lib/platform/clock.hpp"

@@ -13,8 +13,6 @@
 
 namespace ical {
 
-// Backslash, ";", "," and line feed escaped for a property value; nothing counts as "".
-std::string ical_escape(std::optional<std::string_view> t);
 // The calendar text of an existing house: header, one all-day "Belegt" event per exported
 // stay in arrival order, CR LF after every line.
 std::string build_ical(int64_t house_id);

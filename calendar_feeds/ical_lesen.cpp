@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "calendar_feeds/ical_lesen_intern.hpp"
 #include "lib/text/date.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"

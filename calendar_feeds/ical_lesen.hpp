@@ -18,7 +18,5 @@ struct FeedEvent {
 // Events of the feed in feed order; cancelled events and events without a start are left
 // out. Never fails; the text may hold bytes that are no UTF-8.
 std::vector<FeedEvent> parse_ical(std::string_view text);
-// The value trimmed, then "\n", "\N", "\,", "\;" and "\\" replaced in this order.
-std::string ical_unescape(std::string_view v);
 
 }  // namespace ical

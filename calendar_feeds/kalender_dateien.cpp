@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "calendar_feeds/ical_export.hpp"
+#include "calendar_feeds/kalender_dateien_intern.hpp"
 #include "calendar_feeds/kalender_freigabe.hpp"
 #include "core/datenbank.hpp"
 #include "core/einstellungen.hpp"

@@ -10,13 +10,9 @@
 
 namespace ical {
 
-// Lower-cased name (or "haus<id>") with every run outside a-z0-9 as "_", trimmed, ".ics".
-std::string kalender_dateiname(const sql::Row& h);
 // The file of every house (house id -> file name): a name that an earlier house already
 // has gets "_<id>" before ".ics", so no house overwrites another's calendar.
 std::map<int64_t, std::string> kalender_dateinamen();
-// The same for given house rows (id, name) in id order.
-std::map<int64_t, std::string> namen_fuer(const std::vector<sql::Row>& haeuser);
 // The calendar folder of the current settings.
 std::string kalender_dir();
 // Writes the changed files; the names of the houses written, in id order. [] when nothing

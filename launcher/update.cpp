@@ -7,6 +7,7 @@
 #include "core/kern.hpp"
 #include "core/lebenszyklus.hpp"
 #include "launcher/starter.hpp"
+#include "launcher/update_intern.hpp"
 
 namespace starter {
 

@@ -9,9 +9,6 @@
 
 namespace starter {
 
-// True once a program file is more than a second younger than the start; walks at most
-// every 3 seconds and never again once outdated.
-bool programm_veraltet();
 // Before-request hook of `app`: the waiting page (503) for an outdated instance, else nothing.
 std::optional<web::Response> update_erkennen(web::Request& r);
 

@@ -11,6 +11,7 @@
 #include "lib/text/date.hpp"
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
+#include "setup/saisons_intern.hpp"
 
 namespace einrichtung {
 

@@ -10,10 +10,6 @@
 
 namespace einrichtung {
 
-// "1.5.", "01.05.2025", "2025-05-01" (digits of any script) -> "05-01"; nothing for
-// anything else or a day that 2024 does not have.
-std::optional<std::string> tt_mm(std::optional<std::string_view> text);
-
 // Replaces the house's seasons by the readable posted rows in one transaction; the refused
 // rows are named in one "err" message and leave the stored seasons as they were.
 void saisons_speichern(int64_t hid, const web::MultiDict& form);

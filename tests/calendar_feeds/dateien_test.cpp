@@ -8,7 +8,7 @@
 #include <map>
 
 #include "calendar_feeds/ical_export.hpp"
-#include "calendar_feeds/kalender_dateien.hpp"
+#include "calendar_feeds/kalender_dateien_intern.hpp"
 #include "calendar_feeds/kalender_freigabe_intern.hpp"
 #include "core/einstellungen.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"

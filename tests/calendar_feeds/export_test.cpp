@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "calendar_feeds/ical_export.hpp"
+#include "calendar_feeds/ical_export_intern.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/hilfe/uhr.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "calendar_feeds/ical_lesen.hpp"
+#include "calendar_feeds/ical_lesen_intern.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
 #include "tests/hilfe/datei.hpp"
 #include "tests/hilfe/testdaten.hpp"

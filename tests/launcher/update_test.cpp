@@ -9,7 +9,7 @@
 #include "core/kern.hpp"
 #include "core/lebenszyklus.hpp"
 #include "launcher/starter.hpp"
-#include "launcher/update.hpp"
+#include "launcher/update_intern.hpp"
 #include "lib/platform/process.hpp"
 #include "tests/launcher/testprogramm.hpp"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datenbank.hpp"
-#include "setup/saisons.hpp"
+#include "setup/saisons_intern.hpp"
 #include "tests/setup/umgebung.hpp"
 
 using namespace einrichtung_test;
