@@ -1,8 +1,9 @@
 #include "setup/saisons.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "core/datenbank.hpp"
 #include "core/flash.hpp"
@@ -49,9 +50,7 @@ std::optional<std::string> tt_mm(std::optional<std::string_view> text) {
     }
     if (monat < 1 || monat > 12 || tag < 1 || tag > text::days_in_month(2024, monat))
         return std::nullopt;
-    char out[6];
-    std::snprintf(out, sizeof out, "%02d-%02d", monat, tag);
-    return std::string(out);
+    return fmt::format("{:02d}-{:02d}", monat, tag);
 }
 
 void saisons_speichern(int64_t hid, const web::MultiDict& form) {
