@@ -101,7 +101,11 @@ struct SmtpServer {
     // Every recorded event, in order.
     std::vector<nlohmann::json> protokoll() const {
         std::vector<nlohmann::json> r;
-        std::istringstream in(lesen_("protokoll.jsonl"));
+        // The server may be writing a long line in several pieces: only whole lines count.
+        std::string text = lesen_("protokoll.jsonl");
+        const size_t ende = text.rfind('\n');
+        text.resize(ende == std::string::npos ? 0 : ende + 1);
+        std::istringstream in(text);
         for (std::string z; std::getline(in, z);)
             if (!z.empty()) r.push_back(nlohmann::json::parse(z));
         return r;
