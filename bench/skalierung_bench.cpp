@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/programmordner.hpp"
 #include "bench/zehn_jahre.hpp"
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
@@ -37,30 +38,6 @@ struct Seite {
     Art art;
 };
 
-// A program folder of its own per size (the data-folder lock is per program folder).
-struct Programmordner {
-    fs::path pfad;
-    Programmordner() {
-        std::string muster = (fs::temp_directory_path() / "tavelund-skalierung-XXXXXX").string();
-        pfad = ::mkdtemp(muster.data());
-        const fs::path quelle = TAVELUND_QUELLE;
-        fs::copy(quelle / "templates", pfad / "templates", fs::copy_options::recursive);
-        fs::create_directory_symlink(quelle / "static", pfad / "static");
-        fs::create_directory_symlink(quelle / "sprachen", pfad / "sprachen");
-        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / "tavelund";
-        std::error_code ec;
-        fs::create_hard_link(bin, pfad / "tavelund", ec);
-        if (ec) fs::copy_file(bin, pfad / "tavelund");
-        fs::create_directories(pfad / "lokal");
-    }
-    ~Programmordner() {
-        std::error_code ec;
-        fs::remove_all(pfad, ec);
-    }
-    Programmordner(const Programmordner&) = delete;
-    Programmordner& operator=(const Programmordner&) = delete;
-};
-
 bool lebt(int port) {
     httplib::Client c("127.0.0.1", port);
     c.set_connection_timeout(0, 200000);
@@ -70,7 +47,7 @@ bool lebt(int port) {
 
 // The real program on one data file, ended with the run.
 struct Programm {
-    Programmordner ordner;
+    bench_hilfe::Programmordner ordner{"skalierung"};
     int port;
     std::optional<platform::Child> kind;
     Programm(const fs::path& db, int p) : port(p) {

@@ -9,32 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "bench/programmordner.hpp"
 #include "lib/platform/process.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Programmordner {
-    fs::path pfad;
-    Programmordner() {
-        std::string muster = (fs::temp_directory_path() / "tavelund-start-XXXXXX").string();
-        pfad = ::mkdtemp(muster.data());
-        const fs::path quelle = TAVELUND_QUELLE;
-        fs::copy(quelle / "templates", pfad / "templates", fs::copy_options::recursive);
-        fs::create_directory_symlink(quelle / "static", pfad / "static");
-        fs::create_directory_symlink(quelle / "sprachen", pfad / "sprachen");
-        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / "tavelund";
-        std::error_code ec;
-        fs::create_hard_link(bin, pfad / "tavelund", ec);
-        if (ec) fs::copy_file(bin, pfad / "tavelund");
-        fs::create_directories(pfad / "lokal");
-    }
-    ~Programmordner() {
-        std::error_code ec;
-        fs::remove_all(pfad, ec);
-    }
-};
 
 bool lebt(int port) {
     httplib::Client c("127.0.0.1", port);
@@ -44,7 +22,7 @@ bool lebt(int port) {
 }
 
 void BM_StartBisLebenszeichen(benchmark::State& state) {
-    Programmordner o;
+    bench_hilfe::Programmordner o{"start"};
     const int port = 18900 + static_cast<int>(::getpid() % 500);
     platform::SpawnOptions opt;
     opt.cwd = o.pfad;
