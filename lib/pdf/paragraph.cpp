@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "lib/pdf/fonts.hpp"
 
@@ -27,46 +26,9 @@ struct Paragraph::Laid {
 
 namespace {
 
-// Pango also breaks after dashes and slashes, which splits a range like "10.07.23–18.07.23";
-// where words are kept whole a word is what lies between spaces. The lines are broken here, at
-// spaces only, and the layout gets no width, so a word wider than the line runs past its end.
-void break_at_spaces(PangoLayout* l, int width) {
-    pango_layout_set_width(l, -1);
-    std::string t = pango_layout_get_text(l);
-    bool changed = false;
-    bool line_start = true;
-    int line_x = 0;  // where the current line's first word starts
-    for (size_t a = 0; a < t.size();) {
-        if (t[a] == ' ' || t[a] == '\n') {
-            line_start = line_start || t[a] == '\n';
-            ++a;
-            continue;
-        }
-        const size_t e = std::min(t.find_first_of(" \n", a), t.size());
-        PangoRectangle von, bis;
-        pango_layout_index_to_pos(l, static_cast<int>(a), &von);
-        pango_layout_index_to_pos(l, static_cast<int>(e), &bis);
-        if (line_start) {
-            line_x = von.x;
-            line_start = false;
-        } else if (bis.x - line_x > width) {
-            t[a - 1] = '\n';  // same length: the runs' byte offsets stay valid
-            line_x = von.x;
-            changed = true;
-        }
-        a = e;
-    }
-    if (changed) pango_layout_set_text(l, t.data(), static_cast<int>(t.size()));
-}
-
 void configure(PangoLayout* l, const ParagraphStyle& s, int width) {
-    if (!s.break_words) {
-        // lines placed by the paragraph itself; kept-whole words are never justified
-        break_at_spaces(l, width);
-        return;
-    }
     pango_layout_set_width(l, width);
-    pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(l, s.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     switch (s.align) {
         case Align::left:
             pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
@@ -158,12 +120,8 @@ void Paragraph::layout(double avail_w) {
     laid->width = avail_w;
     StyledText st = parse_markup(*markup_);
     const int width = static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE);
-    // One word kept whole stays on one line however wide: it runs past the line's end.
-    const bool whole = !style_->break_words;
-    const bool ein_wort = whole && st.text.find(' ') == std::string::npos;
     if (!st.text.empty())
-        laid->one = detail::StyledLine::make(st, style_->font, style_->size,
-                                             ein_wort ? std::numeric_limits<int>::max() : width);
+        laid->one = detail::StyledLine::make(st, style_->font, style_->size, width);
     if (laid->one) {
         const detail::StyledLine& one = *laid->one;
         laid->lines.push_back({nullptr,
@@ -183,8 +141,8 @@ void Paragraph::layout(double avail_w) {
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(it, nullptr, &logical);
             int baseline = pango_layout_iter_get_baseline(it);
-            const int x = whole ? x_offset(style_->align, width, logical.width) : logical.x;
-            laid->lines.push_back({pango_layout_iter_get_line_readonly(it), x / double(PANGO_SCALE),
+            laid->lines.push_back({pango_layout_iter_get_line_readonly(it),
+                                   logical.x / double(PANGO_SCALE),
                                    (baseline - logical.y) / double(PANGO_SCALE)});
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);

@@ -312,25 +312,4 @@ TEST(Paragraph, WordsKeptWholeWhenAsked) {
     Paragraph zwei("16.01.2025 17.01.2025", ganz);
     zwei.wrap(breite + 10, 1000);
     EXPECT_EQ(zwei.line_count(), 2);
-    // a word is what lies between spaces: a range or a double name stays whole, though pango
-    // alone would break after its dash; right-aligned it runs past the left edge instead
-    const double schmal = Canvas::string_width("10.07.23–", "TL", 10) + 2;
-    struct Fall {
-        const char* text;
-        Align align;
-        int zeilen;
-    };
-    for (const Fall& f :
-         {Fall{"10.07.23–18.07.23", Align::left, 1}, Fall{"10.07.23–18.07.23", Align::right, 1},
-          Fall{"<b>Müller-Lüdenscheidt</b>", Align::left, 1},
-          Fall{"10.07.23–18.07.23 10.07.23–18.07.23", Align::left, 2}}) {
-        ParagraphStyle s = ganz;
-        s.align = f.align;
-        Paragraph p(f.text, s);
-        p.wrap(schmal, 1000);
-        EXPECT_EQ(p.line_count(), f.zeilen) << f.text;
-        Paragraph frei(f.text, body());
-        frei.wrap(schmal, 1000);
-        EXPECT_GT(frei.line_count(), f.zeilen) << f.text;
-    }
 }
