@@ -81,7 +81,12 @@ std::optional<long long> buchungsnummer(const web::Request& r) {
 // The guests the choice lists: all of them while they are few; else the chosen one alone and
 // the others found by typing, so the page stays small whatever the number of guests.
 json waehlbare_gaeste(const json& b, bool& tippen) {
-    tippen = kern::q1("SELECT COUNT(*) FROM guests")->operator[](0).as_int() > gaeste::AUSWAHL_GANZ;
+    // counted no further than the limit: the count of every guest grows with the years
+    tippen =
+        kern::q1("SELECT COUNT(*) FROM (SELECT 1 FROM guests LIMIT ?)", {gaeste::AUSWAHL_GANZ + 1})
+            ->
+            operator[](0)
+            .as_int() > gaeste::AUSWAHL_GANZ;
     if (!tippen) return zeilen(kern::q("SELECT id, name, email FROM guests ORDER BY name"));
     std::optional<long long> gid;
     if (b.is_object() && b.contains("guest_id")) {

@@ -58,11 +58,12 @@ std::string ical_escape(std::optional<std::string_view> t) {
 namespace {
 
 // The stays that the calendars carry: confirmed, not from the portal, not linked to it, and
-// not departed more than 60 days ago. `wo` narrows it to one house.
+// not departed more than 60 days ago. `wo` narrows it to one house. "+": the departures from
+// 60 days ago on pick the stays, not the confirmed ones or the house's along all years.
 std::string auswahl(std::string_view wo) {
     return "SELECT house_id, id, anreise, abreise FROM bookings WHERE " + std::string(wo) +
-           "status='bestaetigt' AND COALESCE(NULLIF(quelle,''),'manuell')<>'micazu' "
-           "AND micazu_uid IS NULL AND abreise>=? ORDER BY house_id, anreise, id";
+           "+status='bestaetigt' AND COALESCE(NULLIF(quelle,''),'manuell')<>'micazu' "
+           "AND micazu_uid IS NULL AND abreise>=? ORDER BY +house_id, +anreise, id";
 }
 
 std::string grenze() {
@@ -97,7 +98,7 @@ std::string build_ical(int64_t house_id) {
     const auto h = kern::q1("SELECT name FROM houses WHERE id=?", {house_id});
     const std::string stempel = utc_stempel();
     std::string out = kopf(h ? std::optional<std::string_view>((*h)["name"].text()) : std::nullopt);
-    const auto buchungen = kern::q(auswahl("house_id=? AND "), {house_id, grenze()});
+    const auto buchungen = kern::q(auswahl("+house_id=? AND "), {house_id, grenze()});
     out.reserve(out.size() + buchungen.size() * 200 + ENDE.size());
     for (const sql::Row& b : buchungen) ereignis(out, b, stempel);
     out += ENDE;

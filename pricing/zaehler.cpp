@@ -162,9 +162,14 @@ json zeilen_fuer(const kern::Rows& houses, std::string_view haus, std::string_vi
             fp.emplace_back(t.bald);
             fp.emplace_back(t.grenze);
         } else if (ansicht == "jahr" && nur_ziffern(jahr)) {
-            fenster += " AND substr(b.abreise,1,4)=? AND b.abreise>=?";
+            // the departures that begin with the year lie between it and the next prefix,
+            // so only the year's stays are read along the departure index
+            std::string danach(jahr);
+            ++danach.back();
+            fenster += " AND substr(b.abreise,1,4)=? AND b.abreise>=? AND b.abreise<?";
             fp.emplace_back(std::string(jahr));
             fp.emplace_back(std::string(jahr));
+            fp.emplace_back(std::move(danach));
         } else {
             fenster += " AND 0";
         }
