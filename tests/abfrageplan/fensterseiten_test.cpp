@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/zehn_jahre.hpp"
+#include "calendar_feeds/ical_export.hpp"
 #include "core/datenbank.hpp"
 #include "launcher/zusammenbau.hpp"
 #include "lib/text/regex.hpp"
@@ -145,6 +146,10 @@ std::string pfad_von(const Fenster& f) {
     return pfad;
 }
 
+// Scans that stop at their limit: the booking form asks only whether the guests are more
+// than its choice lists.
+const std::vector<std::string> BEGRENZT = {"FROM (SELECT 1 FROM guests LIMIT ?)"};
+
 TEST_P(Fensterseiten, LesenNurUeberIndizes) {
     const std::string pfad = pfad_von(GetParam());
     {
@@ -164,6 +169,9 @@ TEST_P(Fensterseiten, LesenNurUeberIndizes) {
         const std::string anfang = sql.substr(sql.find_first_not_of(" \n\t"), 6);
         if (anfang != "SELECT" && anfang.substr(0, 4) != "WITH") continue;
         ++gelesene;
+        if (std::any_of(BEGRENZT.begin(), BEGRENZT.end(),
+                        [&](const std::string& b) { return sql.find(b) != std::string::npos; }))
+            continue;
         for (const std::string& z : volle_lesungen(con.handle(), sql))
             ADD_FAILURE() << z << "\n  in " << sql;
     }
@@ -182,9 +190,12 @@ const std::vector<Fenster> FENSTER = {{"start", "/"},
                                       {"einstellungen", "/einstellungen"},
                                       {"zahlungen", "/zahlungen"},
                                       {"nebenkosten", "/nebenkosten?ansicht=offen"},
+                                      {"nebenkosten_jahr", "/nebenkosten?ansicht=jahr&jahr=2024"},
+                                      {"buchung_neu", "/buchung/neu"},
+                                      {"buchung_bearbeiten", "/buchung/{bid}/bearbeiten"},
                                       {"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
                                       {"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"},
-    {"housekeeping", "/housekeeping"}};
+                                      {"housekeeping", "/housekeeping"}};
 
 INSTANTIATE_TEST_SUITE_P(Seiten, Fensterseiten, ::testing::ValuesIn(FENSTER),
                          [](const ::testing::TestParamInfo<Fenster>& i) {
@@ -290,6 +301,50 @@ TEST_F(Geschichte, FensterLesenMitDoppelterNichtMehr) {
     }
     for (const auto& [t, datum] : tabellen)
         kern::ex("DELETE FROM " + t + " WHERE id>?", {hoechste_id[t]});
+}
+
+// The calendar feeds carry the stays from 60 days ago on: each house's own and all houses'
+// at once read them through indexes, and as much with twenty years behind them as with ten.
+TEST_F(Geschichte, KalenderLesenMitDoppelterNichtMehr) {
+    const kern::Rows haeuser = kern::q("SELECT id, name FROM houses ORDER BY id");
+    ASSERT_GE(haeuser.size(), 2u);
+    const int64_t haus = haeuser[1]["id"].as_int();
+    // What each feed reads: the statements, and their steps.
+    const auto lesen = [&] {
+        {
+            std::lock_guard lock(gelesen_mutex);
+            schritte.clear();
+        }
+        std::string kalender = ical::build_ical(haus);
+        const auto alle = ical::alle_kalender(haeuser);
+        EXPECT_EQ(alle.at(haus), kalender);
+        std::lock_guard lock(gelesen_mutex);
+        return schritte;
+    };
+    {
+        std::lock_guard lock(gelesen_mutex);
+        gelesen.clear();
+    }
+    const auto vorher = lesen();
+    std::set<std::string> abfragen;
+    {
+        std::lock_guard lock(gelesen_mutex);
+        abfragen = gelesen;
+    }
+    auto con = sql::Connection::open(kern::DB);
+    for (const std::string& sql : abfragen)
+        if (sql.find("FROM bookings") != std::string::npos)
+            for (const std::string& z : volle_lesungen(con.handle(), sql))
+                ADD_FAILURE() << z << "\n  in " << sql;
+
+    const int64_t hoechste = kern::q1("SELECT MAX(id) FROM bookings")->operator[](0).as_int();
+    frueher_wiederholen("bookings", "abreise");
+    for (const auto& [sql, n] : lesen()) {
+        const auto it = vorher.find(sql);
+        const long long a = it == vorher.end() ? 0 : it->second;
+        EXPECT_LE(n, a + a / 4 + 2000) << a << " -> " << n << " steps\n  in " << sql;
+    }
+    kern::ex("DELETE FROM bookings WHERE id>?", {hoechste});
 }
 
 }  // namespace

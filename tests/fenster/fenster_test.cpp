@@ -228,6 +228,7 @@ TEST(Fenster, ZaehlerseiteWieAusAllenAufenthalten) {
         };
         for (const auto& [ansicht, jahr] : {std::pair<std::string, std::string>{"offen", ""},
                                             {"jahr", "2017"},
+                                            {"jahr", "2019"},
                                             {"jahr", "2022"},
                                             {"jahr", "2025"},
                                             {"jahr", "2031"}}) {
@@ -253,6 +254,51 @@ TEST(Fenster, ZaehlerseiteWieAusAllenAufenthalten) {
             }
         }
     }
+}
+
+TEST(Fenster, ZaehlerseiteJahrNachDemTagDerAbreise) {
+    // A stay belongs to the year it departs in, also across New Year, and the first stay of
+    // a year is offered the last reading of the year before.
+    kern::ex("INSERT INTO houses(id,name,strom_preis,wasser_preis) VALUES(5,'Haus 5',0.4,5)");
+    struct Aufenthalt {
+        const char *an, *ab;
+        sql::Value strom_ende;
+    };
+    const std::vector<Aufenthalt> aufenthalte = {{"2023-12-27", "2023-12-31", 100.0},
+                                                 {"2023-12-31", "2024-01-01", sql::Value()},
+                                                 {"2024-12-28", "2024-12-31", 250.0},
+                                                 {"2024-12-31", "2025-01-03", sql::Value()}};
+    std::vector<int64_t> id;
+    for (const auto& a : aufenthalte) {
+        kern::ex(
+            "INSERT INTO bookings(house_id,guest_id,anreise,abreise,status,strom_start,"
+            "strom_ende,strom_preis) VALUES(5,1,?,?,'bestaetigt',1,?,0.4)",
+            {a.an, a.ab, a.strom_ende});
+        id.push_back(kern::q1("SELECT MAX(id) FROM bookings")->operator[](0).as_int());
+    }
+    struct Fall {
+        std::string jahr;
+        std::vector<int64_t> zeilen;
+        json vorschlag;  // the first row's suggested reading
+    };
+    const std::vector<Fall> faelle = {{"2023", {id[0]}, nullptr},
+                                      {"2024", {id[1], id[2]}, 100.0},
+                                      {"2025", {id[3]}, 250.0},
+                                      {"2026", {}, nullptr}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.jahr);
+        std::vector<int64_t> gezeigt;
+        json vorschlag = nullptr;
+        for (const auto& a : zaehler::zaehler_zeilen("5", "jahr", f.jahr))
+            for (const auto& z : a["zeilen"]) {
+                if (gezeigt.empty()) vorschlag = z["vorschlag_strom"];
+                gezeigt.push_back(z["b"]["id"]);
+            }
+        EXPECT_EQ(gezeigt, f.zeilen);
+        EXPECT_EQ(vorschlag, f.vorschlag);
+    }
+    kern::ex("DELETE FROM bookings WHERE house_id=5");
+    kern::ex("DELETE FROM houses WHERE id=5");
 }
 
 TEST(Fenster, StatistikEinesJahresWieAusAllenZeilen) {
