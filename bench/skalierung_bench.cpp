@@ -1,7 +1,9 @@
 // Every page and download at 1× and 10× the ten-year data set (10 and 40 houses, about 4,000
 // and 40,000 stays, 10,000 and 100,000 guests, blocked periods and a cash book over the whole
 // history), each served by the real program on its own file. Prints the growth between the
-// two sizes against the goals, and the 10× program's resident memory after every page.
+// two sizes against the goals, and the 10× program's resident memory after every page. The
+// rows "…_nach_schreiben" save through the program's own route before every view, and time
+// the view after it.
 //
 //   bench_skalierung [--benchmark_filter=...] [--benchmark_min_time=...]
 #include <benchmark/benchmark.h>
@@ -36,6 +38,10 @@ struct Seite {
     std::string name;
     std::string pfad;  // with {bid}, {gast}, {jahr}, {monat} filled per size
     Art art;
+    // Posted before every load, as a landlord saves and then looks; its form is sent with
+    // and without "bezahlt" in turn, so each post changes the stay.
+    std::string schreiben = {};
+    std::string formular = {};
 };
 
 bool lebt(int port) {
@@ -184,6 +190,11 @@ const std::vector<Seite> SEITEN = {
     {"statistik_alle", "/statistik/nebenkosten", Art::Alle},
     {"statistik_alle_pdf", "/statistik/nebenkosten.pdf", Art::Alle},
     {"buchungen_export", "/buchungen/export", Art::Alle},
+    // the first view after a paid mark of one stay is set or taken back
+    {"zahlungen_nach_schreiben", "/zahlungen", Art::Fenster,
+     "/buchung/{bid}/bezahlt/rest", "kontrollfeld=1&datum={jahr}-07-01"},
+    {"kasse_jahr_nach_schreiben", "/kasse/jahr?jahr={jahr}", Art::Fenster,
+     "/buchung/{bid}/bezahlt/rest", "kontrollfeld=1&datum={jahr}-07-01"},
 };
 // clang-format on
 
@@ -208,7 +219,22 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
         state.SkipWithError(("keine Seite: " + pfad).c_str());
         return;
     }
+    const std::string schreiben = einsetzen(seite.schreiben, g.werte);
+    const std::string formular = einsetzen(seite.formular, g.werte);
+    bool bezahlt = false;
     for (auto _ : state) {
+        if (!schreiben.empty()) {
+            // the save itself waits for the disk; only the view after it is timed
+            state.PauseTiming();
+            bezahlt = !bezahlt;
+            auto w = c.Post(schreiben, bezahlt ? formular + "&bezahlt=1" : formular,
+                            "application/x-www-form-urlencoded");
+            if (!w || w->status != 302) {
+                state.SkipWithError(("nicht gespeichert: " + schreiben).c_str());
+                return;
+            }
+            state.ResumeTiming();
+        }
         auto r = c.Get(pfad);
         if (!r || r->status != 200) {
             state.SkipWithError(("keine Seite: " + pfad).c_str());
