@@ -113,6 +113,10 @@ uint64_t pruefen() {
 
 }  // namespace
 
+uint64_t datenstand_frisch() {
+    return pruefen();
+}
+
 void commits_melden(sqlite3* con) {
     sqlite3_commit_hook(con, commit_gesehen, con);
     aenderungen_verfolgen(con);

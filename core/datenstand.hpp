@@ -14,6 +14,8 @@ namespace kern {
 // numbers mean unchanged contents. Never 0. Within one web request it is checked once, so
 // a page reads one state throughout; a commit of this process (commits_melden) ends that.
 uint64_t datenstand();
+// The same number checked now, also within a request that checked already.
+uint64_t datenstand_frisch();
 
 // Lets datenstand see commits made through `con` at once: within one web request the
 // change check runs once, and again after such a commit. Also follows the rows they

@@ -9,6 +9,7 @@
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/fehler.hpp"
+#include "core/nachlesen.hpp"
 #include "language/texte.hpp"
 #include "lib/text/round.hpp"
 #include "pricing/preiszeile.hpp"
@@ -37,11 +38,12 @@ std::pair<double, double> aus_zeilen(const sql::Row& b, const kern::Einstellunge
 
 // The price of each booking as last worked out, for one state of the database and of the
 // edited texts (a surcharge's text decides where it stands and so what it adds): a list of
-// payments or a cash-book year prices the same stays on every view. One number per
-// booking, and never more than HOECHSTENS of them.
+// payments or a cash-book year prices the same stays on every view. After a commit only the
+// prices of the bookings it touched are worked out again. One number per booking, and never
+// more than HOECHSTENS of them.
 struct Gesamtpreise {
     std::mutex sperre;
-    uint64_t stand = 0;
+    kern::Lesestand gelesen;
     std::shared_ptr<const i18n::Overrides> texte;
     std::unordered_map<long long, double> je_buchung;
 };
@@ -51,6 +53,36 @@ constexpr size_t HOECHSTENS = 250000;
 Gesamtpreise& gesamtpreise() {
     static Gesamtpreise g;
     return g;
+}
+
+// What a price reads: the booking, its positions, its house with the house's seasons, and
+// the settings. Part payments, documents, guests and the cash book play no part.
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {{"bookings", Bezug::buchung},     {"positionen", Bezug::kind},
+                                    {"teilzahlungen", Bezug::keiner}, {"documents", Bezug::keiner},
+                                    {"guests", Bezug::keiner},        {"kasse", Bezug::keiner},
+                                    {"kasse_dauer", Bezug::keiner},   {"blocks", Bezug::keiner},
+                                    {"micazu_ignore", Bezug::keiner}};
+    return b;
+}
+
+// Brings the kept prices to the state `stand` of a page; false when the page read an older
+// state than they stand at. Under g.sperre.
+bool nachfuehren(Gesamtpreise& g, uint64_t stand,
+                 const std::shared_ptr<const i18n::Overrides>& texte) {
+    if (g.texte != texte) {
+        g.je_buchung.clear();
+        g.texte = texte;
+    }
+    if (stand <= g.gelesen.stand) return stand == g.gelesen.stand;
+    kern::Nachzulesen n = kern::nachzulesen(g.gelesen, bezuege());
+    if (n.alles)
+        g.je_buchung.clear();
+    else
+        for (const int64_t id : n.buchungen) g.je_buchung.erase(id);
+    g.gelesen = n.neu;
+    return stand == g.gelesen.stand;
 }
 
 }  // namespace
@@ -75,19 +107,17 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
     Gesamtpreise& g = gesamtpreise();
     {
         const std::lock_guard lock(g.sperre);
-        if (g.stand == stand && g.texte == texte)
-            if (const auto it = g.je_buchung.find(id); it != g.je_buchung.end())
-                return aus_gesamt(b, s, it->second);
+        if (!nachfuehren(g, stand, texte)) return offene_zahlungen(b, h, s, vorrat);
+        if (const auto it = g.je_buchung.find(id); it != g.je_buchung.end())
+            return aus_gesamt(b, s, it->second);
     }
     const double gesamt =
         preise::totals(preise::build_lines(b, h, s, dokumentart(b), "de", vorrat), preise::Zahl(0))
             .brutto;
     const std::lock_guard lock(g.sperre);
-    if (g.stand != stand || g.texte != texte || g.je_buchung.size() >= HOECHSTENS) {
-        g.je_buchung.clear();
-        g.stand = stand;
-        g.texte = texte;
-    }
+    // kept only if no commit came between: the booking was read at the state they stand at
+    if (g.gelesen.stand != stand || g.texte != texte) return aus_gesamt(b, s, gesamt);
+    if (g.je_buchung.size() >= HOECHSTENS) g.je_buchung.clear();
     g.je_buchung.insert_or_assign(id, gesamt);
     return aus_gesamt(b, s, gesamt);
 }

@@ -21,7 +21,8 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
                                            const preise::Preisvorrat& vorrat);
 // The same for a booking, house, settings and store all read from the database at `stand`
 // (kern::datenstand, taken before reading them): the price is worked out once per booking
-// and state, and kept until the next.
+// and kept until a commit changes the booking or its positions, or anything every price
+// reads (houses, seasons, settings, edited texts).
 std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
                                            const kern::Einstellungen& s,
                                            const preise::Preisvorrat& vorrat, uint64_t stand);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
+#include "core/nachlesen.hpp"
 #include "language/parse.hpp"
 #include "payments/fristen.hpp"
 #include "payments/geburtstage.hpp"
@@ -43,8 +45,8 @@ void geburtstage_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heu
     }
 }
 
-void zahlungen_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute) {
-    for (const auto& z : faellige_zahlungen(heute))
+void zahlungen_anhaengen(std::vector<Erinnerung>& liste, const std::vector<Zahlungszeile>& f) {
+    for (const auto& z : f)
         for (const auto* p : {&z.anzahlung, &z.rest}) {
             if (!*p) continue;
             const Posten& q = **p;
@@ -94,6 +96,13 @@ void nebenkosten_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heu
     }
 }
 
+// Upcoming first, by date; the kinds keep their order within one date.
+void nach_datum(std::vector<Erinnerung>& liste) {
+    std::stable_sort(liste.begin(), liste.end(), [](const Erinnerung& a, const Erinnerung& b) {
+        return std::pair(a.tage >= 0, a.datum) < std::pair(b.tage >= 0, b.datum);
+    });
+}
+
 }  // namespace
 
 json to_json(const Erinnerung& e) {
@@ -130,21 +139,23 @@ std::vector<Erinnerung> erinnerungen(std::optional<text::Date> heute_opt) {
     const kern::Einstellungen s = kern::get_settings();
     std::vector<Erinnerung> liste;
     geburtstage_anhaengen(liste, heute, tage_einstellung(s, "erinnerung_geburtstag_tage", 7));
-    zahlungen_anhaengen(liste, heute);
+    zahlungen_anhaengen(liste, faellige_zahlungen(heute));
     nebenkosten_anhaengen(liste, heute, s);
-    std::stable_sort(liste.begin(), liste.end(), [](const Erinnerung& a, const Erinnerung& b) {
-        return std::pair(a.tage >= 0, a.datum) < std::pair(b.tage >= 0, b.datum);
-    });
+    nach_datum(liste);
     return liste;
 }
 
 namespace {
 
-// The list of one day and one state of the database.
+// Today's list in its three parts, each in its own order, for the state of the database
+// they were read at. After a commit the birthdays are read again only when a guest
+// changed, and the due payments only of the bookings it touched; the pending utility
+// statements, few and quick, always.
 struct Vorrat {
     std::mutex m;
-    uint64_t stand = 0;
+    kern::Lesestand gelesen;
     std::optional<text::Date> tag;
+    std::vector<Erinnerung> geburtstage, zahlungen, nebenkosten;
     std::shared_ptr<const std::vector<Erinnerung>> liste;
 };
 
@@ -153,22 +164,80 @@ Vorrat& vorrat() {
     return v;
 }
 
+// What the list reads besides the settings, houses and seasons: guests, bookings with
+// their positions (prices) and documents (due dates). Part payments play no part: an item
+// is due until its paid mark is set.
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {{"bookings", Bezug::buchung},     {"guests", Bezug::gast},
+                                    {"positionen", Bezug::kind},      {"documents", Bezug::kind},
+                                    {"teilzahlungen", Bezug::keiner}, {"kasse", Bezug::keiner},
+                                    {"kasse_dauer", Bezug::keiner},   {"blocks", Bezug::keiner},
+                                    {"micazu_ignore", Bezug::keiner}};
+    return b;
+}
+
+bool frueher(const Erinnerung& a, const Erinnerung& b) {
+    return a.anreise != b.anreise ? a.anreise < b.anreise : a.bid < b.bid;
+}
+
+// The kept payment entries with those of the bookings `ids` read again, in list order.
+std::vector<Erinnerung> zahlungen_nachgelesen(const std::vector<Erinnerung>& alt,
+                                              const std::set<int64_t>& ids,
+                                              const text::Date& heute) {
+    std::vector<Erinnerung> neu;
+    zahlungen_anhaengen(
+        neu, faellige_zahlungen_fuer(std::vector<long long>(ids.begin(), ids.end()), heute));
+    std::vector<Erinnerung> out;
+    out.reserve(alt.size() + neu.size());
+    auto n = neu.begin();
+    for (const Erinnerung& e : alt) {
+        if (ids.count(*e.bid)) continue;
+        for (; n != neu.end() && frueher(*n, e); ++n) out.push_back(std::move(*n));
+        out.push_back(e);
+    }
+    for (; n != neu.end(); ++n) out.push_back(std::move(*n));
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const std::vector<Erinnerung>> erinnerungen_aktuell() {
     const text::Date heute = text::today();
     if (kern::gebunden())
         return std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
-    const uint64_t stand = kern::datenstand();
+    const uint64_t stand = kern::datenstand();  // before anything is read
     Vorrat& v = vorrat();
     // held while computing: after a write the pages waiting here share one computation
     std::lock_guard lock(v.m);
-    if (!v.liste || v.stand != stand || v.tag != heute) {
-        v.liste.reset();  // a failing computation leaves no stale list behind
-        v.liste = std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
-        v.stand = stand;
-        v.tag = heute;
+    const bool heutig = v.liste && v.tag == heute;
+    if (heutig && v.gelesen.stand == stand) return v.liste;
+    if (heutig && stand < v.gelesen.stand)  // the page reads an older state
+        return std::make_shared<const std::vector<Erinnerung>>(erinnerungen(heute));
+    const kern::Nachzulesen n = kern::nachzulesen(v.gelesen, bezuege());
+    const bool ganz = n.alles || !heutig;
+    v.liste.reset();  // a failing computation leaves no stale list behind
+    const kern::Einstellungen s = kern::get_settings();
+    if (ganz || n.tabellen.count("guests")) {
+        v.geburtstage.clear();
+        geburtstage_anhaengen(v.geburtstage, heute,
+                              tage_einstellung(s, "erinnerung_geburtstag_tage", 7));
     }
+    if (ganz) {
+        v.zahlungen.clear();
+        zahlungen_anhaengen(v.zahlungen, faellige_zahlungen(heute));
+    } else if (!n.buchungen.empty()) {
+        v.zahlungen = zahlungen_nachgelesen(v.zahlungen, n.buchungen, heute);
+    }
+    v.nebenkosten.clear();
+    nebenkosten_anhaengen(v.nebenkosten, heute, s);
+    std::vector<Erinnerung> liste = v.geburtstage;
+    liste.insert(liste.end(), v.zahlungen.begin(), v.zahlungen.end());
+    liste.insert(liste.end(), v.nebenkosten.begin(), v.nebenkosten.end());
+    nach_datum(liste);
+    v.liste = std::make_shared<const std::vector<Erinnerung>>(std::move(liste));
+    v.gelesen = n.neu;
+    v.tag = heute;
     return v.liste;
 }
 

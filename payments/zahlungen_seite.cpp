@@ -3,11 +3,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
+#include "core/nachlesen.hpp"
+#include "language/texte.hpp"
 #include "lib/text/date.hpp"
 #include "lib/web/app.hpp"
 #include "payments/zahlungen.hpp"
@@ -109,36 +112,80 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     return web::render_template("_zahlungen_zeilen.html", c).body;
 }
 
-// The rows of the last recent window shown, for one state of the database and one day: the
-// page is opened again and again between two changes, and its rows take many reads. The
-// whole history is never kept.
+// The rows of the last recent window shown, for one day and the state of the database they
+// were read at: the page is opened again and again, and its rows take many reads. After a
+// commit only the rows of the bookings it touched are read again. The whole history is
+// never kept.
 struct LetztesFenster {
     std::mutex sperre;
-    uint64_t stand = 0;
+    kern::Lesestand gelesen;
+    std::shared_ptr<const i18n::Overrides> texte;  // they decide prices
     text::Date heute;
     std::optional<long long> haus;
     std::shared_ptr<const std::vector<Zahlungszeile>> zeilen;
 };
 
+// What a row reads: its booking with the guest's name and language, the booking's
+// positions, part payments and documents, and what every price reads (houses, seasons,
+// settings). The cash book plays no part.
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {{"bookings", Bezug::buchung},    {"guests", Bezug::gast},
+                                    {"positionen", Bezug::kind},     {"teilzahlungen", Bezug::kind},
+                                    {"documents", Bezug::kind},      {"kasse", Bezug::keiner},
+                                    {"kasse_dauer", Bezug::keiner},  {"blocks", Bezug::keiner},
+                                    {"micazu_ignore", Bezug::keiner}};
+    return b;
+}
+
+bool frueher(const Zahlungszeile& x, const Zahlungszeile& y) {
+    const std::string ax = x.b["anreise"].str(), ay = y.b["anreise"].str();
+    return ax != ay ? ax < ay : x.b["id"].as_int() < y.b["id"].as_int();
+}
+
+// The rows kept with those of the bookings `ids` read again, in the list's order.
+std::vector<Zahlungszeile> nachgelesen(const std::vector<Zahlungszeile>& alt,
+                                       const std::set<int64_t>& ids, const text::Date& heute,
+                                       std::optional<long long> haus) {
+    std::vector<Zahlungszeile> neu =
+        zahlungsliste_fuer(std::vector<long long>(ids.begin(), ids.end()), heute, false, haus);
+    std::vector<Zahlungszeile> out;
+    out.reserve(alt.size() + neu.size());
+    auto n = neu.begin();
+    for (const Zahlungszeile& z : alt) {
+        if (ids.count(z.b["id"].as_int())) continue;
+        for (; n != neu.end() && frueher(*n, z); ++n) out.push_back(std::move(*n));
+        out.push_back(z);
+    }
+    for (; n != neu.end(); ++n) out.push_back(std::move(*n));
+    return out;
+}
+
 std::shared_ptr<const std::vector<Zahlungszeile>> fenster_zeilen(const text::Date& heute,
                                                                  std::optional<long long> haus) {
-    if (kern::gebunden())
+    const auto frisch = [&] {
         return std::make_shared<const std::vector<Zahlungszeile>>(
             zahlungsliste(heute, false, haus));
+    };
+    if (kern::gebunden()) return frisch();
     static LetztesFenster f;
     const uint64_t stand = kern::datenstand();  // before anything is read
-    {
-        const std::lock_guard lock(f.sperre);
-        if (f.zeilen && f.stand == stand && f.heute == heute && f.haus == haus) return f.zeilen;
-    }
-    auto zeilen =
-        std::make_shared<const std::vector<Zahlungszeile>>(zahlungsliste(heute, false, haus));
+    const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
+    // One reader at a time: a page waiting for the rows takes them instead of reading too.
     const std::lock_guard lock(f.sperre);
-    f.stand = stand;
+    if (f.heute != heute || f.haus != haus || f.texte != texte) f.zeilen.reset();
+    if (f.zeilen && f.gelesen.stand == stand) return f.zeilen;
+    if (stand < f.gelesen.stand) return frisch();  // the page reads an older state
+    kern::Nachzulesen n = kern::nachzulesen(f.gelesen, bezuege());
+    const auto alt = std::move(f.zeilen);  // a failed read leaves none
+    f.zeilen = std::make_shared<const std::vector<Zahlungszeile>>(
+        n.alles || !alt ? zahlungsliste(heute, false, haus)
+                        : nachgelesen(*alt, n.buchungen, heute, haus));
+    f.gelesen = n.neu;
     f.heute = heute;
     f.haus = haus;
-    f.zeilen = zeilen;
-    return zeilen;
+    f.texte = texte;
+    return f.zeilen;
 }
 
 }  // namespace

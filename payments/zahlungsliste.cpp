@@ -59,9 +59,11 @@ json to_json(const Zahlungszeile& z) {
             {"gesamt", z.gesamt}};
 }
 
-std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bool alle,
-                                         std::optional<long long> haus) {
-    const text::Date heute = heute_opt.value_or(text::today());
+namespace {
+
+std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, bool alle,
+                                       std::optional<long long> haus,
+                                       const std::vector<long long>* nur) {
     const uint64_t stand = kern::datenstand();  // before anything is read
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
@@ -76,6 +78,10 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         auswahl += " AND b.house_id=?";
         params.emplace_back(*haus);
     }
+    if (nur) {
+        auswahl += " AND b.id IN (SELECT value FROM json_each(?))";
+        params.emplace_back(nlohmann::json(*nur).dump());
+    }
     // Equal arrivals by id, whichever way the database reads the table; the recent window is
     // found through the departures (sorting it costs less than walking every arrival).
     kern::Rows buchungen = kern::q(
@@ -85,7 +91,7 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
         params);
     // What the rows need besides the booking, read for the listed bookings alone unless the
     // list holds (nearly) all of them.
-    const bool ganz = alle && !haus;
+    const bool ganz = alle && !haus && !nur;
     std::vector<long long> ids;
     ids.reserve(buchungen.size());
     for (const auto& b : buchungen) ids.push_back(b["id"].as_int());
@@ -168,7 +174,24 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute_opt, bo
     return liste;
 }
 
-std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
+}  // namespace
+
+std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute, bool alle,
+                                         std::optional<long long> haus) {
+    return liste_lesen(heute.value_or(text::today()), alle, haus, nullptr);
+}
+
+std::vector<Zahlungszeile> zahlungsliste_fuer(const std::vector<long long>& ids,
+                                              const text::Date& heute, bool alle,
+                                              std::optional<long long> haus) {
+    if (ids.empty()) return {};
+    return liste_lesen(heute, alle, haus, &ids);
+}
+
+namespace {
+
+std::vector<Zahlungszeile> faellige_lesen(const text::Date& heute,
+                                          const std::vector<long long>* nur) {
     const uint64_t stand = kern::datenstand();  // before anything is read
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
@@ -177,10 +200,12 @@ std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
         "SELECT b.id, b.guest_id, b.house_id, b.anreise, b.quelle, b.erstellt, b.anzahlung,"
         " b.anzahlung_frist, b.anzahlung_bezahlt, b.rest_frist, b.rest_bezahlt,"
         " g.name AS gast, g.sprache AS sprache FROM bookings b JOIN guests g ON g.id=b.guest_id"
-        " WHERE b.status!='storniert' AND b.abreise>=?"
-        " AND (COALESCE(b.anzahlung_bezahlt,'')='' OR COALESCE(b.rest_bezahlt,'')='')"
-        " ORDER BY +b.anreise, b.id",
-        {heute.plus_days(-60).iso()});
+        " WHERE b.status!='storniert' AND b.abreise>=?1"
+        " AND (COALESCE(b.anzahlung_bezahlt,'')='' OR COALESCE(b.rest_bezahlt,'')='')" +
+            std::string(nur ? " AND b.id IN (SELECT value FROM json_each(?2))" : "") +
+            " ORDER BY +b.anreise, b.id",
+        nur ? sql::Params{heute.plus_days(-60).iso(), nlohmann::json(*nur).dump()}
+            : sql::Params{heute.plus_days(-60).iso()});
     std::vector<long long> ids;
     ids.reserve(zeilen.size());
     for (const auto& b : zeilen) ids.push_back(b["id"].as_int());
@@ -236,6 +261,18 @@ std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
         return !z.anzahlung && !z.rest;
     });
     return liste;
+}
+
+}  // namespace
+
+std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute) {
+    return faellige_lesen(heute, nullptr);
+}
+
+std::vector<Zahlungszeile> faellige_zahlungen_fuer(const std::vector<long long>& ids,
+                                                   const text::Date& heute) {
+    if (ids.empty()) return {};
+    return faellige_lesen(heute, &ids);
 }
 
 }  // namespace zahlungen

@@ -44,10 +44,18 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::
                                          bool alle = false,
                                          std::optional<long long> haus = std::nullopt);
 
+// The rows of that list for the bookings `ids` alone: those of them it holds.
+std::vector<Zahlungszeile> zahlungsliste_fuer(const std::vector<long long>& ids,
+                                              const text::Date& heute, bool alle = false,
+                                              std::optional<long long> haus = std::nullopt);
+
 // The rows of that list for `heute` that have an item with status "ueberfaellig" or "bald",
 // with only those items and their amount, due date, status and days; the row holds the
 // booking's id, guest_id, house_id, anreise, the due-date columns, gast and sprache. Prices
 // are worked out for the due rest items alone.
 std::vector<Zahlungszeile> faellige_zahlungen(const text::Date& heute);
+// The same for the bookings `ids` alone.
+std::vector<Zahlungszeile> faellige_zahlungen_fuer(const std::vector<long long>& ids,
+                                                   const text::Date& heute);
 
 }  // namespace zahlungen
