@@ -29,10 +29,4 @@ void pfade_bestimmen(const fs::path& base) {
     DATEN_DIR = fs::absolute(DB).parent_path();
 }
 
-void datenordner_anlegen() {
-    if (fs::exists(DATEN_DIR)) return;
-    fs::create_directories(DATEN_DIR);
-    fs::permissions(DATEN_DIR, fs::perms::owner_all, fs::perm_options::replace);
-}
-
 }  // namespace kern

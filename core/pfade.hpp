@@ -17,7 +17,5 @@ std::filesystem::path programmordner_fuer(const std::filesystem::path& exe);
 // Sets BASE from the running executable (or from `base` when given), then DB and DATEN_DIR
 // from the environment.
 void pfade_bestimmen(const std::filesystem::path& base = {});
-// Creates DATEN_DIR (owner-only) when it is missing.
-void datenordner_anlegen();
 
 }  // namespace kern

@@ -14,7 +14,6 @@ namespace {
 struct Tabelle {
     // language index (de, nl, en) -> key -> text
     std::map<std::string, std::string, std::less<>> sprache[3];
-    std::vector<std::string> schluessel;
 };
 
 const Tabelle& tabelle() {
@@ -24,7 +23,6 @@ const Tabelle& tabelle() {
             t.sprache[0].emplace(z.key, z.de);
             t.sprache[1].emplace(z.key, z.nl);
             t.sprache[2].emplace(z.key, z.en);
-            t.schluessel.emplace_back(z.key);
         }
         return t;
     }();
@@ -90,10 +88,6 @@ const std::string* eingebaut(std::string_view lang, std::string_view key) {
     if (auto it = eigene.find(key); it != eigene.end() && !it->second.empty()) return &it->second;
     if (auto it = tab.sprache[0].find(key); it != tab.sprache[0].end()) return &it->second;
     return nullptr;
-}
-
-const std::vector<std::string>& text_schluessel() {
-    return tabelle().schluessel;
 }
 
 std::shared_ptr<const Overrides> overrides() {

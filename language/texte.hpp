@@ -34,8 +34,6 @@ std::string t(std::string_view lang, std::string_view key, const json& werte = j
 // Built-in text of the table (no user text, no filling): language, then German, then
 // nullptr when the table lacks the key.
 const std::string* eingebaut(std::string_view lang, std::string_view key);
-// The keys of the built-in table, in table order.
-const std::vector<std::string>& text_schluessel();
 
 // The user's own texts: language -> key -> text. Readers get a snapshot that never
 // changes; a refill swaps in a whole new map.

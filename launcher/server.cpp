@@ -35,9 +35,4 @@ std::unique_ptr<Server> server_starten(int port, int ical_port) {
     return s;
 }
 
-void warten_bis_ende() {
-    while (!kern::ENDE.wait(1.0)) {
-    }
-}
-
 }  // namespace starter

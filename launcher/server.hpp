@@ -24,7 +24,4 @@ struct Server {
 // empty.
 std::unique_ptr<Server> server_starten(int port, int ical_port);
 
-// Until ENDE is set: checks once a second.
-void warten_bis_ende();
-
 }  // namespace starter
