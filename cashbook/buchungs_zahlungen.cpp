@@ -1,6 +1,7 @@
 // The money the bookings record, as cash-book lines derived afresh on every view.
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_map>
 
@@ -65,10 +66,9 @@ std::optional<double> nk_summe(const sql::Row& b) {
     }
 }
 
-}  // namespace
-
-std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
-                                        std::optional<long long> haus) {
+std::vector<Eintrag> zeilen_lesen(const std::string& von, const std::string& bis,
+                                  std::optional<long long> haus,
+                                  const std::vector<long long>* nur) {
     const uint64_t stand = kern::datenstand();  // before anything is read
     const Einst e = einst();
     const kern::Einstellungen& s = e.s;
@@ -76,9 +76,12 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
 
     std::string sql = BUCHUNGEN;
     sql::Params p = {von, bis, bis + "\U0010FFFF"};
-    if (haus && *haus != 0) {
-        sql += " AND b.house_id=?4";
-        p.emplace_back(*haus);
+    const bool ein_haus = haus && *haus != 0;
+    if (ein_haus) sql += " AND b.house_id=?4";
+    if (ein_haus || nur) p.emplace_back(ein_haus ? sql::Value(*haus) : sql::Value());
+    if (nur) {
+        sql += " AND b.id IN (SELECT value FROM json_each(?5))";
+        p.emplace_back(nlohmann::json(*nur).dump());
     }
     sql += " ORDER BY b.id";
     const kern::Rows buchungen = kern::q(sql, p);
@@ -207,6 +210,20 @@ std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::strin
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
+                                        std::optional<long long> haus) {
+    return zeilen_lesen(von, bis, haus, nullptr);
+}
+
+std::vector<Eintrag> buchungs_zahlungen_fuer(const std::vector<long long>& ids,
+                                             const std::string& von, const std::string& bis,
+                                             std::optional<long long> haus) {
+    if (ids.empty()) return {};
+    return zeilen_lesen(von, bis, haus, &ids);
 }
 
 }  // namespace kassenbuch

@@ -4,11 +4,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "cashbook/kassenbuch.hpp"
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
+#include "core/nachlesen.hpp"
 #include "language/texte.hpp"
 #include "lib/text/round.hpp"
 
@@ -39,9 +41,8 @@ Eintrag gespeichert(const sql::Row& r) {
     return e;
 }
 
-// Stored rows, then booking lines, in one stable date order.
-std::vector<Eintrag> gemischt_lesen(const std::string& von, const std::string& bis,
-                                    std::optional<long long> haus) {
+std::vector<Eintrag> gespeichert_lesen(const std::string& von, const std::string& bis,
+                                       std::optional<long long> haus) {
     std::string sql =
         "SELECT k.*, h.name AS haus FROM kasse k LEFT JOIN houses h ON h.id=k.house_id"
         " WHERE k.datum BETWEEN ? AND ?";
@@ -51,13 +52,52 @@ std::vector<Eintrag> gemischt_lesen(const std::string& von, const std::string& b
         p.emplace_back(*haus);
     }
     sql += " ORDER BY k.datum, k.id";
-    std::vector<Eintrag> alle;
-    for (const sql::Row& r : kern::q(sql, p)) alle.push_back(gespeichert(r));
-    for (Eintrag& z : buchungs_zahlungen(von, bis, haus)) alle.push_back(std::move(z));
+    std::vector<Eintrag> out;
+    for (const sql::Row& r : kern::q(sql, p)) out.push_back(gespeichert(r));
+    return out;
+}
+
+// The lines of one period: stored rows and booking lines (by booking) as read, and both
+// merged.
+struct Zeilen {
+    std::vector<Eintrag> gespeichert, aus_buchungen;
+    std::shared_ptr<const std::vector<Eintrag>> alle;
+};
+
+// Stored rows, then booking lines, in one stable date order.
+void mischen(Zeilen& z) {
+    std::vector<Eintrag> alle = z.gespeichert;
+    alle.insert(alle.end(), z.aus_buchungen.begin(), z.aus_buchungen.end());
     std::stable_sort(alle.begin(), alle.end(), [](const Eintrag& a, const Eintrag& b) {
         return std::tie(a.datum, a.typ) < std::tie(b.datum, b.typ);
     });
-    return alle;
+    z.alle = std::make_shared<const std::vector<Eintrag>>(std::move(alle));
+}
+
+Zeilen zeilen_lesen(const std::string& von, const std::string& bis, std::optional<long long> haus) {
+    Zeilen z;
+    z.gespeichert = gespeichert_lesen(von, bis, haus);
+    z.aus_buchungen = buchungs_zahlungen(von, bis, haus);
+    mischen(z);
+    return z;
+}
+
+// The booking lines kept with those of the bookings `ids` read again, by booking.
+std::vector<Eintrag> nachgelesen(const std::vector<Eintrag>& alt, const std::set<int64_t>& ids,
+                                 const std::string& von, const std::string& bis,
+                                 std::optional<long long> haus) {
+    std::vector<Eintrag> neu =
+        buchungs_zahlungen_fuer(std::vector<long long>(ids.begin(), ids.end()), von, bis, haus);
+    std::vector<Eintrag> out;
+    out.reserve(alt.size() + neu.size());
+    auto n = neu.begin();
+    for (const Eintrag& e : alt) {
+        if (ids.count(*e.bid)) continue;
+        for (; n != neu.end() && *n->bid < *e.bid; ++n) out.push_back(std::move(*n));
+        out.push_back(e);
+    }
+    for (; n != neu.end(); ++n) out.push_back(std::move(*n));
+    return out;
 }
 
 // Groups by category label ("–" for none), each sum rounded after every addition, largest
@@ -75,44 +115,89 @@ std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
     return g;
 }
 
-// The lines of the last periods shown, for one state of the database: the year view, its
-// report and the month views read the same periods again and again, and their booking
-// lines cost a price calculation each. Bounded by the number of lines kept.
+// The lines of the last periods shown, for the state of the database they were read at: the
+// year view, its report and the month views read the same periods again and again, and
+// their booking lines cost a price calculation each. After a commit only the lines of the
+// bookings it touched are read again, and the stored rows when one of them changed.
+// Bounded by the number of lines kept.
 struct Gemerkt {
     std::mutex sperre;
-    uint64_t stand = 0;
-    std::shared_ptr<const i18n::Overrides> texte;
-    std::map<std::tuple<std::string, std::string, long long>,
-             std::shared_ptr<const std::vector<Eintrag>>>
-        perioden;
+    kern::Lesestand gelesen;
+    std::shared_ptr<const i18n::Overrides> texte;  // they decide prices
+    std::map<std::tuple<std::string, std::string, long long>, Zeilen> perioden;
     size_t zeilen = 0;
 };
 constexpr size_t ZEILEN_HOECHSTENS = 20000;
 
+// What the lines read: stored rows (read again whenever one changed), bookings with their
+// guest's name, part payments and positions (prices), and what every price reads (houses,
+// seasons, settings).
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {{"bookings", Bezug::buchung},    {"guests", Bezug::gast},
+                                    {"positionen", Bezug::kind},     {"teilzahlungen", Bezug::kind},
+                                    {"kasse", Bezug::keiner},        {"kasse_dauer", Bezug::keiner},
+                                    {"documents", Bezug::keiner},    {"blocks", Bezug::keiner},
+                                    {"micazu_ignore", Bezug::keiner}};
+    return b;
+}
+
+void vergessen(Gemerkt& g) {
+    g.perioden.clear();
+    g.zeilen = 0;
+}
+
+// Brings the kept periods to the state now. Under g.sperre.
+void nachfuehren(Gemerkt& g) {
+    const kern::Nachzulesen n = kern::nachzulesen(g.gelesen, bezuege());
+    if (n.alles) {
+        vergessen(g);
+        g.gelesen = n.neu;
+        return;
+    }
+    const bool kasse = n.tabellen.count("kasse") > 0;
+    try {
+        g.zeilen = 0;
+        for (auto& [schluessel, z] : g.perioden) {
+            const auto& [von, bis, haus] = schluessel;
+            if (kasse) z.gespeichert = gespeichert_lesen(von, bis, haus);
+            if (!n.buchungen.empty())
+                z.aus_buchungen = nachgelesen(z.aus_buchungen, n.buchungen, von, bis, haus);
+            if (kasse || !n.buchungen.empty()) mischen(z);
+            g.zeilen += z.alle->size();
+        }
+    } catch (...) {
+        vergessen(g);  // none half read again
+        throw;
+    }
+    g.gelesen = n.neu;
+}
+
 std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
                               std::optional<long long> haus) {
-    if (kern::gebunden()) return gemischt_lesen(von, bis, haus);
+    if (kern::gebunden()) return *zeilen_lesen(von, bis, haus).alle;
     static Gemerkt g;
     const uint64_t stand = kern::datenstand();  // before anything is read
     const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
     const auto schluessel = std::tuple(von, bis, haus && *haus != 0 ? *haus : 0);
-    {
-        const std::lock_guard lock(g.sperre);
-        if (g.stand == stand && g.texte == texte)
-            if (const auto it = g.perioden.find(schluessel); it != g.perioden.end())
-                return *it->second;
-    }
-    auto neu = std::make_shared<const std::vector<Eintrag>>(gemischt_lesen(von, bis, haus));
+    // One reader at a time: a view waiting here takes the lines instead of reading too.
     const std::lock_guard lock(g.sperre);
-    if (g.stand != stand || g.texte != texte || g.zeilen + neu->size() > ZEILEN_HOECHSTENS) {
-        g.perioden.clear();
-        g.zeilen = 0;
-        g.stand = stand;
+    if (g.texte != texte) {
+        vergessen(g);
         g.texte = texte;
     }
-    if (neu->size() <= ZEILEN_HOECHSTENS && g.perioden.emplace(schluessel, neu).second)
-        g.zeilen += neu->size();
-    return *neu;
+    if (stand < g.gelesen.stand) return *zeilen_lesen(von, bis, haus).alle;  // an older state
+    if (stand > g.gelesen.stand) nachfuehren(g);
+    if (const auto it = g.perioden.find(schluessel); it != g.perioden.end())
+        return *it->second.alle;
+    Zeilen neu = zeilen_lesen(von, bis, haus);
+    const std::shared_ptr<const std::vector<Eintrag>> alle = neu.alle;
+    if (g.zeilen + alle->size() > ZEILEN_HOECHSTENS) vergessen(g);
+    if (alle->size() <= ZEILEN_HOECHSTENS) {
+        g.perioden.emplace(schluessel, std::move(neu));
+        g.zeilen += alle->size();
+    }
+    return *alle;
 }
 
 Periode auswerten(std::vector<Eintrag> alle) {
@@ -161,7 +246,7 @@ Jahr jahr_eintraege(int jahr, std::optional<long long> haus) {
     Jahr out;
     // the lines come in date order, so each month is one run of them
     for (int m = 1; m <= 12; ++m) {
-        char mo[16];
+        char mo[32];
         std::snprintf(mo, sizeof mo, "%s-%02d", j, m);
         const auto [von, bis] = monat_grenzen(mo);
         const auto anfang = std::partition_point(alle.begin(), alle.end(),

@@ -87,6 +87,10 @@ struct Periode {
 // The booking lines of a period (both ends included), for one house or all (none or 0).
 std::vector<Eintrag> buchungs_zahlungen(const std::string& von, const std::string& bis,
                                         std::optional<long long> haus);
+// The same for the bookings `ids` alone.
+std::vector<Eintrag> buchungs_zahlungen_fuer(const std::vector<long long>& ids,
+                                             const std::string& von, const std::string& bis,
+                                             std::optional<long long> haus);
 // The period record: stored rows and booking lines in period order, totals and groups.
 Periode eintraege(const std::string& von, const std::string& bis, std::optional<long long> haus);
 // The twelve months of a year and the whole year, from one pass over the year; the same

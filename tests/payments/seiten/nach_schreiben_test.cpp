@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
+#include "core/pfade.hpp"
 #include "payments/erinnerungen.hpp"
 #include "tests/payments/hilfe.hpp"
 #include "tests/payments/seiten/server.hpp"
