@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "guests/such_datum.hpp"
 #include "guests/suchbestand.hpp"
@@ -133,6 +136,44 @@ std::optional<std::string> listen_stueck(Liste& l) {
     return web::render_template("_buchungen_zeilen.html", c).body;
 }
 
+// The four folder counts of a filter.
+struct Zaehlung {
+    int alle = 0, storniert = 0, abgeschlossen = 0;
+};
+
+// Counted for one state of the database: the closed folder and "all" count every stay of
+// the years, while the folder shown reads only its own rows. The counts of the last few
+// filters are kept (the day is one of the parameters) until anything changes.
+Zaehlung ordner_zaehlen(const std::string& sql, const sql::Params& p) {
+    const auto lesen = [&] {
+        const auto z = kern::q1(sql, p);
+        return Zaehlung{static_cast<int>((*z)[0].as_int()), static_cast<int>((*z)[1].as_double()),
+                        static_cast<int>((*z)[2].as_double())};
+    };
+    if (kern::gebunden()) return lesen();
+    std::string schluessel = sql;
+    for (const sql::Value& v : p) schluessel += '\n' + v.to_json().dump();
+    // a search's found stays are a parameter: a long list is counted anew each time
+    if (schluessel.size() > 4096) return lesen();
+    static std::mutex sperre;
+    static uint64_t stand = 0;
+    static std::map<std::string, Zaehlung> gemerkt;
+    const uint64_t jetzt = kern::datenstand();  // before anything is read
+    {
+        const std::lock_guard lock(sperre);
+        if (stand == jetzt)
+            if (const auto it = gemerkt.find(schluessel); it != gemerkt.end()) return it->second;
+    }
+    const Zaehlung z = lesen();
+    const std::lock_guard lock(sperre);
+    if (stand != jetzt || gemerkt.size() >= 16) {
+        gemerkt.clear();
+        stand = jetzt;
+    }
+    gemerkt[std::move(schluessel)] = z;
+    return z;
+}
+
 }  // namespace
 
 std::string ordner_von(const sql::Row& b, std::string_view heute) {
@@ -225,14 +266,14 @@ web::Response buchungen(web::Request& r) {
     if (!notiz_nummer) {
         sql::Params pz = {heute};
         pz.insert(pz.end(), p.begin(), p.end());
-        const auto z = kern::q1(
+        const Zaehlung z = ordner_zaehlen(
             "SELECT COUNT(*), TOTAL(b.status='storniert'), "
             "TOTAL(COALESCE(b.status,'')!='storniert' AND b.abreise<?)" +
                 von + bedingung,
             pz);
-        alle_zahl = static_cast<int>((*z)[0].as_int());
-        storniert = static_cast<int>((*z)[1].as_double());
-        abgeschlossen = static_cast<int>((*z)[2].as_double());
+        alle_zahl = z.alle;
+        storniert = z.storniert;
+        abgeschlossen = z.abgeschlossen;
     }
 
     // 7. Folder, 8. order: the next arrival first in "aktuell", else the latest. Equal

@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Seiten, Fensterseiten, ::testing::ValuesIn(FENSTER),
 // the rows of a short folder through an index, not along all stays.
 TEST(Buchungsliste, ZaehltAusDemIndexUndLiestNurDenOrdner) {
     for (const char* ordner : {"aktuell", "storniert"}) {
+        // a change: the counts kept from the view before are read anew
+        kern::ex("INSERT OR REPLACE INTO settings(key,value) VALUES('ordnerprobe',?)", {ordner});
         {
             std::lock_guard lock(gelesen_mutex);
             gelesen.clear();

@@ -13,6 +13,7 @@
 
 #include "bookings/liste.hpp"
 #include "core/datenbank.hpp"
+#include "core/pfade.hpp"
 #include "guests/such_datum.hpp"
 #include "guests/suche.hpp"
 #include "launcher/zusammenbau.hpp"
@@ -212,6 +213,35 @@ TEST(Fenster, BuchungslisteJederOrdnerUndJedeSuche) {
             EXPECT_EQ(ids(antwort.body), e.ids);
             EXPECT_EQ(ordnerzahlen(antwort.body), e.zaehler);
         }
+}
+
+TEST(Fenster, OrdnerzahlenNachJederAenderung) {
+    // The counts are kept between views: a change through the program and one by another
+    // connection both show at once.
+    const auto zahlen = [] {
+        const auto r =
+            holen("/buchungen",
+                  {{"ordner", "aktuell"}, {"haus", ""}, {"jahr", ""}, {"quelle", ""}, {"q", ""}});
+        EXPECT_EQ(r.status, 200);
+        return ordnerzahlen(r.body);
+    };
+    const auto b = kern::q1(
+        "SELECT id, status FROM bookings WHERE status='bestaetigt' AND abreise<'2025-06-15' "
+        "ORDER BY id LIMIT 1");
+    ASSERT_TRUE(b);
+    const sql::Value id = (*b)[0];
+    const std::string vorher = zahlen();
+    EXPECT_EQ(vorher, liste_erwartet("aktuell", "", "", "", "").zaehler);
+    kern::ex("UPDATE bookings SET status='storniert' WHERE id=?", {id});
+    const std::string storniert = zahlen();
+    EXPECT_NE(storniert, vorher);
+    EXPECT_EQ(storniert, liste_erwartet("aktuell", "", "", "", "").zaehler);
+    {
+        auto andere = sql::Connection::open(kern::DB);
+        andere.execute("UPDATE bookings SET status='bestaetigt' WHERE id=?", {id});
+        andere.commit();
+    }
+    EXPECT_EQ(zahlen(), vorher);
 }
 
 TEST(Fenster, ZaehlerseiteWieAusAllenAufenthalten) {
