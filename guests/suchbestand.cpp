@@ -133,6 +133,7 @@ std::remove_const_t<T> uebernehmen(T& t) {
 
 void anfuegen(Suchliste& l, int64_t id, std::string_view roh, Suchtext text) {
     l.ids.push_back(id);
+    l.paare.push_back(such_paare(text));
     l.texte.push_back(std::move(text));
     l.roh += roh;
     l.roh_ende.push_back(static_cast<uint32_t>(l.roh.size()));
@@ -312,6 +313,7 @@ template <class Alt, class E, class AltE>
 void mischen(Alt& alt, AltE& alt_dazu, Saetze<E>& neu, Suchliste& l, std::vector<E>& dazu) {
     l.ids.reserve(alt.ids.size() + neu.size());
     l.texte.reserve(alt.ids.size() + neu.size());
+    l.paare.reserve(alt.ids.size() + neu.size());
     l.roh.reserve(alt.roh.size() + 256 * neu.size());
     size_t i = 0;
     auto it = neu.begin();
@@ -458,7 +460,7 @@ Suchbestand aktualisieren(Alt& alt) {
 std::vector<int64_t> Suchliste::gefunden(const Suchanfrage& anfrage) const {
     std::vector<int64_t> out;
     for (size_t i = 0; i < ids.size(); ++i)
-        if (anfrage.treffer(texte[i])) out.push_back(ids[i]);
+        if (anfrage.moeglich(paare[i]) && anfrage.treffer(texte[i])) out.push_back(ids[i]);
     return out;
 }
 

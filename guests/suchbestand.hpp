@@ -21,6 +21,7 @@ namespace gaeste {
 struct Suchliste {
     std::vector<int64_t> ids;
     std::vector<Suchtext> texte;
+    std::vector<Paare> paare;        // of each text, side by side: read first by every search
     std::string roh;                 // the columns of every record, one after another
     std::vector<uint32_t> roh_ende;  // where the columns of each record end in `roh`
 

@@ -113,6 +113,15 @@ void norm_anhaengen(std::string& out, std::string_view t) {
     }
 }
 
+void paare_eintragen(Paare& p, std::string_view s) {
+    for (size_t i = 1; i < s.size(); ++i) {
+        const uint32_t paar = static_cast<uint32_t>(static_cast<unsigned char>(s[i - 1])) << 8 |
+                              static_cast<unsigned char>(s[i]);
+        const uint32_t h = (paar * 0x9E3779B1u) >> 24;
+        p[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+}
+
 // The decimal digits of any script, as written.
 void ziffern_anhaengen(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size();) {
@@ -226,6 +235,18 @@ Suchanfrage::Suchanfrage(const Woerter& woerter) {
             }
             x.ziffern = std::move(wz);
         }
+        // Every form the word may be found in: its spellings in the text and its digits in
+        // the record's digits. A form of fewer than two bytes rules out no record.
+        std::vector<std::string_view> formen(x.varianten.begin(), x.varianten.end());
+        if (!x.ziffern.empty()) formen.push_back(x.ziffern);
+        if (x.mit_nullen) formen.push_back(x.ohne_nullen);
+        for (const std::string_view f : formen) {
+            if (f.size() < 2) {
+                x.paare.clear();
+                break;
+            }
+            paare_eintragen(x.paare.emplace_back(), f);
+        }
         woerter_.push_back(std::move(x));
     }
 }
@@ -247,6 +268,24 @@ Suchtext such_text(std::span<const std::string_view> felder,
     if (hat_paar(t.text)) kurz_in(t.kurz, t.text);
     for (const auto f : felder) ziffern_anhaengen(t.ziffern, f);
     return t;
+}
+
+Paare such_paare(const Suchtext& t) {
+    Paare p{};
+    for (const std::string* s : {&t.text, &t.kurz, &t.ziffern}) paare_eintragen(p, *s);
+    return p;
+}
+
+bool Suchanfrage::moeglich(const Paare& t) const {
+    for (const auto& w : woerter_) {
+        if (w.paare.empty()) continue;
+        if (std::none_of(w.paare.begin(), w.paare.end(), [&](const Paare& p) {
+                return (t[0] & p[0]) == p[0] && (t[1] & p[1]) == p[1] && (t[2] & p[2]) == p[2] &&
+                       (t[3] & p[3]) == p[3];
+            }))
+            return false;
+    }
+    return true;
 }
 
 bool Suchanfrage::treffer(const Suchtext& t) const {

@@ -46,17 +46,26 @@ std::string_view feld_text(const sql::Value& v, std::string& puffer);
 // A record made ready for any number of queries: its fields' normal forms joined by
 // blanks, that text with "ae", "oe", "ue" shortened (empty when the same), and the digits
 // of its fields as written.
+// Which pairs of neighbouring bytes occur in some texts, spread over 256 bits: a text that
+// lacks a pair of a word cannot hold the word.
+using Paare = std::array<uint64_t, 4>;
+
 struct Suchtext {
     std::string text, kurz, ziffern;
 };
 // `felder` and `normal` as for Suchanfrage::treffer.
 Suchtext such_text(std::span<const std::string_view> felder,
                    std::span<const std::string* const> normal = {});
+// The pairs of all three texts.
+Paare such_paare(const Suchtext& t);
 
 // The words of one query, prepared once for testing many records.
 class Suchanfrage {
   public:
     explicit Suchanfrage(const Woerter& woerter);
+    // False when a record with these pairs cannot match: most records are ruled out so,
+    // before any text is searched.
+    bool moeglich(const Paare& p) const;
     bool treffer(const Suchtext& t) const;
     // `felder` as texts, an empty text being a field left out (see feld_text).
     bool treffer(std::span<const std::string_view> felder) const;
@@ -67,6 +76,7 @@ class Suchanfrage {
 
   private:
     struct Wort {
+        std::vector<Paare> paare;  // of each form that may match; none when one is too short
         std::vector<std::string> varianten;
         std::string ziffern;      // the number rule applies when not empty
         std::string ohne_nullen;  // ziffern without leading zeros, when it has them

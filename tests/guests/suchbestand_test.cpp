@@ -17,6 +17,7 @@ void gleiche_liste(const Suchliste& a, const Suchliste& b, const std::string& wo
     ASSERT_EQ(a.ids, b.ids) << wo;
     ASSERT_EQ(a.texte.size(), b.texte.size()) << wo;
     EXPECT_EQ(a.roh, b.roh) << wo;
+    EXPECT_EQ(a.paare, b.paare) << wo;
     for (size_t i = 0; i < a.ids.size(); ++i) {
         const Suchtext& x = a.texte[i];
         const Suchtext& y = b.texte[i];

@@ -84,8 +84,17 @@ TEST(Suche, Treffer) {
         {"4567890", {"Meier", 0, "45 67 890"}, true},
         {"98765", {"Meier"}, false},
     };
-    for (const auto& f : faelle)
+    for (const auto& f : faelle) {
         EXPECT_EQ(such_treffer(such_woerter(f.anfrage), f.felder), f.treffer) << f.anfrage;
+        // the same with the record's text prepared once, as the search over all records has it
+        std::vector<std::string> puffer(f.felder.size());
+        std::vector<std::string_view> texte;
+        for (size_t i = 0; i < f.felder.size(); ++i)
+            texte.push_back(feld_text(f.felder[i], puffer[i]));
+        const Suchanfrage anfrage(such_woerter(f.anfrage));
+        const Suchtext t = such_text(texte);
+        EXPECT_EQ(anfrage.moeglich(such_paare(t)) && anfrage.treffer(t), f.treffer) << f.anfrage;
+    }
 }
 
 TEST(Suche, Buchungsfelder) {
