@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -83,14 +84,22 @@ json form_extras(const web::MultiDict* f, const std::vector<sql::Row>* positione
     e["zuschlag_tag"] = zahl_einstellung(s, "zuschlag_person_tag", 0);
     e["kind_tag"] = zahl_einstellung(s, "zuschlag_kind_tag", 0);
 
+    // The seasons of every house in one read, each house's in the order of its own.
+    std::map<long long, json> je_haus;
+    try {
+        for (const auto& r : kern::q("SELECT h.id AS hid, s.* FROM saisonpreise s JOIN houses h "
+                                     "ON h.id=s.house_id ORDER BY h.id, s.von, s.id")) {
+            const preise::Saison z = preise::saison_aus(r);
+            je_haus[r["hid"].as_int()].push_back({z.von, z.bis, z.preis.wert, z.name});
+        }
+    } catch (const std::exception&) {
+        je_haus.clear();  // as without seasons
+    }
     json saison_js = json::object();
     for (const auto& h : kern::q("SELECT id FROM houses")) {
-        json liste = json::array();
-        for (const auto& r : preise::saisons(h["id"].as_int())) {
-            const preise::Saison z = preise::saison_aus(r);
-            liste.push_back({z.von, z.bis, z.preis.wert, z.name});
-        }
-        saison_js[std::to_string(h["id"].as_int())] = std::move(liste);
+        const auto it = je_haus.find(h["id"].as_int());
+        saison_js[std::to_string(h["id"].as_int())] =
+            it == je_haus.end() ? json::array() : std::move(it->second);
     }
     e["saison_js"] = std::move(saison_js);
     e["steuer_p"] = zahl_einstellung(s, "steuer_prozent", 0);
