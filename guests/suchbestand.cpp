@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -132,11 +133,7 @@ std::remove_const_t<T> uebernehmen(T& t) {
 }
 
 void anfuegen(Suchliste& l, int64_t id, std::string_view roh, Suchtext text) {
-    l.ids.push_back(id);
-    l.paare.push_back(such_paare(text));
-    l.texte.push_back(std::move(text));
-    l.roh += roh;
-    l.roh_ende.push_back(static_cast<uint32_t>(l.roh.size()));
+    l.anfuegen(id, roh, std::move(text));
 }
 
 // The old record's position when a row read again has the same columns.
@@ -313,7 +310,6 @@ template <class Alt, class E, class AltE>
 void mischen(Alt& alt, AltE& alt_dazu, Saetze<E>& neu, Suchliste& l, std::vector<E>& dazu) {
     l.ids.reserve(alt.ids.size() + neu.size());
     l.texte.reserve(alt.ids.size() + neu.size());
-    l.paare.reserve(alt.ids.size() + neu.size());
     l.roh.reserve(alt.roh.size() + 256 * neu.size());
     size_t i = 0;
     auto it = neu.begin();
@@ -457,10 +453,50 @@ Suchbestand aktualisieren(Alt& alt) {
 
 }  // namespace
 
+void Paarbits::anfuegen(const Paare& p) {
+    if (anzahl % 64 == 0)
+        for (auto& v : je_paar) v.push_back(0);
+    const size_t wort = anzahl / 64;
+    const uint64_t bit = uint64_t{1} << (anzahl % 64);
+    for (size_t k = 0; k < p.size(); ++k)
+        for (uint64_t m = p[k]; m != 0; m &= m - 1)
+            je_paar[k * 64 + static_cast<size_t>(std::countr_zero(m))][wort] |= bit;
+    ++anzahl;
+}
+
+void Suchliste::anfuegen(int64_t id, std::string_view r, Suchtext text) {
+    ids.push_back(id);
+    paare.anfuegen(such_paare(text));
+    texte.push_back(std::move(text));
+    roh += r;
+    roh_ende.push_back(static_cast<uint32_t>(roh.size()));
+}
+
 std::vector<int64_t> Suchliste::gefunden(const Suchanfrage& anfrage) const {
+    // The records that hold every pair of some form of each word, 64 at a time; only they
+    // are searched.
+    const size_t n = (ids.size() + 63) / 64;
+    std::vector<uint64_t> moeglich(n, ~uint64_t{0}), wort(n), form(n);
+    for (const std::vector<Paare>& formen : anfrage.paare()) {
+        std::fill(wort.begin(), wort.end(), 0);
+        for (const Paare& p : formen) {
+            std::fill(form.begin(), form.end(), ~uint64_t{0});
+            for (size_t k = 0; k < p.size(); ++k)
+                for (uint64_t m = p[k]; m != 0; m &= m - 1) {
+                    const auto& bits =
+                        paare.je_paar[k * 64 + static_cast<size_t>(std::countr_zero(m))];
+                    for (size_t w = 0; w < n; ++w) form[w] &= bits[w];
+                }
+            for (size_t w = 0; w < n; ++w) wort[w] |= form[w];
+        }
+        for (size_t w = 0; w < n; ++w) moeglich[w] &= wort[w];
+    }
     std::vector<int64_t> out;
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (anfrage.moeglich(paare[i]) && anfrage.treffer(texte[i])) out.push_back(ids[i]);
+    for (size_t w = 0; w < n; ++w)
+        for (uint64_t m = moeglich[w]; m != 0; m &= m - 1) {
+            const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(m));
+            if (i < ids.size() && anfrage.treffer(texte[i])) out.push_back(ids[i]);
+        }
     return out;
 }
 

@@ -3,6 +3,7 @@
 // change made by this process only the rows it changed are read and prepared again; after
 // any other change every row is read again, and only the records whose text could differ
 // are prepared again.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,12 +17,22 @@
 
 namespace gaeste {
 
+// The byte pairs of every record turned on their side: for each of the 256 pairs one bit
+// per record. A search reads the few pairs of its words, a bit for 64 records at a time,
+// instead of every record's pairs.
+struct Paarbits {
+    std::array<std::vector<uint64_t>, 256> je_paar;
+    size_t anzahl = 0;
+    void anfuegen(const Paare& p);
+    bool operator==(const Paarbits&) const = default;
+};
+
 // Records in ascending id order, with the searched columns as read: two reads alike give
 // the same text.
 struct Suchliste {
     std::vector<int64_t> ids;
     std::vector<Suchtext> texte;
-    std::vector<Paare> paare;        // of each text, side by side: read first by every search
+    Paarbits paare;                  // of each text
     std::string roh;                 // the columns of every record, one after another
     std::vector<uint32_t> roh_ende;  // where the columns of each record end in `roh`
 
@@ -29,6 +40,7 @@ struct Suchliste {
         const uint32_t a = i == 0 ? 0 : roh_ende[i - 1];
         return std::string_view(roh).substr(a, roh_ende[i] - a);
     }
+    void anfuegen(int64_t id, std::string_view roh, Suchtext text);
     std::vector<int64_t> gefunden(const Suchanfrage& anfrage) const;
 };
 

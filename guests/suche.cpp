@@ -240,13 +240,17 @@ Suchanfrage::Suchanfrage(const Woerter& woerter) {
         std::vector<std::string_view> formen(x.varianten.begin(), x.varianten.end());
         if (!x.ziffern.empty()) formen.push_back(x.ziffern);
         if (x.mit_nullen) formen.push_back(x.ohne_nullen);
+        std::vector<Paare> paare;
         for (const std::string_view f : formen) {
             if (f.size() < 2) {
-                x.paare.clear();
+                paare.clear();
                 break;
             }
-            paare_eintragen(x.paare.emplace_back(), f);
+            Paare p{};
+            paare_eintragen(p, f);
+            if (std::find(paare.begin(), paare.end(), p) == paare.end()) paare.push_back(p);
         }
+        if (!paare.empty()) paare_.push_back(std::move(paare));
         woerter_.push_back(std::move(x));
     }
 }
@@ -274,18 +278,6 @@ Paare such_paare(const Suchtext& t) {
     Paare p{};
     for (const std::string* s : {&t.text, &t.kurz, &t.ziffern}) paare_eintragen(p, *s);
     return p;
-}
-
-bool Suchanfrage::moeglich(const Paare& t) const {
-    for (const auto& w : woerter_) {
-        if (w.paare.empty()) continue;
-        if (std::none_of(w.paare.begin(), w.paare.end(), [&](const Paare& p) {
-                return (t[0] & p[0]) == p[0] && (t[1] & p[1]) == p[1] && (t[2] & p[2]) == p[2] &&
-                       (t[3] & p[3]) == p[3];
-            }))
-            return false;
-    }
-    return true;
 }
 
 bool Suchanfrage::treffer(const Suchtext& t) const {

@@ -63,9 +63,9 @@ Paare such_paare(const Suchtext& t);
 class Suchanfrage {
   public:
     explicit Suchanfrage(const Woerter& woerter);
-    // False when a record with these pairs cannot match: most records are ruled out so,
-    // before any text is searched.
-    bool moeglich(const Paare& p) const;
+    // Per word that can rule records out: the pairs of each form it may be found in. A
+    // record that lacks a pair of every form of one word cannot match.
+    const std::vector<std::vector<Paare>>& paare() const { return paare_; }
     bool treffer(const Suchtext& t) const;
     // `felder` as texts, an empty text being a field left out (see feld_text).
     bool treffer(std::span<const std::string_view> felder) const;
@@ -76,13 +76,13 @@ class Suchanfrage {
 
   private:
     struct Wort {
-        std::vector<Paare> paare;  // of each form that may match; none when one is too short
         std::vector<std::string> varianten;
         std::string ziffern;      // the number rule applies when not empty
         std::string ohne_nullen;  // ziffern without leading zeros, when it has them
         bool mit_nullen = false;
     };
     std::vector<Wort> woerter_;
+    std::vector<std::vector<Paare>> paare_;
 };
 
 // What a booking contributes to a search, as texts ("" for none).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guests/such_datum.hpp"
+#include "guests/suchbestand.hpp"
 
 using namespace gaeste;
 
@@ -91,9 +92,11 @@ TEST(Suche, Treffer) {
         std::vector<std::string_view> texte;
         for (size_t i = 0; i < f.felder.size(); ++i)
             texte.push_back(feld_text(f.felder[i], puffer[i]));
-        const Suchanfrage anfrage(such_woerter(f.anfrage));
-        const Suchtext t = such_text(texte);
-        EXPECT_EQ(anfrage.moeglich(such_paare(t)) && anfrage.treffer(t), f.treffer) << f.anfrage;
+        Suchliste l;
+        l.anfuegen(7, "", such_text(texte));
+        EXPECT_EQ(l.gefunden(Suchanfrage(such_woerter(f.anfrage))),
+                  f.treffer ? std::vector<int64_t>{7} : std::vector<int64_t>{})
+            << f.anfrage;
     }
 }
 
