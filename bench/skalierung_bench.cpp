@@ -195,6 +195,8 @@ const std::vector<Seite> SEITEN = {
      "/buchung/{bid}/bezahlt/rest", "kontrollfeld=1&datum={jahr}-07-01"},
     {"kasse_jahr_nach_schreiben", "/kasse/jahr?jahr={jahr}", Art::Fenster,
      "/buchung/{bid}/bezahlt/rest", "kontrollfeld=1&datum={jahr}-07-01"},
+    {"housekeeping_nach_schreiben", "/housekeeping", Art::Fenster,
+     "/buchung/{bid}/bezahlt/rest", "kontrollfeld=1&datum={jahr}-07-01"},
 };
 // clang-format on
 

@@ -8,12 +8,14 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_map>
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/fehler.hpp"
 #include "core/hausfarben.hpp"
 #include "core/konstanten.hpp"
+#include "core/nachlesen.hpp"
 #include "documents/gast_anzeige.hpp"
 #include "language/parse.hpp"
 
@@ -43,7 +45,11 @@ struct Verlauf {
     bool sperre_vorn = false;           // a block read before the first kept stay
 };
 
-using Bestand = std::vector<Verlauf>;
+// Every house with its stays, and the house of every booking read (stays and blocks).
+struct Bestand {
+    std::vector<Verlauf> haeuser;
+    std::unordered_map<int64_t, int64_t> haus_der_buchung;
+};
 
 std::string text_von(const sql::Cursor& c, int i) {
     return std::string(c.text(i));
@@ -56,32 +62,33 @@ bool wahr(const sql::Value& v) {
     return !v.text().empty();
 }
 
-// Every house with its stays of the status set that arrive on `ab` or later.
-Bestand laden(bool mit_angeboten, const std::string& ab) {
-    Bestand b;
+// The stays of the status set that arrive on `ab` or later into the houses of `b` (of those
+// in `nur` alone when given, whose stays are empty).
+void aufenthalte_lesen(Bestand& b, bool mit_angeboten, const std::string& ab,
+                       const std::set<int64_t>* nur) {
     std::map<int64_t, size_t> index;
-    for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
-        index[h["id"].as_int()] = b.size();
-        Verlauf v;
-        v.id = h["id"].as_int();
-        v.name = h["name"].str();
-        v.farbe = kern::hausfarbe(h);
-        b.push_back(std::move(v));
-    }
+    for (size_t i = 0; i < b.haeuser.size(); ++i)
+        if (!nur || nur->count(b.haeuser[i].id)) index[b.haeuser[i].id] = i;
+    sql::Params params;
+    if (!ab.empty()) params.emplace_back(ab);
+    if (nur) params.emplace_back(nlohmann::json(*nur).dump());
     auto con = kern::db();
     con.each(std::string("SELECT b.house_id, b.id, b.anreise, b.abreise, b.erwachsene, b.kinder, "
                          "b.status, b.tagespauschale, b.flug_an, b.zeit_an, b.flug_ab, b.zeit_ab, "
                          "g.name, g.telefon, g.email, g.land FROM bookings b "
                          "JOIN guests g ON g.id = b.guest_id WHERE b.status IN ") +
                  (mit_angeboten ? "('bestaetigt','angebot')" : "('bestaetigt')") +
-                 (ab.empty() ? "" : " AND b.anreise>=?") + " ORDER BY b.house_id, b.anreise, b.id",
-             ab.empty() ? sql::Params{} : sql::Params{ab}, [&](const sql::Cursor& c) {
+                 (ab.empty() ? "" : " AND b.anreise>=?") +
+                 (nur ? " AND b.house_id IN (SELECT value FROM json_each(?))" : "") +
+                 " ORDER BY b.house_id, b.anreise, b.id",
+             params, [&](const sql::Cursor& c) {
                  const auto it = index.find(c.integer(0));
                  if (it == index.end()) return;
-                 std::vector<Satz>& alle = b[it->second].alle;
+                 b.haus_der_buchung[c.integer(1)] = c.integer(0);
+                 std::vector<Satz>& alle = b.haeuser[it->second].alle;
                  std::string gast = dokumente::gast_anzeige(c.text(12));
                  if (kern::BLOCKIERUNG.search(gast)) {
-                     if (alle.empty()) b[it->second].sperre_vorn = true;
+                     if (alle.empty()) b.haeuser[it->second].sperre_vorn = true;
                      // a block straight after a stay delays that stay's cleaning to its end
                      if (!alle.empty() && alle.back().abreise == c.text(2))
                          alle.back().abreise = std::max(alle.back().abreise, text_von(c, 3));
@@ -105,7 +112,9 @@ Bestand laden(bool mit_angeboten, const std::string& ab) {
                  s.land = text_von(c, 15);
                  alle.push_back(std::move(s));
              });
-    for (Verlauf& v : b) try {
+    for (const auto& [id, i] : index) {
+        Verlauf& v = b.haeuser[i];
+        try {
             for (Satz& s : v.alle) {
                 s.an = i18n::pdate(s.anreise);
                 s.ab = i18n::pdate(s.abreise);
@@ -114,6 +123,49 @@ Bestand laden(bool mit_angeboten, const std::string& ab) {
         } catch (const Fehler& e) {
             v.fehler = e.what();  // ends every plan that shows this house
         }
+    }
+}
+
+// Every house with its stays of the status set that arrive on `ab` or later.
+Bestand laden(bool mit_angeboten, const std::string& ab) {
+    Bestand b;
+    for (const sql::Row& h : kern::q("SELECT * FROM houses ORDER BY id")) {
+        Verlauf v;
+        v.id = h["id"].as_int();
+        v.name = h["name"].str();
+        v.farbe = kern::hausfarbe(h);
+        b.haeuser.push_back(std::move(v));
+    }
+    aufenthalte_lesen(b, mit_angeboten, ab, nullptr);
+    return b;
+}
+
+// `alt` with the houses of the bookings `ids` read again: where each of them was, and where
+// it is now.
+Bestand nachgelesen(const Bestand& alt, const std::set<int64_t>& ids, bool mit_angeboten,
+                    const std::string& ab) {
+    std::set<int64_t> haeuser;
+    for (const int64_t id : ids)
+        if (const auto it = alt.haus_der_buchung.find(id); it != alt.haus_der_buchung.end())
+            haeuser.insert(it->second);
+    kern::q_zeilenweise(
+        "SELECT house_id FROM bookings WHERE id IN (SELECT value FROM json_each(?))",
+        {nlohmann::json(ids).dump()}, [&](const sql::Cursor& c) { haeuser.insert(c.integer(0)); });
+    Bestand b;
+    for (const Verlauf& v : alt.haeuser) {
+        if (!haeuser.count(v.id)) {
+            b.haeuser.push_back(v);
+            continue;
+        }
+        Verlauf leer;
+        leer.id = v.id;
+        leer.name = v.name;
+        leer.farbe = v.farbe;
+        b.haeuser.push_back(std::move(leer));
+    }
+    for (const auto& [bid, haus] : alt.haus_der_buchung)
+        if (!haeuser.count(haus)) b.haus_der_buchung.emplace(bid, haus);
+    aufenthalte_lesen(b, mit_angeboten, ab, &haeuser);
     return b;
 }
 
@@ -124,28 +176,50 @@ long laengste_naechte() {
     return static_cast<long>(std::ceil(std::clamp(n, 0.0, 1e6)));
 }
 
-// The stays read from a cut on, kept while the database stays unchanged; a plan whose
-// window lies after the cut is served from it.
+// The stays read from a cut on, for the state of the database they were read at; a plan
+// whose window lies after the cut is served from it. After a commit only the houses of
+// the bookings it touched are read again.
 struct Ausschnitt {
-    uint64_t stand = 0;
+    kern::Lesestand gelesen;
     std::string ab;
     std::shared_ptr<const Bestand> bestand;
 };
+
+// What the stays read: bookings with their guest's name and contacts, and the houses. Prices,
+// payments, documents and the cash book play no part.
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {
+        {"bookings", Bezug::buchung},     {"guests", Bezug::gast},
+        {"teilzahlungen", Bezug::keiner}, {"positionen", Bezug::keiner},
+        {"documents", Bezug::keiner},     {"kasse", Bezug::keiner},
+        {"kasse_dauer", Bezug::keiner},   {"saisonpreise", Bezug::keiner},
+        {"micazu_ignore", Bezug::keiner}};
+    return b;
+}
 
 std::shared_ptr<const Bestand> bestand(bool mit_angeboten, const std::string& ab) {
     static std::mutex mutex;
     static Ausschnitt mit, ohne;
     if (kern::gebunden()) return std::make_shared<const Bestand>(laden(mit_angeboten, ab));
-    const uint64_t stand = kern::datenstand();
+    const uint64_t stand = kern::datenstand();  // before anything is read
     Ausschnitt& a = mit_angeboten ? mit : ohne;
-    {
-        std::lock_guard lock(mutex);
-        if (a.bestand && a.stand == stand && a.ab <= ab) return a.bestand;
-    }
-    auto neu = std::make_shared<const Bestand>(laden(mit_angeboten, ab));
+    // One reader at a time: a plan waiting here takes the stays instead of reading too.
     std::lock_guard lock(mutex);
-    a = {stand, ab, neu};
-    return neu;
+    const bool passt = a.bestand && a.ab <= ab;
+    if (passt && a.gelesen.stand == stand) return a.bestand;
+    if (a.bestand && stand < a.gelesen.stand)  // the plan reads an older state
+        return std::make_shared<const Bestand>(laden(mit_angeboten, ab));
+    kern::Nachzulesen n = kern::nachzulesen(a.gelesen, bezuege());
+    if (!passt || n.alles) {
+        a.bestand = std::make_shared<const Bestand>(laden(mit_angeboten, ab));
+        a.ab = ab;
+    } else if (!n.buchungen.empty()) {
+        a.bestand = std::make_shared<const Bestand>(
+            nachgelesen(*a.bestand, n.buchungen, mit_angeboten, a.ab));
+    }
+    a.gelesen = n.neu;
+    return a.bestand;
 }
 
 Aufenthalt aufenthalt(const Satz& s) {
@@ -258,7 +332,7 @@ Plan housekeeping_daten(const text::Date& von, const text::Date& bis, std::strin
         const std::shared_ptr<const Bestand> b = bestand(mit_angeboten, ab);
         Plan plan;
         bool sauber = true;
-        for (const Verlauf& v : *b) {
+        for (const Verlauf& v : b->haeuser) {
             if (nur_haus && *nur_haus != v.id) continue;
             if (v.fehler) throw Fehler(*v.fehler);
             HausPlan hp = haus_plan(v, von, bis);
