@@ -131,7 +131,7 @@ constexpr size_t ZEILEN_HOECHSTENS = 20000;
 
 // What the lines read: stored rows (read again whenever one changed), bookings with their
 // guest's name, part payments and positions (prices), and what every price reads (houses,
-// seasons, settings).
+// seasons, settings). Documents and imported calendar blocks play no part.
 const kern::Bezuege& bezuege() {
     using kern::Bezug;
     static const kern::Bezuege b = {{"bookings", Bezug::buchung},    {"guests", Bezug::gast},

@@ -186,7 +186,7 @@ struct Ausschnitt {
 };
 
 // What the stays read: bookings with their guest's name and contacts, and the houses. Prices,
-// payments, documents and the cash book play no part.
+// payments, documents, the cash book and imported calendar blocks play no part.
 const kern::Bezuege& bezuege() {
     using kern::Bezug;
     static const kern::Bezuege b = {
@@ -194,7 +194,7 @@ const kern::Bezuege& bezuege() {
         {"teilzahlungen", Bezug::keiner}, {"positionen", Bezug::keiner},
         {"documents", Bezug::keiner},     {"kasse", Bezug::keiner},
         {"kasse_dauer", Bezug::keiner},   {"saisonpreise", Bezug::keiner},
-        {"micazu_ignore", Bezug::keiner}};
+        {"micazu_ignore", Bezug::keiner}, {"blocks", Bezug::keiner}};
     return b;
 }
 

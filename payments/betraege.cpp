@@ -56,7 +56,8 @@ Gesamtpreise& gesamtpreise() {
 }
 
 // What a price reads: the booking, its positions, its house with the house's seasons, and
-// the settings. Part payments, documents, guests and the cash book play no part.
+// the settings. Part payments, documents, guests, the cash book and imported calendar
+// blocks play no part.
 const kern::Bezuege& bezuege() {
     using kern::Bezug;
     static const kern::Bezuege b = {{"bookings", Bezug::buchung},     {"positionen", Bezug::kind},

@@ -166,7 +166,7 @@ Vorrat& vorrat() {
 
 // What the list reads besides the settings, houses and seasons: guests, bookings with
 // their positions (prices) and documents (due dates). Part payments play no part: an item
-// is due until its paid mark is set.
+// is due until its paid mark is set. Nor do the cash book and imported calendar blocks.
 const kern::Bezuege& bezuege() {
     using kern::Bezug;
     static const kern::Bezuege b = {{"bookings", Bezug::buchung},     {"guests", Bezug::gast},

@@ -127,7 +127,7 @@ struct LetztesFenster {
 
 // What a row reads: its booking with the guest's name and language, the booking's
 // positions, part payments and documents, and what every price reads (houses, seasons,
-// settings). The cash book plays no part.
+// settings). The cash book and imported calendar blocks play no part.
 const kern::Bezuege& bezuege() {
     using kern::Bezug;
     static const kern::Bezuege b = {{"bookings", Bezug::buchung},    {"guests", Bezug::gast},
