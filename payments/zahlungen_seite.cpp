@@ -122,7 +122,9 @@ struct LetztesFenster {
     std::shared_ptr<const i18n::Overrides> texte;  // they decide prices
     text::Date heute;
     std::optional<long long> haus;
-    std::shared_ptr<const std::vector<Zahlungszeile>> zeilen;
+    // Copies are handed out only under the lock, so a use count of one means that no page
+    // still sends these rows and they may be taken apart.
+    std::shared_ptr<std::vector<Zahlungszeile>> zeilen;
 };
 
 // What a row reads: its booking with the guest's name and language, the booking's
@@ -144,18 +146,19 @@ bool frueher(const Zahlungszeile& x, const Zahlungszeile& y) {
 }
 
 // The rows kept with those of the bookings `ids` read again, in the list's order.
-std::vector<Zahlungszeile> nachgelesen(const std::vector<Zahlungszeile>& alt,
+std::vector<Zahlungszeile> nachgelesen(std::shared_ptr<std::vector<Zahlungszeile>> alt,
                                        const std::set<int64_t>& ids, const text::Date& heute,
                                        std::optional<long long> haus) {
     std::vector<Zahlungszeile> neu =
         zahlungsliste_fuer(std::vector<long long>(ids.begin(), ids.end()), heute, false, haus);
+    const bool allein = alt.use_count() == 1;
     std::vector<Zahlungszeile> out;
-    out.reserve(alt.size() + neu.size());
+    out.reserve(alt->size() + neu.size());
     auto n = neu.begin();
-    for (const Zahlungszeile& z : alt) {
+    for (Zahlungszeile& z : *alt) {
         if (ids.count(z.b["id"].as_int())) continue;
         for (; n != neu.end() && frueher(*n, z); ++n) out.push_back(std::move(*n));
-        out.push_back(z);
+        out.push_back(allein ? std::move(z) : z);
     }
     for (; n != neu.end(); ++n) out.push_back(std::move(*n));
     return out;
@@ -177,10 +180,10 @@ std::shared_ptr<const std::vector<Zahlungszeile>> fenster_zeilen(const text::Dat
     if (f.zeilen && f.gelesen.stand == stand) return f.zeilen;
     if (stand < f.gelesen.stand) return frisch();  // the page reads an older state
     kern::Nachzulesen n = kern::nachzulesen(f.gelesen, bezuege());
-    const auto alt = std::move(f.zeilen);  // a failed read leaves none
-    f.zeilen = std::make_shared<const std::vector<Zahlungszeile>>(
+    auto alt = std::move(f.zeilen);  // a failed read leaves none
+    f.zeilen = std::make_shared<std::vector<Zahlungszeile>>(
         n.alles || !alt ? zahlungsliste(heute, false, haus)
-                        : nachgelesen(*alt, n.buchungen, heute, haus));
+                        : nachgelesen(std::move(alt), n.buchungen, heute, haus));
     f.gelesen = n.neu;
     f.heute = heute;
     f.haus = haus;
