@@ -49,6 +49,7 @@ void BM_export_zeilen(benchmark::State& state) {
 }
 
 void BM_export_arbeitsmappe(benchmark::State& state) {
+    bestand();  // the database first, also when this benchmark runs alone
     const auto zeilen = buchungen::export_zeilen();
     size_t groesse = 0;
     for (auto _ : state)

@@ -1,6 +1,6 @@
 #pragma once
-// Workbook writer over libxlsxwriter: named sheets, cells with styles, column widths, row
-// heights, frozen panes, auto-filter, print settings; the finished file as bytes.
+// Workbook writer: named sheets, cells with styles, column widths, row heights, frozen panes,
+// auto-filter, print settings; the finished file as bytes, built in memory.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,10 +9,6 @@
 #include <vector>
 
 #include "lib/xlsx/value.hpp"
-
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
 
 namespace xlsx {
 
@@ -55,10 +51,11 @@ class Format {
   private:
     friend class Writer;
     friend class Sheet;
-    explicit Format(lxw_format* f) : f_(f) {}
-    lxw_format* f_ = nullptr;
+    explicit Format(int xf) : xf_(xf) {}
+    int xf_ = 0;  // the cell format's number in the file; 0 is the default
 };
 
+// A handle on a sheet of a Writer, valid as long as the Writer lives.
 class Sheet {
   public:
     // Rows and columns count from 0. A text is always a text cell (also "=1+1"); a cell
@@ -79,21 +76,21 @@ class Sheet {
     void set_paper(int code);               // 9 = A4
     void fit_to_pages(int wide, int tall);  // 0: as many as needed
 
+    struct Data;
+
   private:
     friend class Writer;
-    explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
-    lxw_worksheet* ws_;
+    explicit Sheet(Data* d) : d_(d) {}
+    Data* d_;
 };
 
 struct WriterOptions {
-    // Each row goes to the file when a later one is begun and texts are stored in their cells,
-    // so a long sheet costs neither a tree of all its cells nor a table of all its texts.
-    // Rows must then be written top to bottom: a cell of a row left behind is lost.
+    // Each row is turned into its markup when a later one is begun, so a long sheet keeps no
+    // tree of all its cells. Rows must then be written top to bottom: writing to a row left
+    // behind, or setting its height, throws.
     bool rows_in_order = false;
 };
 
-// The library writes to a file only: the workbook goes into a private temporary folder that
-// is removed again whatever happens.
 class Writer {
   public:
     explicit Writer(WriterOptions options = {});
@@ -101,7 +98,8 @@ class Writer {
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Sheets in tab order; the first one is shown on opening.
+    // Sheets in tab order; the first one is shown on opening. A name that a spreadsheet
+    // would refuse (empty, over 31 characters, one of []:*?/\ or a repeated name) throws.
     Sheet add_sheet(const std::string& name);
     // The same format for the same style.
     Format format(const Style& s);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "lib/xlsx/reader.hpp"
 #include "lib/xlsx/writer.hpp"
@@ -167,7 +168,8 @@ TEST(XlsxWriter, OwnReaderReadsTheValues) {
     EXPECT_EQ(std::get<std::int64_t>(rows[3][0]), 42) << "the stored result of the formula";
 }
 
-TEST(XlsxWriter, TemporaryFolderGoesOnEveryPath) {
+// The workbook is built in memory: nothing lands in the temporary folder, on any path.
+TEST(XlsxWriter, WritesNoFiles) {
     const platform::TempDir tmp;
     const char* vorher = ::getenv("TMPDIR");
     const std::string alt = vorher ? vorher : "";
@@ -176,25 +178,71 @@ TEST(XlsxWriter, TemporaryFolderGoesOnEveryPath) {
     {
         xlsx::Writer w;
         w.add_sheet("A").write(0, 0, std::string("x"));
-        ASSERT_FALSE(leer());
-        for (const auto& e : fs::directory_iterator(tmp.path()))
-            EXPECT_EQ(e.status().permissions() & fs::perms::all, fs::perms::owner_all) << e.path();
+        EXPECT_TRUE(leer());
         EXPECT_FALSE(w.finish().empty());
+        EXPECT_THROW(w.finish(), xlsx::WriteError);
     }
-    EXPECT_TRUE(leer()) << "finished";
-    {
-        xlsx::Writer w;
-        w.add_sheet("A").write(0, 0, std::string("x"));
-    }
-    EXPECT_TRUE(leer()) << "never finished";
     {
         xlsx::Writer w;
         EXPECT_THROW(w.add_sheet("a/b?"), xlsx::WriteError);
         EXPECT_THROW(w.add_sheet("A").write(0, 0, xlsx::CellError{"#N/A"}), xlsx::WriteError);
     }
-    EXPECT_TRUE(leer()) << "failed";
+    EXPECT_TRUE(leer());
     if (vorher)
         ::setenv("TMPDIR", alt.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// Values a workbook cannot carry as they are still leave a file that opens and reads back.
+TEST(XlsxWriter, OddValuesReadBackAsWritten) {
+    xlsx::Writer w({.rows_in_order = true});
+    xlsx::Sheet s = w.add_sheet("Ränder");
+    const std::pair<xlsx::Value, xlsx::Value> faelle[] = {
+        {std::string("_x0041_ bleibt"), std::string("_x0041_ bleibt")},
+        {std::string("_x00_ und _X"), std::string("_x00_ und _X")},
+        {std::string("kaputt \xC3 UTF-8"), std::string("kaputt \xEF\xBF\xBD UTF-8")},
+        {std::string("x\r\ny"), std::string("x\r\ny")},
+        {std::numeric_limits<double>::quiet_NaN(), xlsx::CellError{"#NUM!"}},
+        {std::numeric_limits<double>::infinity(), xlsx::CellError{"#NUM!"}},
+        {std::int64_t{-9007199254740993}, std::int64_t{-9007199254740992}},
+        {xlsx::DateTime{{1900, 1, 1}, {}}, xlsx::DateTime{{1900, 1, 1}, {}}},
+        {xlsx::DateTime{{1900, 3, 1}, {12, 30, 0, 0}},
+         xlsx::DateTime{{1900, 3, 1}, {12, 30, 0, 0}}},
+    };
+    xlsx::Style tag;
+    tag.number_format = "DD.MM.YYYY hh:mm";
+    const xlsx::Format datum = w.format(tag);
+    int zeile = 0;
+    for (const auto& [rein, _] : faelle)
+        s.write(zeile++, 1, rein,
+                std::holds_alternative<xlsx::DateTime>(rein) ? datum : xlsx::Format());
+    // within the row being written any order goes, and a later value wins
+    s.write(zeile, 3, std::string("c"));
+    s.write(zeile, 1, std::string("a"));
+    s.write(zeile, 3, std::string("d"));
+    s.write(zeile, 2, std::string("b"));
+    EXPECT_THROW(s.write(zeile, 20000, std::string("x")), xlsx::WriteError) << "no such column";
+    EXPECT_THROW(s.write(0, 0, std::string("zurück")), xlsx::WriteError) << "row left behind";
+    EXPECT_THROW(s.set_row_height(0, 20), xlsx::WriteError) << "row left behind";
+    EXPECT_THROW(w.add_sheet("RÄNDER"), xlsx::WriteError) << "the same name";
+    EXPECT_THROW(w.add_sheet(std::string(32, 'x')), xlsx::WriteError) << "too long";
+    const std::string bytes = w.finish();
+    EXPECT_THROW(s.write(zeile, 1, std::string("danach")), xlsx::WriteError);
+
+    const auto rows = xlsx::Workbook::from_memory(bytes).worksheets()[0].rows();
+    ASSERT_EQ(rows.size(), std::size(faelle) + 1);
+    EXPECT_EQ(rows.back(),
+              (std::vector<xlsx::Value>{{}, std::string("a"), std::string("b"), std::string("d")}));
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        ASSERT_EQ(rows[i].size(), 2u) << i;
+        EXPECT_EQ(rows[i][1], faelle[i].second) << i;
+    }
+    EXPECT_TRUE(testhilfe::openpyxl_auslesen(bytes).is_object()) << "openpyxl opens it";
+}
+
+TEST(XlsxWriter, AnEmptyWorkbookHasOneSheet) {
+    xlsx::Writer w;
+    const auto wb = xlsx::Workbook::from_memory(w.finish());
+    EXPECT_EQ(wb.worksheets().size(), 1u);
 }
