@@ -27,6 +27,8 @@ constexpr int kZipLevel = 1;
 
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 void check_cell(int row, int col) {
@@ -446,9 +448,7 @@ struct Writer::Impl {
 
     std::string workbook_relations() const {
         std::string out = kXmlHead;
-        out +=
-            "<Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        out += kRelationships;
         for (size_t i = 0; i < sheets.size(); ++i)
             out += fmt::format(
                 "<Relationship Id=\"rId{}\" Type=\"{}/worksheet\" "
@@ -494,12 +494,10 @@ std::string Writer::finish() {
     impl_->finished = true;
     std::vector<ZipPart> parts;
     parts.push_back({"[Content_Types].xml", impl_->content_types()});
-    parts.push_back({"_rels/.rels",
-                     std::string(kXmlHead) +
-                         "<Relationships "
-                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                         "<Relationship Id=\"rId1\" Type=\"" +
-                         kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+    parts.push_back({"_rels/.rels", std::string(kXmlHead) + kRelationships +
+                                        "<Relationship Id=\"rId1\" Type=\"" + kRel +
+                                        "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                        "</Relationships>"});
     parts.push_back({"xl/workbook.xml", impl_->workbook_part()});
     parts.push_back({"xl/_rels/workbook.xml.rels", impl_->workbook_relations()});
     parts.push_back({"xl/styles.xml", styles_part(impl_->styles)});
