@@ -118,7 +118,7 @@ struct Sheet::Data {
     int first_row = INT_MAX, last_row = -1, first_col = INT_MAX, last_col = -1;
     std::vector<std::string> column_names;  // "A", "B", … as far as used
 
-    std::map<int, std::pair<int, double>> widths;  // first column → last column, width
+    std::map<int, double> widths;  // by column; ranges may overlap, the file's may not
     std::pair<int, int> frozen{0, 0};
     std::optional<std::string> filter;  // "A4:AD90"
     std::optional<std::pair<int, int>> print_rows;
@@ -252,10 +252,17 @@ std::string Sheet::Data::part(bool selected) {
     out += "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
     if (!widths.empty()) {
         out += "<cols>";
-        for (const auto& [first, rest] : widths) {
-            out += fmt::format("<col min=\"{}\" max=\"{}\" width=\"", first + 1, rest.first + 1);
-            append_number(out, rest.second);
+        for (auto it = widths.begin(); it != widths.end();) {
+            // neighbours of one width as one range
+            auto last = it;
+            while (std::next(last) != widths.end() && std::next(last)->first == last->first + 1 &&
+                   std::next(last)->second == it->second)
+                ++last;
+            out +=
+                fmt::format("<col min=\"{}\" max=\"{}\" width=\"", it->first + 1, last->first + 1);
+            append_number(out, it->second);
             out += "\" customWidth=\"1\"/>";
+            it = std::next(last);
         }
         out += "</cols>";
     }
@@ -340,7 +347,7 @@ void Sheet::set_column_width(int first_col, int last_col, double width) {
     check_cell(0, first_col);
     check_cell(0, last_col);
     if (last_col < first_col) std::swap(first_col, last_col);
-    d_->widths[first_col] = {last_col, width};
+    for (int c = first_col; c <= last_col; ++c) d_->widths[c] = width;
 }
 
 void Sheet::set_row_height(int row, double points) {

@@ -7,6 +7,7 @@
 
 #include "lib/xlsx/reader.hpp"
 #include "lib/xlsx/writer.hpp"
+#include "lib/xlsx/zip_archive.hpp"
 #include "tests/hilfe/openpyxl.hpp"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,8 @@ TEST(XlsxWriter, OddValuesReadBackAsWritten) {
     EXPECT_THROW(s.write(zeile, 20000, std::string("x")), xlsx::WriteError) << "no such column";
     EXPECT_THROW(s.write(0, 0, std::string("zurück")), xlsx::WriteError) << "row left behind";
     EXPECT_THROW(s.set_row_height(0, 20), xlsx::WriteError) << "row left behind";
+    s.set_column_width(0, 3, 12);
+    s.set_column_width(2, 2, 30);  // inside the range before: the file's ranges must not overlap
     EXPECT_THROW(w.add_sheet("RÄNDER"), xlsx::WriteError) << "the same name";
     EXPECT_THROW(w.add_sheet(std::string(32, 'x')), xlsx::WriteError) << "too long";
     const std::string bytes = w.finish();
@@ -238,7 +241,16 @@ TEST(XlsxWriter, OddValuesReadBackAsWritten) {
         ASSERT_EQ(rows[i].size(), 2u) << i;
         EXPECT_EQ(rows[i][1], faelle[i].second) << i;
     }
-    EXPECT_TRUE(testhilfe::openpyxl_auslesen(bytes).is_object()) << "openpyxl opens it";
+    const json m = testhilfe::openpyxl_auslesen(bytes);
+    EXPECT_EQ(m["sheets"][0]["widths"], (json{{"A", 12.0}, {"B", 12.0}, {"C", 30.0}, {"D", 12.0}}));
+    xlsx::ZipArchive zip(std::make_shared<const std::string>(bytes), 1 << 20);
+    const auto blatt = zip.read("xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(blatt);
+    EXPECT_NE(blatt->find("<cols><col min=\"1\" max=\"2\" width=\"12\" customWidth=\"1\"/>"
+                          "<col min=\"3\" max=\"3\" width=\"30\" customWidth=\"1\"/>"
+                          "<col min=\"4\" max=\"4\" width=\"12\" customWidth=\"1\"/></cols>"),
+              std::string::npos)
+        << "ranges that do not overlap";
 }
 
 TEST(XlsxWriter, AnEmptyWorkbookHasOneSheet) {
