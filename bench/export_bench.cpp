@@ -1,6 +1,7 @@
 // The export of completed bookings on the ten-year database (10 houses, about 4,000 stays):
-// the rows, the workbook, the whole download, and openpyxl building the same workbook from the
-// same rows (bench/export_referenz.py) in the same run.
+// the rows (again unchanged, after one stay's commit, after a setting), the workbook, the whole
+// download, and openpyxl building the same workbook from the same rows
+// (bench/export_referenz.py) in the same run.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
@@ -15,6 +16,7 @@
 #include "bookings/export_zeilen.hpp"
 #include "core/app.hpp"
 #include "core/datenbank.hpp"
+#include "core/einstellungen.hpp"
 #include "core/hausfarben.hpp"
 #include "language/filter.hpp"
 
@@ -46,6 +48,40 @@ void BM_export_zeilen(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) n = buchungen::export_zeilen().size();
     state.counters["zeilen"] = static_cast<double>(n);
+}
+
+// The rows after each commit of one stay (its rent marked paid, then open again): that
+// stay alone is worked out again.
+void BM_export_zeilen_nach_buchung(benchmark::State& state) {
+    bestand();
+    const int64_t bid = std::get<int64_t>(buchungen::export_zeilen().front().nr);
+    const std::string vorher =
+        (*kern::q1("SELECT rest_bezahlt FROM bookings WHERE id=?", {bid}))[size_t{0}].str();
+    bool bezahlt = !vorher.empty();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bezahlt = !bezahlt;
+        kern::ex("UPDATE bookings SET rest_bezahlt=? WHERE id=?",
+                 {bezahlt ? "2020-01-01" : "", bid});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(buchungen::export_zeilen());
+    }
+    kern::ex("UPDATE bookings SET rest_bezahlt=? WHERE id=?", {vorher, bid});
+}
+
+// The rows after each change of a setting every price reads: every stay anew.
+void BM_export_zeilen_nach_einstellung(benchmark::State& state) {
+    bestand();
+    const std::string vorher = kern::einstellung(kern::get_settings(), "steuer_prozent");
+    bool anders = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        anders = !anders;
+        kern::einstellung_setzen("steuer_prozent", anders ? "7.5" : vorher);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(buchungen::export_zeilen());
+    }
+    kern::einstellung_setzen("steuer_prozent", vorher);
 }
 
 void BM_export_arbeitsmappe(benchmark::State& state) {
@@ -118,6 +154,8 @@ void BM_openpyxl_referenz(benchmark::State& state) {
 }
 
 BENCHMARK(BM_export_zeilen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_export_zeilen_nach_buchung)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_export_zeilen_nach_einstellung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_export_arbeitsmappe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_export_download)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_openpyxl_referenz)->Iterations(1)->Unit(benchmark::kMillisecond);

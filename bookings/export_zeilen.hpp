@@ -17,6 +17,7 @@ struct Exportzeile {
     xlsx::Value rechnung_nr, miete_bezahlt, voraus, voraus_bezahlt;
     xlsx::Value strom_kwh, strom_eur, wasser_m3, wasser_eur, nk, saldo, nk_nr, nk_erledigt;
     xlsx::Value status_text;
+    bool operator==(const Exportzeile&) const = default;
 };
 
 // Confirmed bookings departed up to today, by arrival. `jahr` of digits limits the arrival
