@@ -225,12 +225,7 @@ std::unordered_map<int64_t, Werte> berechnen(const std::vector<int64_t>& ids) {
 // change in between prices no stay again, and after a commit only the bookings it touched
 // are read again. Never more than HOECHSTENS rows; the stays beyond are worked out on
 // every export.
-struct Gemerkt {
-    std::mutex sperre;
-    kern::Lesestand gelesen;
-    std::shared_ptr<const i18n::Overrides> texte;
-    std::unordered_map<int64_t, Werte> je_buchung;
-};
+using Gemerkt = kern::JeBuchung<Werte, std::shared_ptr<const i18n::Overrides>>;
 
 // At most about 35 MB: ten years of forty houses and more.
 constexpr size_t HOECHSTENS = 60000;
@@ -251,23 +246,6 @@ const kern::Bezuege& bezuege() {
                                     {"kasse_dauer", Bezug::keiner},   {"blocks", Bezug::keiner},
                                     {"micazu_ignore", Bezug::keiner}};
     return b;
-}
-
-// Brings the kept rows to the state `stand` of the caller; false when the caller read
-// another state than they stand at. Under g.sperre.
-bool nachfuehren(Gemerkt& g, uint64_t stand, const std::shared_ptr<const i18n::Overrides>& texte) {
-    if (g.texte != texte) {
-        g.je_buchung.clear();
-        g.texte = texte;
-    }
-    if (stand <= g.gelesen.stand) return stand == g.gelesen.stand;
-    const kern::Nachzulesen n = kern::nachzulesen(g.gelesen, bezuege());
-    if (n.alles)
-        g.je_buchung.clear();
-    else
-        for (const int64_t id : n.buchungen) g.je_buchung.erase(id);
-    g.gelesen = n.neu;
-    return stand == g.gelesen.stand;
 }
 
 }  // namespace
@@ -300,10 +278,10 @@ std::vector<Exportzeile> export_zeilen(std::string_view jahr, std::string_view h
     {
         const std::lock_guard lock(g.sperre);
         // inside a Bindung its own uncommitted writes would be kept as if committed
-        merken = !kern::gebunden() && nachfuehren(g, stand, texte);
+        merken = !kern::gebunden() && g.nachfuehren(stand, texte, bezuege());
         for (size_t i = 0; i < ids.size(); ++i) {
-            const auto it = merken ? g.je_buchung.find(ids[i]) : g.je_buchung.end();
-            if (it != g.je_buchung.end()) {
+            const auto it = merken ? g.werte.find(ids[i]) : g.werte.end();
+            if (it != g.werte.end()) {
                 zeilen.push_back(zeile(ids[i], it->second));
             } else {
                 fehlen.push_back(i);
@@ -327,10 +305,10 @@ std::vector<Exportzeile> export_zeilen(std::string_view jahr, std::string_view h
     {
         const std::lock_guard lock(g.sperre);
         // kept only if no commit came between: the rows were read at the state they stand at
-        if (merken && g.gelesen.stand == stand && g.texte == texte)
+        if (merken && g.aktuell(stand, texte))
             for (auto& [id, w] : neu) {
-                if (g.je_buchung.size() >= HOECHSTENS) break;
-                g.je_buchung.insert_or_assign(id, std::move(w));
+                if (g.werte.size() >= HOECHSTENS) break;
+                g.werte.insert_or_assign(id, std::move(w));
             }
     }
     size_t n = 0;

@@ -4,9 +4,11 @@
 // (another table, a gap in the record of changes) means reading everything again.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/aenderungen.hpp"
 
@@ -40,5 +42,37 @@ struct Nachzulesen {
 // What the commits since `alt` changed for a cache that reads the tables as `bezuege` says.
 // Never inside a kern::Bindung.
 Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege);
+
+// A value of each booking kept for one state of the database and of `Texte` (a shared
+// pointer to the edited texts, new whenever they change): after commits only the bookings
+// they touched are forgotten.
+template <class Wert, class Texte>
+struct JeBuchung {
+    std::mutex sperre;
+    Lesestand gelesen;
+    Texte texte{};
+    std::unordered_map<int64_t, Wert> werte;
+
+    // Brings the kept values to the state `stand` a caller took before it read; false when
+    // the caller read another state than they stand at. Under `sperre`.
+    bool nachfuehren(uint64_t stand, const Texte& neue_texte, const Bezuege& bezuege) {
+        if (texte != neue_texte) {
+            werte.clear();
+            texte = neue_texte;
+        }
+        if (stand <= gelesen.stand) return stand == gelesen.stand;
+        const Nachzulesen n = nachzulesen(gelesen, bezuege);
+        if (n.alles)
+            werte.clear();
+        else
+            for (const int64_t id : n.buchungen) werte.erase(id);
+        gelesen = n.neu;
+        return stand == gelesen.stand;
+    }
+    // Whether values read at `stand` with `t` may be kept: no commit came in between.
+    bool aktuell(uint64_t stand, const Texte& t) const {
+        return gelesen.stand == stand && texte == t;
+    }
+};
 
 }  // namespace kern

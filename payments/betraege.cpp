@@ -41,12 +41,7 @@ std::pair<double, double> aus_zeilen(const sql::Row& b, const kern::Einstellunge
 // payments or a cash-book year prices the same stays on every view. After a commit only the
 // prices of the bookings it touched are worked out again. One number per booking, and never
 // more than HOECHSTENS of them.
-struct Gesamtpreise {
-    std::mutex sperre;
-    kern::Lesestand gelesen;
-    std::shared_ptr<const i18n::Overrides> texte;
-    std::unordered_map<long long, double> je_buchung;
-};
+using Gesamtpreise = kern::JeBuchung<double, std::shared_ptr<const i18n::Overrides>>;
 
 constexpr size_t HOECHSTENS = 250000;
 
@@ -66,24 +61,6 @@ const kern::Bezuege& bezuege() {
                                     {"kasse_dauer", Bezug::keiner},   {"blocks", Bezug::keiner},
                                     {"micazu_ignore", Bezug::keiner}};
     return b;
-}
-
-// Brings the kept prices to the state `stand` of a page; false when the page read an older
-// state than they stand at. Under g.sperre.
-bool nachfuehren(Gesamtpreise& g, uint64_t stand,
-                 const std::shared_ptr<const i18n::Overrides>& texte) {
-    if (g.texte != texte) {
-        g.je_buchung.clear();
-        g.texte = texte;
-    }
-    if (stand <= g.gelesen.stand) return stand == g.gelesen.stand;
-    kern::Nachzulesen n = kern::nachzulesen(g.gelesen, bezuege());
-    if (n.alles)
-        g.je_buchung.clear();
-    else
-        for (const int64_t id : n.buchungen) g.je_buchung.erase(id);
-    g.gelesen = n.neu;
-    return stand == g.gelesen.stand;
 }
 
 }  // namespace
@@ -108,8 +85,8 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
     Gesamtpreise& g = gesamtpreise();
     {
         const std::lock_guard lock(g.sperre);
-        if (!nachfuehren(g, stand, texte)) return offene_zahlungen(b, h, s, vorrat);
-        if (const auto it = g.je_buchung.find(id); it != g.je_buchung.end())
+        if (!g.nachfuehren(stand, texte, bezuege())) return offene_zahlungen(b, h, s, vorrat);
+        if (const auto it = g.werte.find(id); it != g.werte.end())
             return aus_gesamt(b, s, it->second);
     }
     const double gesamt =
@@ -117,9 +94,9 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
             .brutto;
     const std::lock_guard lock(g.sperre);
     // kept only if no commit came between: the booking was read at the state they stand at
-    if (g.gelesen.stand != stand || g.texte != texte) return aus_gesamt(b, s, gesamt);
-    if (g.je_buchung.size() >= HOECHSTENS) g.je_buchung.clear();
-    g.je_buchung.insert_or_assign(id, gesamt);
+    if (!g.aktuell(stand, texte)) return aus_gesamt(b, s, gesamt);
+    if (g.werte.size() >= HOECHSTENS) g.werte.clear();
+    g.werte.insert_or_assign(id, gesamt);
     return aus_gesamt(b, s, gesamt);
 }
 
