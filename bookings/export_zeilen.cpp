@@ -255,8 +255,10 @@ std::vector<Exportzeile> export_zeilen(std::string_view jahr, std::string_view h
     std::string sql = "SELECT b.id FROM bookings b WHERE b.status='bestaetigt' AND b.abreise<=?";
     sql::Params p{text::today().iso()};
     if (text::all_digits(jahr)) {
-        sql += " AND substr(b.anreise,1,4)=?";
-        p.emplace_back(std::string(jahr));
+        // the dates of that year as a range of texts, read through the (status, anreise) index
+        sql += " AND b.anreise>=? AND b.anreise<?";
+        p.emplace_back(std::string(jahr) + "-");
+        p.emplace_back(std::string(jahr) + "-~");
     }
     if (text::all_digits(haus)) {
         const auto id = text::digits_value(haus);

@@ -195,7 +195,8 @@ const std::vector<Fenster> FENSTER = {{"start", "/"},
                                       {"buchung_bearbeiten", "/buchung/{bid}/bearbeiten"},
                                       {"statistik_jahr", "/statistik/nebenkosten?jahr=2024"},
                                       {"jahresuebersicht", "/jahresuebersicht.pdf?jahr=2024"},
-                                      {"housekeeping", "/housekeeping"}};
+                                      {"housekeeping", "/housekeeping"},
+                                      {"export_jahr", "/buchungen/export?jahr=2024"}};
 
 INSTANTIATE_TEST_SUITE_P(Seiten, Fensterseiten, ::testing::ValuesIn(FENSTER),
                          [](const ::testing::TestParamInfo<Fenster>& i) {
