@@ -8,29 +8,15 @@
 #include "core/einstellungen.hpp"
 #include "lib/xlsx/reader.hpp"
 #include "pricing/preise.hpp"
+#include "tests/bookings/exportzeilen.hpp"
 #include "tests/bookings/umgebung.hpp"
 #include "tests/hilfe/zeilen.hpp"
 
 using buchungen::Exportzeile;
+using namespace exporttest;
 using namespace buchungstest;
 
 namespace {
-
-xlsx::Value tag(int y, int m, int d) {
-    return xlsx::DateTime{{y, m, d}, {}};
-}
-
-std::vector<int64_t> nummern(const std::vector<Exportzeile>& z) {
-    std::vector<int64_t> out;
-    for (const auto& r : z) out.push_back(std::get<int64_t>(r.nr));
-    return out;
-}
-
-const Exportzeile& von(const std::vector<Exportzeile>& z, int64_t id) {
-    for (const auto& r : z)
-        if (std::get<int64_t>(r.nr) == id) return r;
-    throw std::runtime_error("Buchung " + std::to_string(id) + " fehlt im Export");
-}
 
 struct Bestand {
     int64_t h1, h7, heute, morgen, angebot, storno, jahreswechsel, strom, ohne_zaehler,

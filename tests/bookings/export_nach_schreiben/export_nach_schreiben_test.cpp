@@ -17,11 +17,13 @@
 #include "payments/einrichten.hpp"
 #include "pricing/einrichten.hpp"
 #include "setup/einrichtung.hpp"
+#include "tests/bookings/exportzeilen.hpp"
 #include "tests/hilfe/uhr.hpp"
 #include "tests/hilfe/webserver.hpp"
 #include "tests/hilfe/zeilen.hpp"
 
 using buchungen::Exportzeile;
+using namespace exporttest;
 
 namespace {
 
@@ -73,22 +75,6 @@ std::vector<Exportzeile> frisch() {
     auto con = kern::db();
     const kern::Bindung bindung(con);
     return buchungen::export_zeilen();
-}
-
-std::vector<int64_t> nummern(const std::vector<Exportzeile>& z) {
-    std::vector<int64_t> out;
-    for (const auto& r : z) out.push_back(std::get<int64_t>(r.nr));
-    return out;
-}
-
-const Exportzeile& von(const std::vector<Exportzeile>& z, int64_t id) {
-    for (const auto& r : z)
-        if (std::get<int64_t>(r.nr) == id) return r;
-    throw std::runtime_error("Buchung " + std::to_string(id) + " fehlt im Export");
-}
-
-xlsx::Value tag(int y, int m, int d) {
-    return xlsx::DateTime{{y, m, d}, {}};
 }
 
 }  // namespace
