@@ -19,13 +19,7 @@ struct Stand {
 Stand anlegen(Browser& b) {
     Stand s;
     s.d = neu("de");
-    s.vorbei = testhilfe::buchung_mit(s.d.hid, s.d.gid, "2025-05-01", "2025-05-08",
-                                      {{"erwachsene", 2},
-                                       {"kinder", 0},
-                                       {"preis_nacht", 100},
-                                       {"endreinigung", 50},
-                                       {"kurtaxe", 0},
-                                       {"notizen", ""}});
+    s.vorbei = aufenthalt(s.d.hid, s.d.gid, "2025-05-01", "2025-05-08");
     s.vorbei_dok = ausstellen(b, s.vorbei, "rechnung", "de");
     s.aktuell_dok = ausstellen(b, s.d.bid, "angebot", "de");
     return s;

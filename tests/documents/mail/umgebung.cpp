@@ -55,16 +55,21 @@ Daten neu(const std::string& sprache, const std::string& email) {
         "50, 0)");
     d.gid = kern::ex("INSERT INTO guests(name, email, sprache) VALUES('Tom Jansen', ?, ?)",
                      {email, sprache});
-    d.bid = testhilfe::buchung_mit(d.hid, d.gid, "2025-07-01", "2025-07-08",
-                                   {{"erwachsene", 2},
-                                    {"kinder", 0},
-                                    {"preis_nacht", 100},
-                                    {"endreinigung", 50},
-                                    {"kurtaxe", 0},
-                                    {"notizen", ""}});
+    d.bid = aufenthalt(d.hid, d.gid, "2025-07-01", "2025-07-08");
     std::error_code ec;
     std::filesystem::remove_all(dokumente::agb_dir(), ec);
     return d;
+}
+
+int64_t aufenthalt(int64_t hid, int64_t gid, const std::string& anreise,
+                   const std::string& abreise) {
+    return testhilfe::buchung_mit(hid, gid, anreise, abreise,
+                                  {{"erwachsene", 2},
+                                   {"kinder", 0},
+                                   {"preis_nacht", 100},
+                                   {"endreinigung", 50},
+                                   {"kurtaxe", 0},
+                                   {"notizen", ""}});
 }
 
 int64_t ausstellen(Browser& b, int64_t bid, const std::string& art, const std::string& sprache) {

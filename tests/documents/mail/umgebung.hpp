@@ -25,6 +25,10 @@ struct Daten {
 // `sprache`, e-mail `email`) and a confirmed stay 01.07.–08.07.2025 for two adults.
 Daten neu(const std::string& sprache = "de", const std::string& email = "");
 
+// A confirmed stay of two adults at 100 € a night, 50 € cleaning, no tourist tax; its id.
+int64_t aufenthalt(int64_t hid, int64_t gid, const std::string& anreise,
+                   const std::string& abreise);
+
 struct Browser : testhilfe::Browser {
     Browser() : testhilfe::Browser(port()) {}
 };
