@@ -1,9 +1,11 @@
 // Every page and download at 1× and 10× the ten-year data set (10 and 40 houses, about 4,000
 // and 40,000 stays, 10,000 and 100,000 guests, blocked periods and a cash book over the whole
-// history), each served by the real program on its own file. Prints the growth between the
-// two sizes against the goals, and the 10× program's resident memory after every page. The
-// rows "…_nach_schreiben" save through the program's own route before every view, and time
-// the view after it.
+// history), each served by the real program on its own file. A third file, "10×J", holds the
+// 1× houses with ten times their history (about 90 years), so that a page which shows a window
+// can be seen apart from the number of houses it shows. Prints the growth between the sizes
+// against the goals, and the 10× program's resident memory after every page. The rows
+// "…_nach_schreiben" save through the program's own route before every view, and time the
+// view after it.
 //
 //   bench_skalierung [--benchmark_filter=...] [--benchmark_min_time=...]
 #include <benchmark/benchmark.h>
@@ -95,7 +97,9 @@ struct Programm {
 
 // One size: its data file and the values its paths name.
 struct Groesse {
+    std::string kennung;  // in the benchmark's name
     int faktor;
+    int haeuser;
     fs::path db;
     std::map<std::string, std::string> werte;
     std::unique_ptr<Programm> programm;
@@ -113,33 +117,38 @@ std::vector<Groesse>& groessen() {
         const fs::path leer = kern::DB;
         std::vector<Groesse> v;
         const int port = 19400 + static_cast<int>(::getpid() % 250) * 2;
-        for (const int faktor : {1, 10}) {
+        const struct {
+            const char* kennung;
+            int faktor, haeuser;
+        } GROESSEN[] = {{"1x", 1, bench_hilfe::haeuser_bei(1)},
+                        {"10x", 10, bench_hilfe::haeuser_bei(10)},
+                        {"10xj", 10, bench_hilfe::haeuser_bei(1)}};
+        for (const auto& [kennung, faktor, haeuser] : GROESSEN) {
             const auto t0 = std::chrono::steady_clock::now();
-            Groesse s{
-                faktor, ordner.pfad / ("x" + std::to_string(faktor)) / "buchungen.db", {}, {}};
+            Groesse s{kennung, faktor, haeuser, ordner.pfad / kennung / "buchungen.db", {}, {}};
             fs::create_directories(s.db.parent_path());
             fs::copy_file(leer, s.db);
             kern::DB = s.db;
             kern::DATEN_DIR = s.db.parent_path();
-            const size_t n = bench_hilfe::zehn_jahre_fuellen(HEUTE, 10000, faktor);
-            bench_hilfe::sperren_und_kasse_fuellen(HEUTE, faktor);
+            const size_t n = bench_hilfe::zehn_jahre_fuellen(HEUTE, 10000, faktor, haeuser);
+            bench_hilfe::sperren_und_kasse_fuellen(HEUTE, faktor, haeuser);
             kern::einstellung_setzen("einrichtung_fertig", "2025-01-01");
             // a stay of this season with an invoice in the middle of the houses, and its guest
             const auto b = kern::q1(
                 "SELECT b.id, b.guest_id FROM bookings b JOIN documents d "
                 "ON d.booking_id=b.id AND d.art='rechnung' WHERE b.anreise<=? "
                 "AND b.house_id=? ORDER BY b.anreise DESC LIMIT 1",
-                {HEUTE.iso(), bench_hilfe::haeuser_bei(faktor) / 2});
+                {HEUTE.iso(), haeuser / 2});
             const text::Date sommer{HEUTE.y - 1, 7, 1};
             s.werte = {{"{bid}", (*b)[0].str()},
                        {"{gast}", (*b)[1].str()},
                        {"{jahr}", std::to_string(HEUTE.y - 1)},
                        {"{monat}", sommer.iso().substr(0, 7)}};
             std::fprintf(
-                stderr, "%d×: %zu Buchungen, %.1f MB, erzeugt in %.1f s\n", faktor, n,
+                stderr, "%s: %zu Buchungen, %.1f MB, erzeugt in %.1f s\n", kennung, n,
                 static_cast<double>(fs::file_size(s.db)) / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            s.programm = std::make_unique<Programm>(s.db, port + (faktor == 1 ? 0 : 2));
+            s.programm = std::make_unique<Programm>(s.db, port + 2 * static_cast<int>(v.size()));
             v.push_back(std::move(s));
         }
         return v;
@@ -164,8 +173,9 @@ const std::vector<Seite> SEITEN = {
     {"buchung_neu", "/buchung/neu", Art::Fenster},
     {"buchung_bearbeiten", "/buchung/{bid}/bearbeiten", Art::Fenster},
     {"buchungen_aktuell", "/buchungen?ordner=aktuell", Art::Fenster},
-    {"buchungen_abgeschlossen", "/buchungen?ordner=abgeschlossen", Art::Fenster},
-    {"buchungen_storniert", "/buchungen?ordner=storniert", Art::Fenster},
+    // every ended or cancelled stay of the history: these folders show all
+    {"buchungen_abgeschlossen", "/buchungen?ordner=abgeschlossen", Art::Alle},
+    {"buchungen_storniert", "/buchungen?ordner=storniert", Art::Alle},
     {"buchungen_suche", "/buchungen?ordner=alle&q=Gast%20{gast}", Art::Fenster},
     {"suche_ein_gast", "/suche?q=Gast%20{gast}", Art::Fenster},
     {"gast", "/gast/{gast}", Art::Fenster},
@@ -205,8 +215,16 @@ struct Messung {
     double ms = 0;
     size_t bytes = 0;
 };
-std::map<std::pair<std::string, int>, Messung> messungen;
+std::map<std::pair<std::string, std::string>, Messung> messungen;
 std::pair<double, double> speicher_10x;
+
+// Why a request gave no page: the status, or what the connection met, and whether the
+// program still runs.
+std::string warum(const httplib::Result& r, Programm& p) {
+    std::string w = r ? "Status " + std::to_string(r->status) : httplib::to_string(r.error());
+    if (!p.kind->running()) w += ", Programm beendet";
+    return w;
+}
 
 void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
     Groesse& g = groessen()[groesse];
@@ -218,7 +236,7 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
     // The first answer pays for reading the file from disk and filling the caches; the table
     // compares the pages as the landlord meets them while working, so that call is not timed.
     if (auto r = c.Get(pfad); !r || r->status != 200) {
-        state.SkipWithError(("keine Seite: " + pfad).c_str());
+        state.SkipWithError(("keine Seite: " + pfad + " (" + warum(r, *g.programm) + ")").c_str());
         return;
     }
     const std::string schreiben = einsetzen(seite.schreiben, g.werte);
@@ -232,14 +250,17 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
             auto w = c.Post(schreiben, bezahlt ? formular + "&bezahlt=1" : formular,
                             "application/x-www-form-urlencoded");
             if (!w || w->status != 302) {
-                state.SkipWithError(("nicht gespeichert: " + schreiben).c_str());
+                state.SkipWithError(
+                    ("nicht gespeichert: " + schreiben + " (" + warum(w, *g.programm) + ")")
+                        .c_str());
                 return;
             }
             state.ResumeTiming();
         }
         auto r = c.Get(pfad);
         if (!r || r->status != 200) {
-            state.SkipWithError(("keine Seite: " + pfad).c_str());
+            state.SkipWithError(
+                ("keine Seite: " + pfad + " (" + warum(r, *g.programm) + ")").c_str());
             return;
         }
         bytes = r->body.size();
@@ -247,7 +268,7 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
     state.counters["KB"] = static_cast<double>(bytes) / 1024;
     // what the program holds after this page, to find the pages that keep memory
     state.counters["MB"] = g.programm->speicher().first;
-    messungen[{seite.name, g.faktor}].bytes = bytes;
+    messungen[{seite.name, g.kennung}].bytes = bytes;
 }
 
 // Keeps the mean time of each run for the closing table.
@@ -258,10 +279,10 @@ class Berichter : public benchmark::ConsoleReporter {
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             const std::string name = r.benchmark_name();
-            // "Seite/<name>/<faktor>x/..."
-            const size_t a = name.find('/') + 1, b = name.find('/', a), c = name.find('x', b);
-            const int faktor = std::stoi(name.substr(b + 1, c - b - 1));
-            messungen[{name.substr(a, b - a), faktor}].ms = r.GetAdjustedRealTime();
+            // "Seite/<name>/<kennung>/..."
+            const size_t a = name.find('/') + 1, b = name.find('/', a), c = name.find('/', b + 1);
+            messungen[{name.substr(a, b - a), name.substr(b + 1, c - b - 1)}].ms =
+                r.GetAdjustedRealTime();
         }
     }
 };
@@ -296,17 +317,26 @@ bool erreicht(Art a, double ms1, double ms10) {
 }
 
 void tabelle_drucken() {
-    std::printf("\n%-24s %10s %10s %8s %10s %10s  %-18s %s\n", "Seite", "1× ms", "10× ms",
-                "Wachstum", "1× KB", "10× KB", "Ziel", "");
+    std::printf("\n%-28s %8s %8s %7s %8s %7s %9s %9s  %-18s %-9s %s\n", "Seite", "1× ms", "10× ms",
+                "Wachst.", "10×J ms", "Wachst.", "1× KB", "10× KB", "Ziel", "10×", "10×J");
     for (const Seite& s : SEITEN) {
-        const auto e = messungen.find({s.name, 1}), z = messungen.find({s.name, 10});
+        const auto e = messungen.find({s.name, "1x"}), z = messungen.find({s.name, "10x"});
         if (e == messungen.end() || z == messungen.end() || e->second.ms == 0 || z->second.ms == 0)
             continue;
-        const double w = z->second.ms / e->second.ms;
-        std::printf("%-24s %10.2f %10.2f %7.2f× %10.1f %10.1f  %-18s %s\n", s.name.c_str(),
-                    e->second.ms, z->second.ms, w, e->second.bytes / 1024.0,
+        const auto j = messungen.find({s.name, "10xj"});
+        const double ms_j = j == messungen.end() ? 0 : j->second.ms;
+        std::printf("%-28s %8.2f %8.2f %6.2f× ", s.name.c_str(), e->second.ms, z->second.ms,
+                    z->second.ms / e->second.ms);
+        if (ms_j > 0)
+            std::printf("%8.2f %6.2f× ", ms_j, ms_j / e->second.ms);
+        else
+            std::printf("%8s %7s ", "–", "–");
+        std::printf("%9.1f %9.1f  %-18s %-9s %s\n", e->second.bytes / 1024.0,
                     z->second.bytes / 1024.0, ziel_text(s.art),
-                    erreicht(s.art, e->second.ms, z->second.ms) ? "erreicht" : "VERFEHLT");
+                    erreicht(s.art, e->second.ms, z->second.ms) ? "erreicht" : "VERFEHLT",
+                    ms_j == 0                             ? "–"
+                    : erreicht(s.art, e->second.ms, ms_j) ? "erreicht"
+                                                          : "VERFEHLT");
     }
     if (speicher_10x.first > 0)
         std::printf(
@@ -321,11 +351,11 @@ void tabelle_drucken() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    static const char* const KENNUNGEN[] = {"1x", "10x", "10xj"};
     for (const Seite& s : SEITEN)
-        for (size_t g = 0; g < 2; ++g)
-            benchmark::RegisterBenchmark(
-                ("Seite/" + s.name + "/" + (g == 0 ? "1x" : "10x")).c_str(),
-                [&s, g](benchmark::State& st) { abrufen(st, s, g); })
+        for (size_t g = 0; g < 3; ++g)
+            benchmark::RegisterBenchmark(("Seite/" + s.name + "/" + KENNUNGEN[g]).c_str(),
+                                         [&s, g](benchmark::State& st) { abrufen(st, s, g); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.2);

@@ -4,7 +4,7 @@
 // utilities settled after a month),
 // price positions, offer and invoice documents, paid marks and part payments on half.
 // A size factor multiplies guests and stays: more houses (up to 40), then a longer history,
-// always one year ahead.
+// always one year ahead. Given a number of houses, the factor goes into history alone.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -48,9 +48,10 @@ inline int haeuser_bei(int faktor) {
 
 // Fills an initialised, empty database in one transaction; gives the number of bookings.
 // `gaeste` and about 4,000 stays are multiplied by `faktor`.
-inline size_t zehn_jahre_fuellen(const text::Date& heute, int gaeste = 10000, int faktor = 1) {
+inline size_t zehn_jahre_fuellen(const text::Date& heute, int gaeste = 10000, int faktor = 1,
+                                 int haeuser = 0) {
     gaeste *= faktor;
-    const int haeuser = haeuser_bei(faktor);
+    if (haeuser == 0) haeuser = haeuser_bei(faktor);
     // nine years and two days back at factor 1, as many stays per house as there are houses fewer
     const int tage_zurueck = (9 * 365 + 2) * faktor * 10 / haeuser;
     auto con = fuell_verbindung();
@@ -139,7 +140,7 @@ inline size_t zehn_jahre_fuellen(const text::Date& heute, int gaeste = 10000, in
 // What a landlord's file holds besides stays, over the history `zehn_jahre_fuellen` wrote:
 // a one-night blocked period in the gap after every 20th stay of a house (touching both
 // neighbours), and 30 cash-book rows a month for every ten houses up to the month of `heute`.
-inline void sperren_und_kasse_fuellen(const text::Date& heute, int faktor = 1) {
+inline void sperren_und_kasse_fuellen(const text::Date& heute, int faktor = 1, int haeuser = 0) {
     auto con = fuell_verbindung();
     const auto stays =
         con.query("SELECT id, house_id, anreise, abreise FROM bookings ORDER BY house_id, anreise");
@@ -160,7 +161,7 @@ inline void sperren_und_kasse_fuellen(const text::Date& heute, int faktor = 1) {
                                       "Einkauf/Ausstattung",
                                       "Sonstiges"};
     static const char* const ZW[] = {"DKB", "ULVA", "Bar", "Privat"};
-    const int haeuser = haeuser_bei(faktor);
+    if (haeuser == 0) haeuser = haeuser_bei(faktor);
     const std::string erster =
         con.query_one("SELECT MIN(anreise) FROM bookings")->operator[](0).str();
     const std::string letzter = heute.iso();
