@@ -1,5 +1,7 @@
 #include "core/aenderungen.hpp"
 
+// Debian's SQLite is built with the pre-update hook; its declaration asks for this.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -86,6 +88,8 @@ void geaendert(void* p, int art, const char* db, const char* tabelle, sqlite3_in
     v.offen.push_back({tabelle, id, art});
 }
 
+void vorher(void*, sqlite3*, int, const char*, const char*, sqlite3_int64, sqlite3_int64) {}
+
 void zurueckgerollt(void* p) {
     auto* con = static_cast<sqlite3*>(p);
     const int seiten = ausgelagert(con);
@@ -112,6 +116,9 @@ void aenderungen_verfolgen(sqlite3* con) {
     }
     sqlite3_update_hook(con, geaendert, con);
     sqlite3_rollback_hook(con, zurueckgerollt, con);
+    // A DELETE without WHERE would empty the table at once and report none of its rows;
+    // while a pre-update hook is set, SQLite deletes them one by one, each reported.
+    sqlite3_preupdate_hook(con, vorher, nullptr);
     // A file's counter only grows: entries at or beyond it belong to an earlier file at this
     // place (written anew, or a new file on a reused inode) and would answer for the new one.
     // Dropping one too many only costs a full comparison.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <set>
 
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
+#include "core/nachlesen.hpp"
 #include "core/start_db.hpp"
 #include "core/transaktion.hpp"
 #include "language/kontext.hpp"
@@ -118,6 +121,55 @@ TEST(Datenstand, EinePruefungJeAnfrage) {
     testhilfe::TempDaten andere;  // another file within the same request
     kern::init_db();
     EXPECT_EQ(kern::get_settings().at("alter_grenze"), "16");
+}
+
+// A cache told which bookings a commit changed misses none of them, however the rows went.
+TEST(Nachlesen, MeldetJedeGeaenderteBuchung) {
+    testhilfe::TempDaten t;
+    kern::init_db();
+    const kern::Bezuege bezuege = {{"bookings", kern::Bezug::buchung},
+                                   {"positionen", kern::Bezug::kind}};
+    const auto anlegen = [] {
+        const int64_t g = kern::ex("INSERT INTO guests(name) VALUES('Jansen')");
+        for (int i = 0; i < 3; ++i)
+            kern::ex(
+                "INSERT INTO bookings(id, house_id, guest_id, anreise, abreise) "
+                "VALUES(?, 1, ?, '2024-05-01', '2024-05-04')",
+                {10 + i, g});
+    };
+    struct Fall {
+        const char* was;
+        std::function<void()> schreiben;
+        std::set<int64_t> gemeldet;  // empty: everything to be read again
+    };
+    const std::vector<Fall> faelle = {
+        {"eine geändert", [] { kern::ex("UPDATE bookings SET kinder=1 WHERE id=11"); }, {11}},
+        {"eine gelöscht", [] { kern::ex("DELETE FROM bookings WHERE id=12"); }, {12}},
+        {"alle gelöscht, ohne WHERE", [] { kern::ex("DELETE FROM bookings"); }, {10, 11, 12}},
+        {"Position einer Buchung",
+         [] {
+             kern::ex(
+                 "INSERT INTO positionen(booking_id, typ, text, menge, preis) "
+                 "VALUES(10, 'zuschlag', 'Boot', 1, 5)");
+         },
+         {10}},
+        {"anderes Programm",
+         [] { fremd_schreiben("UPDATE bookings SET kinder=2 WHERE id=10"); },
+         {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        kern::ex("DELETE FROM positionen WHERE true");
+        kern::ex("DELETE FROM bookings WHERE true");
+        anlegen();
+        const kern::Lesestand vorher = kern::nachzulesen({}, bezuege).neu;
+        f.schreiben();
+        const kern::Nachzulesen n = kern::nachzulesen(vorher, bezuege);
+        EXPECT_EQ(n.alles, f.gemeldet.empty());
+        if (!n.alles) {
+            EXPECT_EQ(n.buchungen, f.gemeldet);
+        }
+    }
 }
 
 }  // namespace

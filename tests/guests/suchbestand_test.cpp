@@ -138,8 +138,8 @@ TEST(Suchbestand, NachJederAenderungWieNeuGelesen) {
          "UPDATE guests SET ort='Leer'; UPDATE bookings SET notizen='alt'; "
          "UPDATE documents SET nummer=nummer || 'x'",
          false},
-        // Emptied whole, without a report of each row.
-        {"alles leer", "DELETE FROM documents; DELETE FROM bookings; DELETE FROM guests", false},
+        // Emptied whole: each row is reported all the same.
+        {"alles leer", "DELETE FROM documents; DELETE FROM bookings; DELETE FROM guests", true},
     };
     Suchbestand alt = suchbestand_lesen(nullptr);
     ASSERT_EQ(alt.buchungen.ids, (std::vector<int64_t>{1, 2, 3, 4}));
