@@ -42,8 +42,7 @@ web::Response buchung(web::Request& r) {
     if (!g || !h) throw web::HttpError(500);
     const kern::Einstellungen s = kern::get_settings();
 
-    // Positions and seasons are read once; both price lists are built from them in memory
-    // (a query for a booking's positions scans the whole table).
+    // Positions and seasons are read once; both price lists are built from them in memory.
     const std::vector<sql::Row> positionen = preise::positionen_von(bid);
     preise::Preisvorrat vorrat;
     auto& pos = vorrat.positionen[bid];

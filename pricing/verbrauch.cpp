@@ -1,11 +1,15 @@
 #include "pricing/verbrauch.hpp"
 
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "core/fehler.hpp"
+#include "core/nachlesen.hpp"
 #include "language/parse.hpp"
 #include "lib/text/integer.hpp"
 #include "lib/text/round.hpp"
@@ -70,20 +74,102 @@ struct Summe {
     long anzahl = 0;
 };
 
+// What one metered stay adds to the sums, or nothing when it does not count.
+struct Beitrag {
+    int64_t haus = 0;
+    double kwh = 0, m3 = 0, kosten = 0;
+    long personentage = 0;
+};
+
+std::optional<Beitrag> beitrag(const sql::Row& b) {
+    const auto n = naechte_oder_nichts(b);
+    if (!n || *n <= 0) return std::nullopt;
+    const Messung m = messen(b);
+    if (!m.vorhanden) return std::nullopt;
+    return Beitrag{b["house_id"].as_int(), m.kwh, m.m3, m.kosten, *n * personen(b)};
+}
+
+void addieren(Summe& s, const Beitrag& x) {
+    s.kwh += x.kwh;
+    s.m3 += x.m3;
+    s.kosten += x.kosten;
+    s.personentage += x.personentage;
+    ++s.anzahl;
+}
+
 Summe summieren(const kern::Rows& stays) {
     Summe s;
-    for (const auto& b : stays) {
-        const auto n = naechte_oder_nichts(b);
-        if (!n || *n <= 0) continue;
-        const Messung m = messen(b);
-        if (!m.vorhanden) continue;
-        s.kwh += m.kwh;
-        s.m3 += m.m3;
-        s.kosten += m.kosten;
-        s.personentage += *n * personen(b);
-        ++s.anzahl;
-    }
+    for (const auto& b : stays)
+        if (const auto x = beitrag(b)) addieren(s, *x);
     return s;
+}
+
+// The contribution of every metered stay, by booking id, kept for one state of the file:
+// a booking page compares its stay with the whole history of its house, which would
+// otherwise be read and priced on every view. After a commit only the stays it touched are
+// read again. One small record per metered stay.
+struct Vorrat {
+    std::mutex sperre;
+    kern::Lesestand gelesen;
+    std::map<int64_t, Beitrag> stays;
+};
+
+Vorrat& vorrat() {
+    static Vorrat v;
+    return v;
+}
+
+// Only the bookings' own columns go into the figures.
+const kern::Bezuege& bezuege() {
+    using kern::Bezug;
+    static const kern::Bezuege b = {{"bookings", Bezug::buchung},     {"positionen", Bezug::keiner},
+                                    {"teilzahlungen", Bezug::keiner}, {"documents", Bezug::keiner},
+                                    {"guests", Bezug::keiner},        {"kasse", Bezug::keiner},
+                                    {"kasse_dauer", Bezug::keiner},   {"blocks", Bezug::keiner},
+                                    {"micazu_ignore", Bezug::keiner}, {"houses", Bezug::keiner},
+                                    {"saisonpreise", Bezug::keiner},  {"settings", Bezug::keiner},
+                                    {"textvorlagen", Bezug::keiner}};
+    return b;
+}
+
+std::string gemessen_mit_haus() {
+    return std::string("SELECT house_id, ") + SPALTEN + GEMESSEN;
+}
+
+void einlesen(std::map<int64_t, Beitrag>& stays, const kern::Rows& rows) {
+    for (const auto& b : rows)
+        if (const auto x = beitrag(b)) stays.insert_or_assign(b["id"].as_int(), *x);
+}
+
+// Runs `summe` over the kept contributions brought to the state the caller reads, or gives
+// nothing where they cannot serve: inside a transaction of the caller's own, or when a
+// commit came in between.
+template <class F>
+std::optional<Summe> aus_vorrat(F&& summe) {
+    if (kern::gebunden()) return std::nullopt;
+    const uint64_t stand = kern::datenstand();
+    Vorrat& v = vorrat();
+    const std::lock_guard lock(v.sperre);
+    if (stand > v.gelesen.stand) {
+        const kern::Nachzulesen n = kern::nachzulesen(v.gelesen, bezuege());
+        // a long list of ids costs more than reading the table once
+        if (n.alles || n.buchungen.size() > 500) {
+            v.stays.clear();
+            einlesen(v.stays, kern::q(gemessen_mit_haus()));
+        } else if (!n.buchungen.empty()) {
+            std::string ids;
+            sql::Params p;
+            for (const int64_t id : n.buchungen) {
+                v.stays.erase(id);
+                ids += ids.empty() ? "?" : ",?";
+                p.emplace_back(id);
+            }
+            einlesen(v.stays, kern::q(gemessen_mit_haus() + " AND id IN (" + ids + ")", p));
+        }
+        v.gelesen = n.neu;
+    }
+    if (stand != v.gelesen.stand) return std::nullopt;
+    return summe(v.stays);
 }
 
 std::optional<long> abweichung(double wert, double schnitt) {
@@ -107,9 +193,18 @@ std::optional<Verbrauch> nk_verbrauch(const sql::Row& b) {
     v.person = {r(m.kwh / t / g, 2), r(m.m3 / t / g, 3), r(m.kosten / t / g, 2)};
 
     const sql::Value& id = b["id"];
-    const Summe s =
-        summieren(kern::q(std::string("SELECT ") + SPALTEN + GEMESSEN + " AND house_id=? AND id!=?",
-                          {b["house_id"], id.is_null() ? sql::Value(-1) : id}));
+    const int64_t haus = b["house_id"].as_int(), selbst = id.is_null() ? -1 : id.as_int();
+    const auto gekannt = aus_vorrat([&](const std::map<int64_t, Beitrag>& stays) {
+        Summe s;
+        for (const auto& [i, x] : stays)
+            if (x.haus == haus && i != selbst) addieren(s, x);
+        return s;
+    });
+    const Summe s = gekannt
+                        ? *gekannt
+                        : summieren(kern::q(std::string("SELECT ") + SPALTEN + GEMESSEN +
+                                                " AND house_id=? AND id!=?",
+                                            {b["house_id"], id.is_null() ? sql::Value(-1) : id}));
     if (s.anzahl >= 3 && s.personentage != 0) {
         const double pt = static_cast<double>(s.personentage);
         v.schnitt =
@@ -122,9 +217,22 @@ std::optional<Verbrauch> nk_verbrauch(const sql::Row& b) {
 }
 
 std::pair<double, long> nk_durchschnitt(long long house_id) {
-    const std::string sql = std::string("SELECT ") + SPALTEN + GEMESSEN;
-    Summe s = summieren(kern::q(sql + " AND house_id=?", {house_id}));
-    if (s.anzahl < 3) s = summieren(kern::q(sql));
+    const auto gekannt = aus_vorrat([&](const std::map<int64_t, Beitrag>& stays) {
+        Summe s, alle;
+        for (const auto& [i, x] : stays) {
+            if (x.haus == house_id) addieren(s, x);
+            addieren(alle, x);
+        }
+        return s.anzahl < 3 ? alle : s;
+    });
+    Summe s;
+    if (gekannt) {
+        s = *gekannt;
+    } else {
+        const std::string sql = std::string("SELECT ") + SPALTEN + GEMESSEN;
+        s = summieren(kern::q(sql + " AND house_id=?", {house_id}));
+        if (s.anzahl < 3) s = summieren(kern::q(sql));
+    }
     const double je = s.personentage == 0 ? 0.0 : s.kosten / static_cast<double>(s.personentage);
     return {r(je, 2), s.anzahl};
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/datenbank.hpp"
 #include "pricing/verbrauch.hpp"
 #include "tests/pricing/aufenthalte.hpp"
 
@@ -157,4 +158,58 @@ TEST(Verbrauch, HausdurchschnittGepooltMitAllenHaeusernAlsErsatz) {
     const std::pair<double, long> alle{11.21, 5};
     EXPECT_EQ(preise::nk_durchschnitt(zwei), alle);
     EXPECT_EQ(preise::nk_durchschnitt(leer), alle);
+}
+
+// The figures follow every change of the stays they stand on, as read afresh.
+TEST(Verbrauch, FolgtJederAenderungDerAufenthalte) {
+    aufenthalte::Datenbank db;
+    const long long haus = aufenthalte::haus(), zwei = aufenthalte::haus("Düne");
+    // five stays in each house, each using another amount, so that every change shows
+    std::vector<long long> ids;
+    for (int i = 0; i < 10; ++i) {
+        Stay s = vergleich(i < 5 ? haus : zwei);
+        s.strom.ende = 20 + 7 * i;
+        ids.push_back(aufenthalte::anlegen(s));
+    }
+    const long long b = aufenthalte::anlegen(messung(haus));
+    // as kept, and as read past everything kept
+    const auto figuren = [&] {
+        const auto v = preise::nk_verbrauch(aufenthalte::buchung(b));
+        return (v ? preise::to_json(*v).dump() : "null") + " " +
+               std::to_string(preise::nk_durchschnitt(haus).first) + " " +
+               std::to_string(preise::nk_durchschnitt(zwei).first);
+    };
+    const auto frisch = [&] {
+        auto con = kern::db();
+        con.script("BEGIN");
+        const kern::Bindung bindung(con);
+        return figuren();
+    };
+    const std::pair<const char*, std::function<void()>> faelle[] = {
+        {"Zählerstand",
+         [&] { kern::ex("UPDATE bookings SET strom_ende=60 WHERE id=?", {ids[0]}); }},
+        {"Personen", [&] { kern::ex("UPDATE bookings SET erwachsene=3 WHERE id=?", {ids[1]}); }},
+        {"storniert",
+         [&] { kern::ex("UPDATE bookings SET status='storniert' WHERE id=?", {ids[2]}); }},
+        {"in ein anderes Haus",
+         [&] {
+             kern::ex("UPDATE bookings SET house_id=? WHERE id=?", {zwei, ids[3]});
+         }},
+        {"gelöscht", [&] { kern::ex("DELETE FROM bookings WHERE id=?", {ids[6]}); }},
+        {"neu", [&] { aufenthalte::anlegen(vergleich(zwei)); }},
+        {"Ablesung gelöscht",
+         [&] { kern::ex("UPDATE bookings SET strom_ende=NULL WHERE id=?", {ids[4]}); }},
+        {"die Buchung selbst",
+         [&] { kern::ex("UPDATE bookings SET strom_ende=1200 WHERE id=?", {b}); }},
+        {"alle anderen gelöscht", [&] { kern::ex("DELETE FROM bookings WHERE id!=?", {b}); }},
+    };
+    figuren();
+    for (const auto& [was, schreiben] : faelle) {
+        SCOPED_TRACE(was);
+        const std::string vorher = figuren();
+        schreiben();
+        const std::string nachher = figuren();
+        EXPECT_NE(nachher, vorher);
+        EXPECT_EQ(nachher, frisch());
+    }
 }
