@@ -1,6 +1,7 @@
 #include "pricing/verbrauch.hpp"
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -76,6 +77,7 @@ struct Summe {
 
 // What one metered stay adds to the sums, or nothing when it does not count.
 struct Beitrag {
+    int64_t id = 0;
     int64_t haus = 0;
     double kwh = 0, m3 = 0, kosten = 0;
     long personentage = 0;
@@ -86,7 +88,8 @@ std::optional<Beitrag> beitrag(const sql::Row& b) {
     if (!n || *n <= 0) return std::nullopt;
     const Messung m = messen(b);
     if (!m.vorhanden) return std::nullopt;
-    return Beitrag{b["house_id"].as_int(), m.kwh, m.m3, m.kosten, *n * personen(b)};
+    return Beitrag{b["id"].as_int(), b["house_id"].as_int(), m.kwh, m.m3,
+                   m.kosten,         *n * personen(b)};
 }
 
 void addieren(Summe& s, const Beitrag& x) {
@@ -107,11 +110,14 @@ Summe summieren(const kern::Rows& stays) {
 // The contribution of every metered stay, by booking id, kept for one state of the file:
 // a booking page compares its stay with the whole history of its house, which would
 // otherwise be read and priced on every view. After a commit only the stays it touched are
-// read again. One small record per metered stay.
+// read again. One small record per metered stay, in the order of their ids, in which the
+// sums are taken (a run over them costs less than one query).
+using Beitraege = std::vector<Beitrag>;
+
 struct Vorrat {
     std::mutex sperre;
     kern::Lesestand gelesen;
-    std::map<int64_t, Beitrag> stays;
+    Beitraege stays;
 };
 
 Vorrat& vorrat() {
@@ -136,9 +142,13 @@ std::string gemessen_mit_haus() {
     return std::string("SELECT house_id, ") + SPALTEN + GEMESSEN;
 }
 
-void einlesen(std::map<int64_t, Beitrag>& stays, const kern::Rows& rows) {
+Beitraege einlesen(const kern::Rows& rows) {
+    Beitraege out;
     for (const auto& b : rows)
-        if (const auto x = beitrag(b)) stays.insert_or_assign(b["id"].as_int(), *x);
+        if (const auto x = beitrag(b)) out.push_back(*x);
+    std::sort(out.begin(), out.end(),
+              [](const Beitrag& a, const Beitrag& b) { return a.id < b.id; });
+    return out;
 }
 
 // Runs `summe` over the kept contributions brought to the state the caller reads, or gives
@@ -154,17 +164,23 @@ std::optional<Summe> aus_vorrat(F&& summe) {
         const kern::Nachzulesen n = kern::nachzulesen(v.gelesen, bezuege());
         // a long list of ids costs more than reading the table once
         if (n.alles || n.buchungen.size() > 500) {
-            v.stays.clear();
-            einlesen(v.stays, kern::q(gemessen_mit_haus()));
+            v.stays = einlesen(kern::q(gemessen_mit_haus()));
         } else if (!n.buchungen.empty()) {
             std::string ids;
             sql::Params p;
             for (const int64_t id : n.buchungen) {
-                v.stays.erase(id);
                 ids += ids.empty() ? "?" : ",?";
                 p.emplace_back(id);
             }
-            einlesen(v.stays, kern::q(gemessen_mit_haus() + " AND id IN (" + ids + ")", p));
+            const Beitraege neu =
+                einlesen(kern::q(gemessen_mit_haus() + " AND id IN (" + ids + ")", p));
+            std::erase_if(v.stays, [&](const Beitrag& x) { return n.buchungen.count(x.id); });
+            Beitraege alle;
+            alle.reserve(v.stays.size() + neu.size());
+            std::merge(v.stays.begin(), v.stays.end(), neu.begin(), neu.end(),
+                       std::back_inserter(alle),
+                       [](const Beitrag& a, const Beitrag& b) { return a.id < b.id; });
+            v.stays = std::move(alle);
         }
         v.gelesen = n.neu;
     }
@@ -194,10 +210,10 @@ std::optional<Verbrauch> nk_verbrauch(const sql::Row& b) {
 
     const sql::Value& id = b["id"];
     const int64_t haus = b["house_id"].as_int(), selbst = id.is_null() ? -1 : id.as_int();
-    const auto gekannt = aus_vorrat([&](const std::map<int64_t, Beitrag>& stays) {
+    const auto gekannt = aus_vorrat([&](const Beitraege& stays) {
         Summe s;
-        for (const auto& [i, x] : stays)
-            if (x.haus == haus && i != selbst) addieren(s, x);
+        for (const Beitrag& x : stays)
+            if (x.haus == haus && x.id != selbst) addieren(s, x);
         return s;
     });
     const Summe s = gekannt
@@ -217,9 +233,9 @@ std::optional<Verbrauch> nk_verbrauch(const sql::Row& b) {
 }
 
 std::pair<double, long> nk_durchschnitt(long long house_id) {
-    const auto gekannt = aus_vorrat([&](const std::map<int64_t, Beitrag>& stays) {
+    const auto gekannt = aus_vorrat([&](const Beitraege& stays) {
         Summe s, alle;
-        for (const auto& [i, x] : stays) {
+        for (const Beitrag& x : stays) {
             if (x.haus == house_id) addieren(s, x);
             addieren(alle, x);
         }
