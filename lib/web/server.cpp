@@ -25,6 +25,9 @@ namespace web {
 
 namespace {
 
+// When the request this thread serves came in.
+thread_local std::chrono::steady_clock::time_point t_beginn;
+
 // Runs each connection on a worker; starts another worker whenever all are busy, up to a
 // limit, so that a slow request (mail, tunnel, feed) never holds up the others.
 class GrowingPool : public httplib::TaskQueue {
@@ -217,6 +220,7 @@ struct Server::Impl {
     // cpp-httplib catches nothing: an exception leaving a callback would end the program.
     template <class F>
     void guarded(const httplib::Request& in, httplib::Response& out, F&& serve) {
+        t_beginn = std::chrono::steady_clock::now();
         std::string what;
         try {
             serve();
@@ -252,10 +256,15 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
     http.set_keep_alive_timeout(3);
     http.set_read_timeout(30);
     http.set_write_timeout(30);
-    // Called once an answer is written: what building it took goes back to the system, not
-    // only to the heap of this thread, where a large page would otherwise stay resident.
-    http.set_logger(
-        [](const httplib::Request&, const httplib::Response&) { platform::release_free_memory(); });
+    // Called once an answer is written: what building a large or long answer took goes back
+    // to the system, not only to the heap of this thread, where it would otherwise stay
+    // resident. A small quick answer leaves little behind, and giving back walks the whole
+    // heap, which costs more the more the caches hold.
+    http.set_logger([](const httplib::Request&, const httplib::Response& res) {
+        if (res.body.size() >= 256 * 1024 ||
+            std::chrono::steady_clock::now() - t_beginn >= std::chrono::milliseconds(20))
+            platform::release_free_memory();
+    });
 
     const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
         self->guarded(in, out,
