@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "core/datenbank.hpp"
@@ -39,15 +40,26 @@ json einstellung_oder_nichts(const kern::Einstellungen& s, const char* key) {
     return it == s.end() ? json(nullptr) : json(it->second);
 }
 
+// The rows of a view, and for the default view each row's markup as the row template
+// renders it (none when it is not kept).
+struct Fenster {
+    std::vector<Zahlungszeile> zeilen;
+    std::vector<std::string> html;
+};
+
 // The rows of the page, kept until the last of them is sent.
 struct Seitendaten {
-    std::shared_ptr<const std::vector<Zahlungszeile>> zeilen;
-    std::vector<std::vector<size_t>> teile;  // per group with rows: its rows
+    std::shared_ptr<const Fenster> fenster;
+    std::shared_ptr<const jinja::Template> vorlage;  // the row template
+    std::vector<std::vector<size_t>> teile;          // per group with rows: its rows
     std::string heute;
     size_t teil = 0, naechste = 0;  // the next row to send
 };
 
 constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
+constexpr const char* ZEILENVORLAGE = "_zahlungen_zeilen.html";
+// How each row's markup begins; no printed value can hold it, as values are escaped.
+constexpr std::string_view ZEILENANFANG = "<tbody class=\"zahlungszeile\"";
 // Rows per rendered piece: enough that a piece costs little beyond its rows.
 constexpr size_t STUECK = 200;
 
@@ -94,6 +106,41 @@ json zeile_json(const Zahlungszeile& z) {
     return json(std::move(o));
 }
 
+// The markup of the rows `zeilen[i]` for each i in `welche`, as one text.
+std::string rendern(const jinja::Template& t, const std::vector<Zahlungszeile>& zeilen,
+                    std::span<const size_t> welche, const std::string& heute) {
+    json rows = json::array();
+    for (const size_t i : welche) rows.push_back(zeile_json(zeilen[i]));
+    jinja::Context c;
+    c.emplace("rows", std::move(rows));
+    c.emplace("heute", heute);
+    return t.render(c);
+}
+
+// Renders the markup of every row that has none yet, a piece at a time; false when the
+// rendered text does not fall apart into one piece per row.
+bool markup_fuellen(Fenster& f, const jinja::Template& t, const std::string& heute) {
+    f.html.resize(f.zeilen.size());
+    std::vector<size_t> fehlend;
+    for (size_t i = 0; i < f.zeilen.size(); ++i)
+        if (f.html[i].empty()) fehlend.push_back(i);
+    for (size_t a = 0; a < fehlend.size(); a += STUECK) {
+        const std::span<const size_t> stueck =
+            std::span(fehlend).subspan(a, std::min(STUECK, fehlend.size() - a));
+        const std::string text = rendern(t, f.zeilen, stueck, heute);
+        size_t von = 0;
+        for (size_t k = 0; k < stueck.size(); ++k) {
+            if (text.compare(von, ZEILENANFANG.size(), ZEILENANFANG) != 0) return false;
+            const size_t bis =
+                k + 1 < stueck.size() ? text.find(ZEILENANFANG, von + 1) : text.size();
+            if (bis == std::string::npos) return false;
+            f.html[stueck[k]] = text.substr(von, bis - von);
+            von = bis;
+        }
+    }
+    return true;
+}
+
 // The next rows of group piece `teil`, or nothing once they are all sent.
 std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     if (teil != d.teil) {
@@ -102,29 +149,37 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     }
     if (teil >= d.teile.size() || d.naechste >= d.teile[teil].size()) return std::nullopt;
     const std::vector<size_t>& zeilen = d.teile[teil];
+    const Fenster& f = *d.fenster;
+    if (!f.html.empty()) {
+        // kept markup: the whole group at once
+        size_t n = 0;
+        for (const size_t i : zeilen) n += f.html[i].size();
+        std::string out;
+        out.reserve(n);
+        for (const size_t i : zeilen) out += f.html[i];
+        d.naechste = zeilen.size();
+        return out;
+    }
     const size_t bis = std::min(zeilen.size(), d.naechste + STUECK);
-    json rows = json::array();
-    for (size_t i = d.naechste; i < bis; ++i) rows.push_back(zeile_json((*d.zeilen)[zeilen[i]]));
+    const std::span<const size_t> stueck = std::span(zeilen).subspan(d.naechste, bis - d.naechste);
     d.naechste = bis;
-    jinja::Context c;
-    c.emplace("rows", std::move(rows));
-    c.emplace("heute", d.heute);
-    return web::render_template("_zahlungen_zeilen.html", c).body;
+    return rendern(*d.vorlage, f.zeilen, stueck, d.heute);
 }
 
-// The rows of the last recent window shown, for one day and the state of the database they
-// were read at: the page is opened again and again, and its rows take many reads. After a
-// commit only the rows of the bookings it touched are read again. The whole history is
-// never kept.
+// The rows of the last recent window shown with their markup, for one day, the state of the
+// database they were read at and the row template: the page is opened again and again, and
+// its rows take many reads and much rendering. After a commit only the rows of the bookings
+// it touched are read and rendered again. The whole history is never kept.
 struct LetztesFenster {
     std::mutex sperre;
     kern::Lesestand gelesen;
     std::shared_ptr<const i18n::Overrides> texte;  // they decide prices
     text::Date heute;
     std::optional<long long> haus;
+    std::shared_ptr<const jinja::Template> vorlage;  // a new one with another language
     // Copies are handed out only under the lock, so a use count of one means that no page
     // still sends these rows and they may be taken apart.
-    std::shared_ptr<std::vector<Zahlungszeile>> zeilen;
+    std::shared_ptr<Fenster> fenster;
 };
 
 // What a row reads: its booking with the guest's name and language, the booking's
@@ -145,30 +200,45 @@ bool frueher(const Zahlungszeile& x, const Zahlungszeile& y) {
     return ax != ay ? ax < ay : x.b["id"].as_int() < y.b["id"].as_int();
 }
 
-// The rows kept with those of the bookings `ids` read again, in the list's order.
-std::vector<Zahlungszeile> nachgelesen(std::shared_ptr<std::vector<Zahlungszeile>> alt,
-                                       const std::set<int64_t>& ids, const text::Date& heute,
-                                       std::optional<long long> haus) {
+// The rows kept with those of the bookings `ids` read again, in the list's order; a kept row
+// keeps its markup when `mit_html`.
+std::shared_ptr<Fenster> nachgelesen(std::shared_ptr<Fenster> alt, const std::set<int64_t>& ids,
+                                     const text::Date& heute, std::optional<long long> haus,
+                                     bool mit_html) {
     std::vector<Zahlungszeile> neu =
         zahlungsliste_fuer(std::vector<long long>(ids.begin(), ids.end()), heute, false, haus);
     const bool allein = alt.use_count() == 1;
-    std::vector<Zahlungszeile> out;
-    out.reserve(alt->size() + neu.size());
+    mit_html = mit_html && alt->html.size() == alt->zeilen.size();
+    auto out = std::make_shared<Fenster>();
+    out->zeilen.reserve(alt->zeilen.size() + neu.size());
+    out->html.reserve(alt->zeilen.size() + neu.size());
     auto n = neu.begin();
-    for (Zahlungszeile& z : *alt) {
+    const auto neue_bis = [&](const Zahlungszeile* z) {
+        for (; n != neu.end() && (!z || frueher(*n, *z)); ++n) {
+            out->zeilen.push_back(std::move(*n));
+            out->html.emplace_back();
+        }
+    };
+    for (size_t i = 0; i < alt->zeilen.size(); ++i) {
+        Zahlungszeile& z = alt->zeilen[i];
         if (ids.count(z.b["id"].as_int())) continue;
-        for (; n != neu.end() && frueher(*n, z); ++n) out.push_back(std::move(*n));
-        out.push_back(allein ? std::move(z) : z);
+        neue_bis(&z);
+        out->zeilen.push_back(allein ? std::move(z) : z);
+        out->html.push_back(!mit_html ? std::string()
+                            : allein  ? std::move(alt->html[i])
+                                      : alt->html[i]);
     }
-    for (; n != neu.end(); ++n) out.push_back(std::move(*n));
+    neue_bis(nullptr);
     return out;
 }
 
-std::shared_ptr<const std::vector<Zahlungszeile>> fenster_zeilen(const text::Date& heute,
-                                                                 std::optional<long long> haus) {
+std::shared_ptr<const Fenster> fenster_zeilen(const text::Date& heute,
+                                              std::optional<long long> haus,
+                                              const std::shared_ptr<const jinja::Template>& t) {
     const auto frisch = [&] {
-        return std::make_shared<const std::vector<Zahlungszeile>>(
-            zahlungsliste(heute, false, haus));
+        auto neu = std::make_shared<Fenster>();
+        neu->zeilen = zahlungsliste(heute, false, haus);
+        return neu;
     };
     if (kern::gebunden()) return frisch();
     static LetztesFenster f;
@@ -176,19 +246,29 @@ std::shared_ptr<const std::vector<Zahlungszeile>> fenster_zeilen(const text::Dat
     const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
     // One reader at a time: a page waiting for the rows takes them instead of reading too.
     const std::lock_guard lock(f.sperre);
-    if (f.heute != heute || f.haus != haus || f.texte != texte) f.zeilen.reset();
-    if (f.zeilen && f.gelesen.stand == stand) return f.zeilen;
+    if (f.heute != heute || f.haus != haus || f.texte != texte) f.fenster.reset();
+    if (f.fenster && f.gelesen.stand == stand && f.vorlage == t) return f.fenster;
     if (stand < f.gelesen.stand) return frisch();  // the page reads an older state
-    kern::Nachzulesen n = kern::nachzulesen(f.gelesen, bezuege());
-    auto alt = std::move(f.zeilen);  // a failed read leaves none
-    f.zeilen = std::make_shared<std::vector<Zahlungszeile>>(
-        n.alles || !alt ? zahlungsliste(heute, false, haus)
-                        : nachgelesen(std::move(alt), n.buchungen, heute, haus));
-    f.gelesen = n.neu;
+    auto alt = std::move(f.fenster);               // a failed read leaves none
+    const bool gleiche_vorlage = f.vorlage == t;
+    f.vorlage.reset();
+    std::shared_ptr<Fenster> neu;
+    if (alt && f.gelesen.stand == stand) {
+        neu = nachgelesen(std::move(alt), {}, heute, haus, gleiche_vorlage);
+    } else {
+        kern::Nachzulesen n = kern::nachzulesen(f.gelesen, bezuege());
+        neu = n.alles || !alt
+                  ? frisch()
+                  : nachgelesen(std::move(alt), n.buchungen, heute, haus, gleiche_vorlage);
+        f.gelesen = n.neu;
+    }
+    if (!markup_fuellen(*neu, *t, heute.iso())) neu->html.clear();
+    f.fenster = std::move(neu);
     f.heute = heute;
     f.haus = haus;
     f.texte = texte;
-    return f.zeilen;
+    f.vorlage = t;
+    return f.fenster;
 }
 
 }  // namespace
@@ -204,11 +284,16 @@ web::Response zahlungen_seite(web::Request& r) {
         std::from_chars(haus.data(), haus.data() + haus.size(), *haus_id);
     }
     auto daten = std::make_shared<Seitendaten>();
-    daten->zeilen = alle ? std::make_shared<const std::vector<Zahlungszeile>>(
-                               zahlungsliste(heute, true, haus_id))
-                         : fenster_zeilen(heute, haus_id);
+    daten->vorlage = web::current_request()->app->jinja().get_template(ZEILENVORLAGE);
+    if (alle) {
+        auto f = std::make_shared<Fenster>();
+        f->zeilen = zahlungsliste(heute, true, haus_id);
+        daten->fenster = std::move(f);
+    } else {
+        daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
+    }
     daten->heute = heute.iso();
-    const std::vector<Zahlungszeile>& zeilen = *daten->zeilen;
+    const std::vector<Zahlungszeile>& zeilen = daten->fenster->zeilen;
 
     double ueberfaellig = 0, bald = 0, offen = 0, bezahlt = 0, ohne = 0;
     for (const auto& z : zeilen)
