@@ -49,9 +49,12 @@ struct Fenster {
 
 // The rows of the page, kept until the last of them is sent.
 struct Seitendaten {
-    std::shared_ptr<const Fenster> fenster;
-    std::shared_ptr<const jinja::Template> vorlage;  // the row template
-    std::vector<std::vector<size_t>> teile;          // per group with rows: its rows
+    std::shared_ptr<const Fenster> fenster;                    // the recent rows
+    std::shared_ptr<const std::vector<Zahlungszeile>> aelter;  // with `alle`: the others
+    std::vector<const Zahlungszeile*> zeilen;                  // both in list order
+    std::vector<const std::string*> html;                      // per row: its kept markup
+    std::shared_ptr<const jinja::Template> vorlage;            // the row template
+    std::vector<std::vector<size_t>> teile;                    // per group with rows: its rows
     std::string heute;
     size_t teil = 0, naechste = 0;  // the next row to send
 };
@@ -106,11 +109,11 @@ json zeile_json(const Zahlungszeile& z) {
     return json(std::move(o));
 }
 
-// The markup of the rows `zeilen[i]` for each i in `welche`, as one text.
-std::string rendern(const jinja::Template& t, const std::vector<Zahlungszeile>& zeilen,
-                    std::span<const size_t> welche, const std::string& heute) {
+// The markup of the rows, as one text.
+std::string rendern(const jinja::Template& t, std::span<const Zahlungszeile* const> zeilen,
+                    const std::string& heute) {
     json rows = json::array();
-    for (const size_t i : welche) rows.push_back(zeile_json(zeilen[i]));
+    for (const Zahlungszeile* z : zeilen) rows.push_back(zeile_json(*z));
     jinja::Context c;
     c.emplace("rows", std::move(rows));
     c.emplace("heute", heute);
@@ -127,7 +130,9 @@ bool markup_fuellen(Fenster& f, const jinja::Template& t, const std::string& heu
     for (size_t a = 0; a < fehlend.size(); a += STUECK) {
         const std::span<const size_t> stueck =
             std::span(fehlend).subspan(a, std::min(STUECK, fehlend.size() - a));
-        const std::string text = rendern(t, f.zeilen, stueck, heute);
+        std::vector<const Zahlungszeile*> zeilen;
+        for (const size_t i : stueck) zeilen.push_back(&f.zeilen[i]);
+        const std::string text = rendern(t, zeilen, heute);
         size_t von = 0;
         for (size_t k = 0; k < stueck.size(); ++k) {
             if (text.compare(von, ZEILENANFANG.size(), ZEILENANFANG) != 0) return false;
@@ -141,7 +146,8 @@ bool markup_fuellen(Fenster& f, const jinja::Template& t, const std::string& heu
     return true;
 }
 
-// The next rows of group piece `teil`, or nothing once they are all sent.
+// The next rows of group piece `teil`, or nothing once they are all sent: kept markup as
+// it is, the rows between rendered together.
 std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     if (teil != d.teil) {
         d.teil = teil;
@@ -149,21 +155,25 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     }
     if (teil >= d.teile.size() || d.naechste >= d.teile[teil].size()) return std::nullopt;
     const std::vector<size_t>& zeilen = d.teile[teil];
-    const Fenster& f = *d.fenster;
-    if (!f.html.empty()) {
-        // kept markup: the whole group at once
-        size_t n = 0;
-        for (const size_t i : zeilen) n += f.html[i].size();
-        std::string out;
-        out.reserve(n);
-        for (const size_t i : zeilen) out += f.html[i];
-        d.naechste = zeilen.size();
-        return out;
+    std::string out;
+    std::vector<const Zahlungszeile*> lauf;
+    const auto lauf_rendern = [&] {
+        if (lauf.empty()) return;
+        out += rendern(*d.vorlage, lauf, d.heute);
+        lauf.clear();
+    };
+    for (size_t n = 0; d.naechste < zeilen.size() && n < STUECK; ++d.naechste) {
+        const size_t i = zeilen[d.naechste];
+        if (const std::string* h = d.html[i]) {
+            lauf_rendern();
+            out += *h;
+        } else {
+            lauf.push_back(d.zeilen[i]);
+            ++n;
+        }
     }
-    const size_t bis = std::min(zeilen.size(), d.naechste + STUECK);
-    const std::span<const size_t> stueck = std::span(zeilen).subspan(d.naechste, bis - d.naechste);
-    d.naechste = bis;
-    return rendern(*d.vorlage, f.zeilen, stueck, d.heute);
+    lauf_rendern();
+    return out;
 }
 
 // The rows of the last recent window shown with their markup, for one day, the state of the
@@ -285,19 +295,35 @@ web::Response zahlungen_seite(web::Request& r) {
     }
     auto daten = std::make_shared<Seitendaten>();
     daten->vorlage = web::current_request()->app->jinja().get_template(ZEILENVORLAGE);
-    if (alle) {
-        auto f = std::make_shared<Fenster>();
-        f->zeilen = zahlungsliste(heute, true, haus_id);
-        daten->fenster = std::move(f);
-    } else {
-        daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
+    // The complete list is the recent one, as kept, with the older rows merged in.
+    daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
+    if (alle)
+        daten->aelter = std::make_shared<const std::vector<Zahlungszeile>>(
+            zahlungsliste_aelter(heute, haus_id));
+    {
+        const Fenster& f = *daten->fenster;
+        const bool mit_html = f.html.size() == f.zeilen.size();
+        static const std::vector<Zahlungszeile> keine;
+        const std::vector<Zahlungszeile>& aelter = daten->aelter ? *daten->aelter : keine;
+        daten->zeilen.reserve(f.zeilen.size() + aelter.size());
+        daten->html.reserve(f.zeilen.size() + aelter.size());
+        auto a = aelter.begin();
+        for (size_t i = 0; i <= f.zeilen.size(); ++i) {
+            for (; a != aelter.end() && (i == f.zeilen.size() || frueher(*a, f.zeilen[i])); ++a) {
+                daten->zeilen.push_back(&*a);
+                daten->html.push_back(nullptr);
+            }
+            if (i == f.zeilen.size()) break;
+            daten->zeilen.push_back(&f.zeilen[i]);
+            daten->html.push_back(mit_html ? &f.html[i] : nullptr);
+        }
     }
     daten->heute = heute.iso();
-    const std::vector<Zahlungszeile>& zeilen = daten->fenster->zeilen;
+    const std::vector<const Zahlungszeile*>& zeilen = daten->zeilen;
 
     double ueberfaellig = 0, bald = 0, offen = 0, bezahlt = 0, ohne = 0;
-    for (const auto& z : zeilen)
-        for (const auto* p : {&z.anzahlung, &z.rest}) {
+    for (const Zahlungszeile* z : zeilen)
+        for (const auto* p : {&z->anzahlung, &z->rest}) {
             if (!*p) continue;
             const Posten& q = **p;
             if (q.status == "bezahlt") {
@@ -323,7 +349,7 @@ web::Response zahlungen_seite(web::Request& r) {
                                              {"bezahlt", "Vollständig bezahlt"}};
     std::vector<std::vector<size_t>> je_gruppe(4);
     for (size_t i = 0; i < zeilen.size(); ++i) {
-        const Zahlungszeile& z = zeilen[i];
+        const Zahlungszeile& z = *zeilen[i];
         const size_t g = hat_status(z, {"ueberfaellig"})    ? 0
                          : hat_status(z, {"bald"})          ? 1
                          : hat_status(z, {"offen", "ohne"}) ? 2

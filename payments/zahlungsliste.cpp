@@ -61,17 +61,24 @@ json to_json(const Zahlungszeile& z) {
 
 namespace {
 
-std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, bool alle,
+// Which bookings a list holds: the recent ones, all, or those the recent list leaves out.
+enum class Umfang { fenster, alle, aelter };
+
+std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, Umfang umfang,
                                        std::optional<long long> haus,
                                        const std::vector<long long>* nur) {
+    const bool alle = umfang != Umfang::fenster;
     const uint64_t stand = kern::datenstand();  // before anything is read
     const kern::Einstellungen s = kern::get_settings();
     const long bald_tage = tage_einstellung(s, "erinnerung_zahlung_tage", 3);
 
     std::string auswahl = " WHERE b.status!='storniert'";
     sql::Params params;
-    if (!alle) {
+    if (umfang == Umfang::fenster) {
         auswahl += " AND b.abreise>=?";
+        params.emplace_back(heute.plus_days(-60).iso());
+    } else if (umfang == Umfang::aelter) {
+        auswahl += " AND NOT COALESCE(b.abreise>=?, 0)";
         params.emplace_back(heute.plus_days(-60).iso());
     }
     if (haus) {
@@ -178,14 +185,20 @@ std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, bool alle,
 
 std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute, bool alle,
                                          std::optional<long long> haus) {
-    return liste_lesen(heute.value_or(text::today()), alle, haus, nullptr);
+    return liste_lesen(heute.value_or(text::today()), alle ? Umfang::alle : Umfang::fenster, haus,
+                       nullptr);
 }
 
 std::vector<Zahlungszeile> zahlungsliste_fuer(const std::vector<long long>& ids,
                                               const text::Date& heute, bool alle,
                                               std::optional<long long> haus) {
     if (ids.empty()) return {};
-    return liste_lesen(heute, alle, haus, &ids);
+    return liste_lesen(heute, alle ? Umfang::alle : Umfang::fenster, haus, &ids);
+}
+
+std::vector<Zahlungszeile> zahlungsliste_aelter(const text::Date& heute,
+                                                std::optional<long long> haus) {
+    return liste_lesen(heute, Umfang::aelter, haus, nullptr);
 }
 
 namespace {

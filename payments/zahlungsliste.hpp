@@ -44,6 +44,11 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::
                                          bool alle = false,
                                          std::optional<long long> haus = std::nullopt);
 
+// The rows of the complete list that the list without `alle` leaves out, in list order: the
+// complete list is the two merged by arrival, then id.
+std::vector<Zahlungszeile> zahlungsliste_aelter(const text::Date& heute,
+                                                std::optional<long long> haus = std::nullopt);
+
 // The rows of that list for the bookings `ids` alone: those of them it holds.
 std::vector<Zahlungszeile> zahlungsliste_fuer(const std::vector<long long>& ids,
                                               const text::Date& heute, bool alle = false,

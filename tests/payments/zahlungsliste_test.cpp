@@ -91,6 +91,11 @@ TEST(Zahlungsliste, WelcheBuchungen) {
         ids += std::to_string(z.b["id"].as_int()) + " ";
     EXPECT_EQ(ids, std::to_string(tag60) + " " + std::to_string(tag61) + " " +
                        std::to_string(angebot) + " ");
+    // what the recent list leaves out: the complete list holds both, merged by arrival
+    ids.clear();
+    for (const auto& z : zahlungsliste_aelter(HEUTE))
+        ids += std::to_string(z.b["id"].as_int()) + " ";
+    EXPECT_EQ(ids, std::to_string(tag61) + " ");
     (void)storniert;
     (void)ohne_gast;
     const auto liste = zahlungsliste(HEUTE);
