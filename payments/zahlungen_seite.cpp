@@ -68,7 +68,7 @@ constexpr size_t STUECK = 200;
 
 // What a row shows of an item, built in key order without lookups.
 json posten_json(const Posten& p) {
-    json teile = json::array();
+    json teile;  // none is as empty to the template, without an allocation
     for (const auto& t : p.teile) {
         json::object_t o;
         o.reserve(4);
@@ -159,7 +159,10 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     std::vector<const Zahlungszeile*> lauf;
     const auto lauf_rendern = [&] {
         if (lauf.empty()) return;
-        out += rendern(*d.vorlage, lauf, d.heute);
+        if (out.empty())
+            out = rendern(*d.vorlage, lauf, d.heute);
+        else
+            out += rendern(*d.vorlage, lauf, d.heute);
         lauf.clear();
     };
     for (size_t n = 0; d.naechste < zeilen.size() && n < STUECK; ++d.naechste) {
