@@ -65,20 +65,26 @@ void zahlungen_anhaengen(std::vector<Erinnerung>& liste, const std::vector<Zahlu
         }
 }
 
+// With `abreise`, the departure of each entry besides (the order of the list); with `nur`,
+// only those bookings.
 void nebenkosten_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heute,
-                           const kern::Einstellungen& s) {
+                           const kern::Einstellungen& s,
+                           std::vector<std::string>* abreise = nullptr,
+                           const std::set<int64_t>* nur = nullptr) {
     if (!preise::nk_modus(s)) return;
     const long n = tage_einstellung(s, "nk_erinnerung_tage", 0);
     std::string ab = kern::einstellung(s, "fristen_ab");
     if (ab.empty()) ab = "9999";
     // Through the index of unsettled stays, not the status index along all years; equal
     // departures by booking number.
-    for (const auto& b :
-         kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
-                 "JOIN guests g ON g.id=b.guest_id WHERE +b.status='bestaetigt' AND b.abreise<=? "
-                 "AND b.abreise>=? AND COALESCE(b.nk_erledigt,'')='' AND COALESCE(b.anzahlung,0)>0 "
-                 "ORDER BY b.abreise, b.id",
-                 {heute.plus_days(-n).iso(), ab})) {
+    for (const auto& b : kern::q(
+             "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
+             "JOIN guests g ON g.id=b.guest_id WHERE +b.status='bestaetigt' AND b.abreise<=? "
+             "AND b.abreise>=? AND COALESCE(b.nk_erledigt,'')='' AND COALESCE(b.anzahlung,0)>0" +
+                 std::string(nur ? " AND b.id IN (SELECT value FROM json_each(?))" : "") +
+                 " ORDER BY b.abreise, b.id",
+             nur ? sql::Params{heute.plus_days(-n).iso(), ab, nlohmann::json(*nur).dump()}
+                 : sql::Params{heute.plus_days(-n).iso(), ab})) {
         const auto abrechnung = preise::nk_abrechnung(b, s);
         Erinnerung e;
         e.art = "nebenkosten";
@@ -93,6 +99,7 @@ void nebenkosten_anhaengen(std::vector<Erinnerung>& liste, const text::Date& heu
         if (abrechnung) e.betrag = abrechnung->saldo.wert;
         e.zaehler = abrechnung.has_value();
         liste.push_back(std::move(e));
+        if (abreise) abreise->push_back(b["abreise"].str());
     }
 }
 
@@ -149,13 +156,14 @@ namespace {
 
 // Today's list in its three parts, each in its own order, for the state of the database
 // they were read at. After a commit the birthdays are read again only when a guest
-// changed, and the due payments only of the bookings it touched; the pending utility
-// statements, few and quick, always.
+// changed, and the due payments and pending utility statements only of the bookings it
+// touched.
 struct Vorrat {
     std::mutex m;
     kern::Lesestand gelesen;
     std::optional<text::Date> tag;
     std::vector<Erinnerung> geburtstage, zahlungen, nebenkosten;
+    std::vector<std::string> nk_abreise;  // per utility entry: its booking's departure
     std::shared_ptr<const std::vector<Erinnerung>> liste;
 };
 
@@ -200,6 +208,37 @@ std::vector<Erinnerung> zahlungen_nachgelesen(const std::vector<Erinnerung>& alt
     return out;
 }
 
+// The kept utility entries with those of the bookings `ids` read again, in list order (by
+// departure, then booking).
+void nebenkosten_nachlesen(Vorrat& v, const std::set<int64_t>& ids, const text::Date& heute,
+                           const kern::Einstellungen& s) {
+    std::vector<Erinnerung> neu;
+    std::vector<std::string> neu_ab;
+    nebenkosten_anhaengen(neu, heute, s, &neu_ab, &ids);
+    std::vector<Erinnerung> out;
+    std::vector<std::string> out_ab;
+    out.reserve(v.nebenkosten.size() + neu.size());
+    out_ab.reserve(out.capacity());
+    size_t n = 0;
+    const auto neue_vor = [&](const std::string* ab, int64_t bid) {
+        for (; n < neu.size() && (!ab || (neu_ab[n] != *ab ? neu_ab[n] < *ab : *neu[n].bid < bid));
+             ++n) {
+            out.push_back(std::move(neu[n]));
+            out_ab.push_back(std::move(neu_ab[n]));
+        }
+    };
+    for (size_t i = 0; i < v.nebenkosten.size(); ++i) {
+        const int64_t bid = *v.nebenkosten[i].bid;
+        if (ids.count(bid)) continue;
+        neue_vor(&v.nk_abreise[i], bid);
+        out.push_back(std::move(v.nebenkosten[i]));
+        out_ab.push_back(std::move(v.nk_abreise[i]));
+    }
+    neue_vor(nullptr, 0);
+    v.nebenkosten = std::move(out);
+    v.nk_abreise = std::move(out_ab);
+}
+
 }  // namespace
 
 std::shared_ptr<const std::vector<Erinnerung>> erinnerungen_aktuell() {
@@ -229,8 +268,13 @@ std::shared_ptr<const std::vector<Erinnerung>> erinnerungen_aktuell() {
     } else if (!n.buchungen.empty()) {
         v.zahlungen = zahlungen_nachgelesen(v.zahlungen, n.buchungen, heute);
     }
-    v.nebenkosten.clear();
-    nebenkosten_anhaengen(v.nebenkosten, heute, s);
+    if (ganz) {
+        v.nebenkosten.clear();
+        v.nk_abreise.clear();
+        nebenkosten_anhaengen(v.nebenkosten, heute, s, &v.nk_abreise);
+    } else if (!n.buchungen.empty()) {
+        nebenkosten_nachlesen(v, n.buchungen, heute, s);
+    }
     std::vector<Erinnerung> liste = v.geburtstage;
     liste.insert(liste.end(), v.zahlungen.begin(), v.zahlungen.end());
     liste.insert(liste.end(), v.nebenkosten.begin(), v.nebenkosten.end());

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
 #include "lib/platform/clock.hpp"
@@ -242,4 +243,46 @@ TEST(Erinnerungen, AnzahlFolgtDatenbankUndTag) {
     EXPECT_THROW(erinnerungen_anzahl(), std::exception);
     kern::ex("DELETE FROM guests WHERE name='X'");
     EXPECT_EQ(erinnerungen_anzahl(), 3u);
+}
+
+// After a write the kept list reads again only the stays it touched: the utility entries
+// come out as a fresh computation gives them, in place by departure and number.
+TEST(Erinnerungen, NebenkostenNachSchreiben) {
+    struct Fall {
+        const char* was;
+        std::function<void(long long a, long long b)> schreiben;
+    };
+    const std::vector<Fall> faelle = {
+        {"erledigt",
+         [](long long, long long b) {
+             kern::ex("UPDATE bookings SET nk_erledigt='2025-06-14' WHERE id=?", {b});
+         }},
+        {"Zähler",
+         [](long long a, long long) {
+             kern::ex(
+                 "UPDATE bookings SET strom_start=100, strom_ende=300, strom_preis=0.5 "
+                 "WHERE id=?",
+                 {a});
+         }},
+        {"später abgereist",
+         [](long long a, long long) {
+             kern::ex("UPDATE bookings SET abreise='2025-06-14' WHERE id=?", {a});
+         }},
+        {"neu dazwischen", [](long long, long long) { abgereist("2025-06-12"); }},
+        {"Gast umbenannt",
+         [](long long, long long) { kern::ex("UPDATE guests SET name='Peters' WHERE id=1"); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        zahlungstest::Datenbank db;
+        testhilfe::Heute heute(2025, 6, 15);
+        zahlungstest::einstellen("fristen_ab", "2024-01-01");
+        const long long a = abgereist("2025-06-10");
+        const long long b = abgereist("2025-06-12");
+        abgereist("2025-06-12");
+        ASSERT_EQ(erinnerungen_aktuell()->size(), 3u);
+        f.schreiben(a, b);
+        EXPECT_EQ(to_json(*erinnerungen_aktuell()).dump(),
+                  to_json(erinnerungen(text::Date{2025, 6, 15})).dump());
+    }
 }
