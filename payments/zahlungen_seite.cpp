@@ -65,6 +65,9 @@ constexpr const char* ZEILENVORLAGE = "_zahlungen_zeilen.html";
 constexpr std::string_view ZEILENANFANG = "<tbody class=\"zahlungszeile\"";
 // Rows per rendered piece: enough that a piece costs little beyond its rows.
 constexpr size_t STUECK = 200;
+// Bytes of kept markup per piece: the server sends a piece this large as it is, and the
+// piece stays small enough to be built in memory already at hand.
+constexpr size_t STUECK_BYTES = 64 * 1024;
 
 // What a row shows of an item, built in key order without lookups.
 json posten_json(const Posten& p) {
@@ -165,7 +168,8 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
             out += rendern(*d.vorlage, lauf, d.heute);
         lauf.clear();
     };
-    for (size_t n = 0; d.naechste < zeilen.size() && n < STUECK; ++d.naechste) {
+    for (size_t n = 0; d.naechste < zeilen.size() && n < STUECK && out.size() < STUECK_BYTES;
+         ++d.naechste) {
         const size_t i = zeilen[d.naechste];
         if (const std::string* h = d.html[i]) {
             lauf_rendern();
