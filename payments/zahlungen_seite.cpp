@@ -55,6 +55,7 @@ struct Seitendaten {
     std::vector<const std::string*> html;                      // per row: its kept markup
     std::shared_ptr<const jinja::Template> vorlage;            // the row template
     std::vector<std::vector<size_t>> teile;                    // per group with rows: its rows
+    json rows;  // the values of the rows rendered last
     std::string heute;
     size_t teil = 0, naechste = 0;  // the next row to send
 };
@@ -69,56 +70,89 @@ constexpr size_t STUECK = 200;
 // piece stays small enough to be built in memory already at hand.
 constexpr size_t STUECK_BYTES = 64 * 1024;
 
-// What a row shows of an item, built in key order without lookups.
-json posten_json(const Posten& p) {
-    json teile;  // none is as empty to the template, without an allocation
-    for (const auto& t : p.teile) {
-        json::object_t o;
-        o.reserve(4);
-        for (const char* k : {"id", "datum", "betrag", "notiz"}) o.emplace_back(k, t[k].to_json());
-        teile.push_back(json(std::move(o)));
+// The row values are written into those of the piece before, keeping their memory: a
+// value of text takes the new text in place, a member keeps its name.
+void setze(json& ziel, std::string_view text) {
+    if (ziel.is_string())
+        ziel.get_ref<std::string&>().assign(text);
+    else
+        ziel = std::string(text);
+}
+void setze(json& ziel, const sql::Value& v) {
+    if (v.is_text())
+        setze(ziel, std::string_view(v.text()));
+    else
+        ziel = v.to_json();
+}
+void setze(json& ziel, const std::optional<text::Date>& d) {
+    if (!d) {
+        ziel = nullptr;
+        return;
     }
-    const auto datum = [](const std::optional<text::Date>& d) {
-        return d ? json(d->iso()) : json(nullptr);
-    };
-    json::object_t o;
-    o.reserve(11);
-    o.emplace_back("art", p.art);
-    o.emplace_back("betrag", p.betrag);
-    o.emplace_back("frist", datum(p.frist));
-    o.emplace_back("auto", p.auto_);
-    o.emplace_back("bezahlt", p.bezahlt);
-    o.emplace_back("status", p.status);
-    o.emplace_back("tage", p.tage ? json(*p.tage) : json(nullptr));
-    o.emplace_back("gezahlt", p.gezahlt);
-    o.emplace_back("offen", p.offen);
-    o.emplace_back("teile", std::move(teile));
-    o.emplace_back("ziel", datum(p.ziel));
-    return json(std::move(o));
+    const std::string iso = d->iso();
+    setze(ziel, std::string_view(iso));
+}
+
+// Member `i` of the object `o`, named `name`: an object's members are always set in the
+// same order.
+json& feld(json& o, size_t i, const char* name) {
+    if (!o.is_object()) o = json::object();
+    auto& m = o.get_ref<json::object_t&>();
+    if (i < m.size()) return (m.begin() + static_cast<std::ptrdiff_t>(i))->second;
+    return m.emplace_back(name, nullptr).second;
+}
+
+// `a` as a list of `n` values.
+json::array_t& liste(json& a, size_t n) {
+    if (!a.is_array()) a = json::array();
+    auto& v = a.get_ref<json::array_t&>();
+    v.resize(n);
+    return v;
+}
+
+// What a row shows of an item.
+void posten_setzen(json& o, const Posten& p) {
+    setze(feld(o, 0, "art"), std::string_view(p.art));
+    feld(o, 1, "betrag") = p.betrag;
+    setze(feld(o, 2, "frist"), p.frist);
+    feld(o, 3, "auto") = p.auto_;
+    setze(feld(o, 4, "bezahlt"), std::string_view(p.bezahlt));
+    setze(feld(o, 5, "status"), std::string_view(p.status));
+    feld(o, 6, "tage") = p.tage ? json(*p.tage) : json(nullptr);
+    feld(o, 7, "gezahlt") = p.gezahlt;
+    feld(o, 8, "offen") = p.offen;
+    json& teile = feld(o, 9, "teile");
+    if (p.teile.empty()) {
+        teile = nullptr;  // as empty to the template, without a list
+    } else {
+        json::array_t& v = liste(teile, p.teile.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            size_t k = 0;
+            for (const char* n : {"id", "datum", "betrag", "notiz"})
+                setze(feld(v[i], k++, n), p.teile[i][n]);
+        }
+    }
+    setze(feld(o, 10, "ziel"), p.ziel);
 }
 
 // What a row shows: the booking's number, guest and stay, and its items.
-json zeile_json(const Zahlungszeile& z) {
-    json::object_t b;
-    b.reserve(4);
-    for (const char* k : {"id", "gast", "anreise", "abreise"}) b.emplace_back(k, z.b[k].to_json());
-    json posten = json::array();
+void zeile_setzen(json& o, const Zahlungszeile& z) {
+    json& b = feld(o, 0, "b");
+    size_t k = 0;
+    for (const char* n : {"id", "gast", "anreise", "abreise"}) setze(feld(b, k++, n), z.b[n]);
+    json::array_t& posten = liste(feld(o, 1, "posten"), (z.anzahlung ? 1 : 0) + (z.rest ? 1 : 0));
+    size_t j = 0;
     for (const auto* p : {&z.anzahlung, &z.rest})
-        if (*p) posten.push_back(posten_json(**p));
-    json::object_t o;
-    o.reserve(2);
-    o.emplace_back("b", json(std::move(b)));
-    o.emplace_back("posten", std::move(posten));
-    return json(std::move(o));
+        if (*p) posten_setzen(posten[j++], **p);
 }
 
-// The markup of the rows, as one text.
+// The markup of the rows, as one text; `rows` holds their values while it renders.
 std::string rendern(const jinja::Template& t, std::span<const Zahlungszeile* const> zeilen,
-                    const std::string& heute) {
-    json rows = json::array();
-    for (const Zahlungszeile* z : zeilen) rows.push_back(zeile_json(*z));
+                    const std::string& heute, json& rows) {
+    json::array_t& v = liste(rows, zeilen.size());
+    for (size_t i = 0; i < v.size(); ++i) zeile_setzen(v[i], *zeilen[i]);
     jinja::Context c;
-    c.emplace("rows", std::move(rows));
+    c.emplace("rows", jinja::Value::ref(rows));
     c.emplace("heute", heute);
     return t.render(c);
 }
@@ -128,6 +162,7 @@ std::string rendern(const jinja::Template& t, std::span<const Zahlungszeile* con
 bool markup_fuellen(Fenster& f, const jinja::Template& t, const std::string& heute) {
     f.html.resize(f.zeilen.size());
     std::vector<size_t> fehlend;
+    json rows;
     for (size_t i = 0; i < f.zeilen.size(); ++i)
         if (f.html[i].empty()) fehlend.push_back(i);
     for (size_t a = 0; a < fehlend.size(); a += STUECK) {
@@ -135,7 +170,7 @@ bool markup_fuellen(Fenster& f, const jinja::Template& t, const std::string& heu
             std::span(fehlend).subspan(a, std::min(STUECK, fehlend.size() - a));
         std::vector<const Zahlungszeile*> zeilen;
         for (const size_t i : stueck) zeilen.push_back(&f.zeilen[i]);
-        const std::string text = rendern(t, zeilen, heute);
+        const std::string text = rendern(t, zeilen, heute, rows);
         size_t von = 0;
         for (size_t k = 0; k < stueck.size(); ++k) {
             if (text.compare(von, ZEILENANFANG.size(), ZEILENANFANG) != 0) return false;
@@ -163,9 +198,9 @@ std::optional<std::string> zeilen_stueck(Seitendaten& d, size_t teil) {
     const auto lauf_rendern = [&] {
         if (lauf.empty()) return;
         if (out.empty())
-            out = rendern(*d.vorlage, lauf, d.heute);
+            out = rendern(*d.vorlage, lauf, d.heute, d.rows);
         else
-            out += rendern(*d.vorlage, lauf, d.heute);
+            out += rendern(*d.vorlage, lauf, d.heute, d.rows);
         lauf.clear();
     };
     for (size_t n = 0; d.naechste < zeilen.size() && n < STUECK && out.size() < STUECK_BYTES;
