@@ -175,7 +175,15 @@ std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, Umfang umfang,
             (std::string_view(art) == "anzahlung" ? zeile.anzahlung : zeile.rest) = std::move(p);
         }
         zeile.gesamt = text::round_half_even(anz_betrag + rest_betrag, 2);
-        zeile.b = std::move(b);
+        if (umfang == Umfang::aelter) {
+            // the older rows are many and shown once: the booking's other columns go now
+            static const auto spalten = std::make_shared<const std::vector<std::string>>(
+                std::vector<std::string>{"id", "gast", "anreise", "abreise"});
+            zeile.b = sql::Row(spalten, {b["id"], b["gast"], b["anreise"], b["abreise"]});
+            b = sql::Row();
+        } else {
+            zeile.b = std::move(b);
+        }
         liste.push_back(std::move(zeile));
     }
     return liste;

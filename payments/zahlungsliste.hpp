@@ -45,7 +45,8 @@ std::vector<Zahlungszeile> zahlungsliste(std::optional<text::Date> heute = std::
                                          std::optional<long long> haus = std::nullopt);
 
 // The rows of the complete list that the list without `alle` leaves out, in list order: the
-// complete list is the two merged by arrival, then id.
+// complete list is the two merged by arrival, then id. Of its booking a row keeps only `id`,
+// `gast`, `anreise` and `abreise`.
 std::vector<Zahlungszeile> zahlungsliste_aelter(const text::Date& heute,
                                                 std::optional<long long> haus = std::nullopt);
 
