@@ -95,6 +95,11 @@ int64_t ex(std::string_view sql, const Params& args) {
     return id;
 }
 
+void auf_verbindung(const std::function<void(sql::Connection&)>& f) {
+    Leihe con;
+    f(*con);
+}
+
 bool gebunden() {
     return t_gebunden != nullptr;
 }

@@ -26,6 +26,9 @@ void q_zeilenweise(std::string_view sql, const Params& args,
                    const std::function<void(const sql::Cursor&)>& je_zeile);
 // Runs one statement, commits, gives the id of the inserted row.
 int64_t ex(std::string_view sql, const Params& args = {});
+// Runs `f` on the connection q, q1 and ex of this thread use; a transaction that `f` leaves
+// open is rolled back. Outside a Bindung only.
+void auf_verbindung(const std::function<void(sql::Connection&)>& f);
 
 // While it lives, q/q1/ex of this thread run on `con` and ex leaves the commit to its
 // owner: code written with single calls becomes part of one transaction.

@@ -10,8 +10,9 @@
 
 namespace kern {
 
-Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege) {
-    auto con = db();
+namespace {
+
+Nachzulesen verfolgen(sql::Connection& con, const Lesestand& alt, const Bezuege& bezuege) {
     // A read transaction that has read keeps the file as it is while the rows are traced.
     con.script("BEGIN");
     con.query_one("SELECT count(*) FROM sqlite_master");
@@ -63,6 +64,15 @@ Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege) {
                  [&](const sql::Cursor& c) { n.buchungen.insert(c.integer(0)); });
     con.rollback();
     n.alles = false;
+    return n;
+}
+
+}  // namespace
+
+Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege) {
+    Nachzulesen n;
+    // the thread's own connection: opening one costs more than the tracing itself
+    auf_verbindung([&](sql::Connection& con) { n = verfolgen(con, alt, bezuege); });
     return n;
 }
 
