@@ -167,71 +167,83 @@ Auswertung auswerten(Zeilen& zeilen, double voraus_std, const Einkaufspreise& ei
     return a;
 }
 
-json to_json(const Einkauf& e) {
-    return json{{"strom", e.strom},
-                {"wasser", e.wasser},
-                {"kosten", e.kosten},
-                {"je_nacht", e.je_nacht},
-                {"gewinn", e.gewinn},
-                {"gewinn_strom", e.gewinn_strom},
-                {"gewinn_wasser", e.gewinn_wasser},
-                {"gewinn_nacht", e.gewinn_nacht},
-                {"fehlt", e.fehlt}};
-}
-
 namespace {
+
+// An object from pairs appended in key order, without the lookups of an initializer list.
+struct Objekt {
+    json::object_t o;
+    explicit Objekt(size_t n) { o.reserve(n); }
+    template <class T>
+    Objekt& operator()(const char* k, T&& v) {
+        o.emplace_back(k, json(std::forward<T>(v)));
+        return *this;
+    }
+    json fertig() { return json(std::move(o)); }
+};
 
 template <class T>
 json opt(const std::optional<T>& v) {
     return v ? json(*v) : json(nullptr);
 }
 
-json zeilen_ids(const std::vector<Zeile*>& zs) {
-    json out = json::array();
+json zeilen_json(const std::vector<Zeile*>& zs) {
+    json::array_t out;
+    out.reserve(zs.size());
     for (const Zeile* z : zs) out.push_back(to_json(*z));
-    return out;
+    return json(std::move(out));
+}
+
+json jahr_json(const JahrEintrag& j) {
+    json e = Objekt(31)("jahr", j.jahr).fertig();
+    kennzahlen_in(e, j.k);
+    return e;
+}
+
+json monat_json(const MonatEintrag& m) {
+    return Objekt(7)("monat", m.monat)("anzahl", m.anzahl)("kwh_nacht", opt(m.kwh_nacht))(
+               "m3_nacht", opt(m.m3_nacht))("je_nacht", opt(m.je_nacht))(
+               "liter_tag", opt(m.liter_tag))("liter_gast_tag", opt(m.liter_gast_tag))
+        .fertig();
+}
+
+json haus_json(const HausAuswertung& h) {
+    json::array_t jahre, monate, dauer;
+    jahre.reserve(h.jahre.size());
+    for (const auto& j : h.jahre) jahre.push_back(jahr_json(j));
+    monate.reserve(h.monate.size());
+    for (const auto& m : h.monate) monate.push_back(monat_json(m));
+    dauer.reserve(h.dauer.size());
+    for (const auto& d : h.dauer)
+        dauer.push_back(
+            Objekt(3)("naechte", d.naechte)("mittel", d.mittel)("hoch", d.hoch).fertig());
+    return Objekt(9)("name", h.name)("farbe", h.farbe)("gesamt", to_json(h.gesamt))(
+               "jahre", std::move(jahre))("monate", std::move(monate))("dauer", std::move(dauer))(
+               "teuerste", zeilen_json(h.teuerste))("sparsamste", zeilen_json(h.sparsamste))(
+               "ek", h.ek ? to_json(*h.ek) : json(nullptr))
+        .fertig();
 }
 
 }  // namespace
 
+json to_json(const Einkauf& e) {
+    return Objekt(9)("strom", e.strom)("wasser", e.wasser)("kosten", e.kosten)(
+               "je_nacht", e.je_nacht)("gewinn", e.gewinn)("gewinn_strom", e.gewinn_strom)(
+               "gewinn_wasser", e.gewinn_wasser)("gewinn_nacht", e.gewinn_nacht)("fehlt", e.fehlt)
+        .fertig();
+}
+
 json to_json(const Auswertung& a) {
-    json haeuser = json::array();
-    for (const auto& h : a.haeuser) {
-        json jahre = json::array();
-        for (const auto& j : h.jahre) {
-            json e{{"jahr", j.jahr}};
-            e.update(to_json(j.k));
-            jahre.push_back(std::move(e));
-        }
-        json monate = json::array();
-        for (const auto& m : h.monate)
-            monate.push_back({{"monat", m.monat},
-                              {"anzahl", m.anzahl},
-                              {"kwh_nacht", opt(m.kwh_nacht)},
-                              {"m3_nacht", opt(m.m3_nacht)},
-                              {"je_nacht", opt(m.je_nacht)},
-                              {"liter_tag", opt(m.liter_tag)},
-                              {"liter_gast_tag", opt(m.liter_gast_tag)}});
-        json dauer = json::array();
-        for (const auto& d : h.dauer)
-            dauer.push_back({{"naechte", d.naechte}, {"mittel", d.mittel}, {"hoch", d.hoch}});
-        haeuser.push_back({{"name", h.name},
-                           {"farbe", h.farbe},
-                           {"gesamt", to_json(h.gesamt)},
-                           {"jahre", std::move(jahre)},
-                           {"monate", std::move(monate)},
-                           {"dauer", std::move(dauer)},
-                           {"teuerste", zeilen_ids(h.teuerste)},
-                           {"sparsamste", zeilen_ids(h.sparsamste)},
-                           {"ek", h.ek ? to_json(*h.ek) : json(nullptr)}});
-    }
-    return json{{"haeuser", std::move(haeuser)},
-                {"alle", a.alle ? to_json(*a.alle) : json(nullptr)},
-                {"ek_alle", a.ek_alle ? to_json(*a.ek_alle) : json(nullptr)},
-                {"voraus_std", a.voraus_std},
-                {"von", a.von ? json(a.von->iso()) : json(nullptr)},
-                {"bis", a.bis ? json(a.bis->iso()) : json(nullptr)},
-                {"quellen", {{"Excel", a.quellen_excel}, {"Programm", a.quellen_programm}}}};
+    json::array_t haeuser;
+    haeuser.reserve(a.haeuser.size());
+    for (const auto& h : a.haeuser) haeuser.push_back(haus_json(h));
+    return Objekt(7)("haeuser", std::move(haeuser))("alle",
+                                                    a.alle ? to_json(*a.alle) : json(nullptr))(
+               "ek_alle", a.ek_alle ? to_json(*a.ek_alle) : json(nullptr))(
+               "voraus_std", a.voraus_std)("von", a.von ? json(a.von->iso()) : json(nullptr))(
+               "bis", a.bis ? json(a.bis->iso()) : json(nullptr))(
+               "quellen",
+               Objekt(2)("Excel", a.quellen_excel)("Programm", a.quellen_programm).fertig())
+        .fertig();
 }
 
 }  // namespace nk_statistik

@@ -123,37 +123,46 @@ Kennzahlen kennzahlen_von(const std::vector<const Zeile*>& zs, double voraus_std
     return k;
 }
 
+void kennzahlen_in(json& ziel, const Kennzahlen& k) {
+    // appended in key order without lookups: the page builds dozens of these per house
+    auto& o = ziel.get_ref<json::object_t&>();
+    o.reserve(o.size() + 30);
+    o.emplace_back("anzahl", k.anzahl);
+    o.emplace_back("naechte", k.naechte);
+    o.emplace_back("kwh", k.kwh);
+    o.emplace_back("m3", k.m3);
+    o.emplace_back("strom", k.strom);
+    o.emplace_back("wasser", k.wasser);
+    o.emplace_back("kosten", k.kosten);
+    o.emplace_back("voraus", k.voraus);
+    o.emplace_back("rueck", k.rueck);
+    o.emplace_back("nachzahl", k.nachzahl);
+    o.emplace_back("nach_anzahl", k.nach_anzahl);
+    o.emplace_back("je_nacht", k.je_nacht);
+    o.emplace_back("kwh_nacht", k.kwh_nacht);
+    o.emplace_back("m3_nacht", k.m3_nacht);
+    o.emplace_back("je_person_nacht", k.je_person_nacht);
+    o.emplace_back("je_aufenthalt", k.je_aufenthalt);
+    o.emplace_back("p90_nacht", k.p90_nacht);
+    o.emplace_back("reicht_naechte", k.reicht_naechte);
+    o.emplace_back("liter_tag", k.liter_tag);
+    o.emplace_back("liter_gast_tag", k.liter_gast_tag);
+    o.emplace_back("kwh_gast_tag", k.kwh_gast_tag);
+    o.emplace_back("wasser_tag", k.wasser_tag);
+    o.emplace_back("gaeste", k.gaeste);
+    o.emplace_back("gaeste_schnitt", k.gaeste_schnitt);
+    o.emplace_back("tage_schnitt", k.tage_schnitt);
+    o.emplace_back("strom_gast_tag", k.strom_gast_tag);
+    o.emplace_back("wasser_gast_tag", k.wasser_gast_tag);
+    o.emplace_back("je_gast_aufenthalt", k.je_gast_aufenthalt);
+    o.emplace_back("kwh_gast_aufenthalt", k.kwh_gast_aufenthalt);
+    o.emplace_back("liter_gast_aufenthalt", k.liter_gast_aufenthalt);
+}
+
 json to_json(const Kennzahlen& k) {
-    return json{{"anzahl", k.anzahl},
-                {"naechte", k.naechte},
-                {"kwh", k.kwh},
-                {"m3", k.m3},
-                {"strom", k.strom},
-                {"wasser", k.wasser},
-                {"kosten", k.kosten},
-                {"voraus", k.voraus},
-                {"rueck", k.rueck},
-                {"nachzahl", k.nachzahl},
-                {"nach_anzahl", k.nach_anzahl},
-                {"je_nacht", k.je_nacht},
-                {"kwh_nacht", k.kwh_nacht},
-                {"m3_nacht", k.m3_nacht},
-                {"je_person_nacht", k.je_person_nacht},
-                {"je_aufenthalt", k.je_aufenthalt},
-                {"p90_nacht", k.p90_nacht},
-                {"reicht_naechte", k.reicht_naechte},
-                {"liter_tag", k.liter_tag},
-                {"liter_gast_tag", k.liter_gast_tag},
-                {"kwh_gast_tag", k.kwh_gast_tag},
-                {"wasser_tag", k.wasser_tag},
-                {"gaeste", k.gaeste},
-                {"gaeste_schnitt", k.gaeste_schnitt},
-                {"tage_schnitt", k.tage_schnitt},
-                {"strom_gast_tag", k.strom_gast_tag},
-                {"wasser_gast_tag", k.wasser_gast_tag},
-                {"je_gast_aufenthalt", k.je_gast_aufenthalt},
-                {"kwh_gast_aufenthalt", k.kwh_gast_aufenthalt},
-                {"liter_gast_aufenthalt", k.liter_gast_aufenthalt}};
+    json o = json::object();
+    kennzahlen_in(o, k);
+    return o;
 }
 
 }  // namespace nk_statistik

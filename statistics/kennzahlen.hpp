@@ -39,5 +39,7 @@ size_t p90_position(size_t m);
 int64_t ganz_gekappt(double x);
 
 json to_json(const Kennzahlen& k);
+// The same pairs appended to the object `o`.
+void kennzahlen_in(json& o, const Kennzahlen& k);
 
 }  // namespace nk_statistik

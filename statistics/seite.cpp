@@ -4,8 +4,10 @@
 
 #include "core/datenbank.hpp"
 #include "core/hausfarben.hpp"
+#include "language/format.hpp"
 #include "language/ui_sprache.hpp"
 #include "statistics/auswahl.hpp"
+#include "statistics/bericht_rahmen.hpp"
 #include "statistics/diagramm.hpp"
 #include "statistics/nk_statistik.hpp"
 
@@ -29,16 +31,51 @@ constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
 // Rows per rendered piece: enough that a piece costs little beyond its rows.
 constexpr size_t STUECK = 250;
 
+std::string eur(double x) {
+    return i18n::eur(i18n::Wert(x));
+}
+
+// One row of the list as the texts its cells show, written here rather than by filters in
+// the template: the list has thousands of rows.
+json listen_zeile(const Zeile& z) {
+    const bool tage = z.naechte != 0;
+    json::object_t o;
+    o.reserve(18);
+    o.emplace_back("farbe", z.farbe);
+    o.emplace_back("haus", z.haus);
+    o.emplace_back("link", web::url_for("buchung", {{"bid", std::to_string(z.id)}}));
+    o.emplace_back("gast", z.gast);
+    o.emplace_back("an", i18n::de(i18n::Wert(z.anreise.iso())));
+    o.emplace_back("ab", i18n::de(i18n::Wert(z.abreise.iso())));
+    o.emplace_back("quelle", z.quelle);
+    o.emplace_back("naechte", z.naechte);
+    o.emplace_back("personen", z.personen);
+    o.emplace_back("kwh", bericht::N(z.kwh, 0));
+    o.emplace_back("m3", bericht::N(z.m3, 1));
+    o.emplace_back("strom", eur(z.strom));
+    o.emplace_back("wasser", eur(z.wasser));
+    o.emplace_back("kosten", eur(z.kosten));
+    o.emplace_back("je_tag", tage ? eur(z.kosten / static_cast<double>(z.naechte)) : "–");
+    o.emplace_back("je_gast_tag", tage ? eur(z.je_gast_tag) : "–");
+    o.emplace_back("voraus", eur(z.voraus));
+    // the sign is written by the template: "+" for a refund, "−" for an additional payment
+    const int vz = z.saldo > 0 ? 1 : z.saldo < 0 ? -1 : 0;
+    o.emplace_back("vz", vz);
+    o.emplace_back("saldo", eur(vz == 0 ? 0.0 : vz * z.saldo));
+    return json(std::move(o));
+}
+
 // The next rows of the list, newest departure first, or nothing once they are all sent.
 std::optional<std::string> listen_stueck(Liste& l) {
     if (l.gesendet >= l.zeilen.size()) return std::nullopt;
     const size_t bis = std::min(l.zeilen.size(), l.gesendet + STUECK);
-    json rows = json::array();
+    json::array_t rows;
+    rows.reserve(bis - l.gesendet);
     for (size_t i = l.gesendet; i < bis; ++i)
-        rows.push_back(to_json(l.zeilen[l.zeilen.size() - 1 - i]));
+        rows.push_back(listen_zeile(l.zeilen[l.zeilen.size() - 1 - i]));
     l.gesendet = bis;
     jinja::Context c;
-    c.emplace("rows", std::move(rows));
+    c.emplace("rows", json(std::move(rows)));
     return web::render_template("_nk_statistik_zeilen.html", c).body;
 }
 

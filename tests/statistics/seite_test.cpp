@@ -124,7 +124,7 @@ TEST_F(Seite, DiagrammeMitZwoelfMonatenUndLegende) {
 TEST_F(Seite, ZahlenWieImPdf) {
     const std::string html = seite();
     // whole values without ",0", missing values as "–", never an empty number cell
-    static const text::Regex null_stelle(R"(<td class="zahl-spalte">[^<]*,0( l)?</td>)");
+    static const text::Regex null_stelle(R"(<td(?: class="zahl-spalte")?>[^<]*,0( l)?</td>)");
     EXPECT_FALSE(null_stelle.search(html)) << null_stelle.search(html)->group(0);
     EXPECT_FALSE(enthaelt(html, "<td class=\"zahl-spalte\"></td>"));
     EXPECT_TRUE(enthaelt(html, "<td class=\"zahl-spalte\">8</td>"));  // m³ of all four stays
