@@ -74,7 +74,7 @@ web::Response kasse_jahr(web::Request& r) {
         wunsch && *wunsch >= 1000 && *wunsch <= 9998 ? static_cast<int>(*wunsch) : heute.y;
     const std::optional<long long> haus = haus_param(r);
     dauer_eintragen(std::min(std::to_string(jahr) + "-12", jetzt));
-    const Jahr j = jahr_eintraege(jahr, haus);
+    const Jahr j = jahr_eintraege(jahr, haus, false);
     json monate = json::array();
     for (size_t i = 0; i < 12; ++i) {
         char m[16];

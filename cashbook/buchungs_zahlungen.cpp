@@ -51,6 +51,13 @@ const char* const BUCHUNGEN =
     " UNION SELECT id FROM bookings WHERE abreise BETWEEN ?1 AND ?2"
     " UNION SELECT booking_id FROM teilzahlungen WHERE datum BETWEEN ?1 AND ?3)"
     " AND b.status!='angebot'";
+// Named bookings (?5, a JSON list of ids) are read by their ids alone: the period's test
+// below keeps the lines in the period, and searching the period's dates would cost as much
+// as reading the whole period.
+const char* const GENANNTE =
+    "SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b"
+    " JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id"
+    " WHERE b.id IN (SELECT value FROM json_each(?5)) AND b.status!='angebot'";
 
 // The utility total of a settled stay: the sum of its utility lines, each a billable
 // meter's cost, without writing the lines' texts; nothing when its readings cannot be read.
@@ -74,15 +81,12 @@ std::vector<Eintrag> zeilen_lesen(const std::string& von, const std::string& bis
     const kern::Einstellungen& s = e.s;
     std::vector<Eintrag> out;
 
-    std::string sql = BUCHUNGEN;
+    std::string sql = nur ? GENANNTE : BUCHUNGEN;
     sql::Params p = {von, bis, bis + "\U0010FFFF"};
     const bool ein_haus = haus && *haus != 0;
     if (ein_haus) sql += " AND b.house_id=?4";
     if (ein_haus || nur) p.emplace_back(ein_haus ? sql::Value(*haus) : sql::Value());
-    if (nur) {
-        sql += " AND b.id IN (SELECT value FROM json_each(?5))";
-        p.emplace_back(nlohmann::json(*nur).dump());
-    }
+    if (nur) p.emplace_back(nlohmann::json(*nur).dump());
     sql += " ORDER BY b.id";
     const kern::Rows buchungen = kern::q(sql, p);
     if (buchungen.empty()) return out;

@@ -57,62 +57,92 @@ std::vector<Eintrag> gespeichert_lesen(const std::string& von, const std::string
     return out;
 }
 
-// The lines of one period: stored rows and booking lines (by booking) as read, and both
-// merged.
+// The lines of one period: stored rows and each booking's lines as read, and both merged.
 struct Zeilen {
-    std::vector<Eintrag> gespeichert, aus_buchungen;
+    std::vector<Eintrag> gespeichert;
+    std::map<long long, std::vector<Eintrag>> je_buchung;
     std::shared_ptr<const std::vector<Eintrag>> alle;
 };
 
-// Stored rows, then booking lines, in one stable date order.
+bool frueher(const Eintrag& a, const Eintrag& b) {
+    return std::tie(a.datum, a.typ) < std::tie(b.datum, b.typ);
+}
+
+// The place of a line among the merged ones: by date and type, stored rows before booking
+// lines, these by booking.
+auto rang(const Eintrag& e) {
+    return std::tuple<const std::string&, const std::string&, bool, long long>(
+        e.datum, e.typ, e.bid.has_value(), e.bid.value_or(0));
+}
+
+// Stored rows, then booking lines by booking, in one stable date order.
 void mischen(Zeilen& z) {
-    std::vector<Eintrag> alle = z.gespeichert;
-    alle.insert(alle.end(), z.aus_buchungen.begin(), z.aus_buchungen.end());
-    std::stable_sort(alle.begin(), alle.end(), [](const Eintrag& a, const Eintrag& b) {
-        return std::tie(a.datum, a.typ) < std::tie(b.datum, b.typ);
-    });
-    z.alle = std::make_shared<const std::vector<Eintrag>>(std::move(alle));
+    std::vector<const Eintrag*> folge;
+    for (const Eintrag& e : z.gespeichert) folge.push_back(&e);
+    for (const auto& [bid, zeilen] : z.je_buchung)
+        for (const Eintrag& e : zeilen) folge.push_back(&e);
+    // pointers move cheaply, the lines once
+    std::stable_sort(folge.begin(), folge.end(),
+                     [](const Eintrag* a, const Eintrag* b) { return frueher(*a, *b); });
+    auto alle = std::make_shared<std::vector<Eintrag>>();
+    alle->reserve(folge.size());
+    for (const Eintrag* e : folge) alle->push_back(*e);
+    z.alle = std::move(alle);
+}
+
+void nach_buchung(std::map<long long, std::vector<Eintrag>>& je, std::vector<Eintrag> zeilen) {
+    for (Eintrag& e : zeilen) je[*e.bid].push_back(std::move(e));
 }
 
 Zeilen zeilen_lesen(const std::string& von, const std::string& bis, std::optional<long long> haus) {
     Zeilen z;
     z.gespeichert = gespeichert_lesen(von, bis, haus);
-    z.aus_buchungen = buchungs_zahlungen(von, bis, haus);
+    nach_buchung(z.je_buchung, buchungs_zahlungen(von, bis, haus));
     mischen(z);
     return z;
 }
 
-// The booking lines kept with those of the bookings `ids` read again, by booking.
-std::vector<Eintrag> nachgelesen(const std::vector<Eintrag>& alt, const std::set<int64_t>& ids,
-                                 const std::string& von, const std::string& bis,
-                                 std::optional<long long> haus) {
+// Puts the lines of the bookings `ids`, read again, in place of those kept; gives the new
+// lines.
+std::vector<Eintrag> ersetzen(Zeilen& z, const std::set<int64_t>& ids, const std::string& von,
+                              const std::string& bis, std::optional<long long> haus) {
     std::vector<Eintrag> neu =
         buchungs_zahlungen_fuer(std::vector<long long>(ids.begin(), ids.end()), von, bis, haus);
-    std::vector<Eintrag> out;
-    out.reserve(alt.size() + neu.size());
+    for (const int64_t id : ids) z.je_buchung.erase(id);
+    nach_buchung(z.je_buchung, neu);
+    return neu;
+}
+
+// The lines of the bookings `ids` read again. The merged lines are sorted by rang, which
+// tells every line apart from one of another booking, so the new lines merge into those
+// kept in the place a full sort would give them.
+void nachlesen(Zeilen& z, const std::set<int64_t>& ids, const std::string& von,
+               const std::string& bis, std::optional<long long> haus) {
+    std::vector<Eintrag> neu = ersetzen(z, ids, von, bis, haus);
+    std::stable_sort(neu.begin(), neu.end(), frueher);
+    auto alle = std::make_shared<std::vector<Eintrag>>();
+    alle->reserve(z.alle->size() + neu.size());
     auto n = neu.begin();
-    for (const Eintrag& e : alt) {
-        if (ids.count(*e.bid)) continue;
-        for (; n != neu.end() && *n->bid < *e.bid; ++n) out.push_back(std::move(*n));
-        out.push_back(e);
+    for (const Eintrag& e : *z.alle) {
+        if (e.bid && ids.count(*e.bid)) continue;
+        for (; n != neu.end() && rang(*n) < rang(e); ++n) alle->push_back(std::move(*n));
+        alle->push_back(e);
     }
-    for (; n != neu.end(); ++n) out.push_back(std::move(*n));
-    return out;
+    for (; n != neu.end(); ++n) alle->push_back(std::move(*n));
+    z.alle = std::move(alle);
 }
 
 // Groups by category label ("–" for none), each sum rounded after every addition, largest
-// first, ties in order of first appearance.
-std::vector<Gruppe> gruppiert(const std::vector<Eintrag>& l) {
-    std::vector<Gruppe> g;
-    for (const Eintrag& e : l) {
-        const std::string& k = label(e.kategorie);
-        auto it = std::find_if(g.begin(), g.end(), [&](const Gruppe& x) { return x.first == k; });
-        if (it == g.end()) it = g.insert(g.end(), Gruppe{k, 0.0});
-        it->second = text::round_half_even(it->second + e.betrag, 2);
-    }
+// first (ordnen), ties in order of first appearance.
+void gruppieren(std::vector<Gruppe>& g, const Eintrag& e) {
+    const std::string& k = label(e.kategorie);
+    auto it = std::find_if(g.begin(), g.end(), [&](const Gruppe& x) { return x.first == k; });
+    if (it == g.end()) it = g.insert(g.end(), Gruppe{k, 0.0});
+    it->second = text::round_half_even(it->second + e.betrag, 2);
+}
+void ordnen(std::vector<Gruppe>& g) {
     std::stable_sort(g.begin(), g.end(),
                      [](const Gruppe& a, const Gruppe& b) { return a.second > b.second; });
-    return g;
 }
 
 // The lines of the last periods shown, for the state of the database they were read at: the
@@ -160,10 +190,13 @@ void nachfuehren(Gemerkt& g) {
         g.zeilen = 0;
         for (auto& [schluessel, z] : g.perioden) {
             const auto& [von, bis, haus] = schluessel;
-            if (kasse) z.gespeichert = gespeichert_lesen(von, bis, haus);
-            if (!n.buchungen.empty())
-                z.aus_buchungen = nachgelesen(z.aus_buchungen, n.buchungen, von, bis, haus);
-            if (kasse || !n.buchungen.empty()) mischen(z);
+            if (kasse) {
+                z.gespeichert = gespeichert_lesen(von, bis, haus);
+                ersetzen(z, n.buchungen, von, bis, haus);
+                mischen(z);
+            } else if (!n.buchungen.empty()) {
+                nachlesen(z, n.buchungen, von, bis, haus);
+            }
             g.zeilen += z.alle->size();
         }
     } catch (...) {
@@ -173,9 +206,10 @@ void nachfuehren(Gemerkt& g) {
     g.gelesen = n.neu;
 }
 
-std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
-                              std::optional<long long> haus) {
-    if (kern::gebunden()) return *zeilen_lesen(von, bis, haus).alle;
+using Gemischt = std::shared_ptr<const std::vector<Eintrag>>;
+
+Gemischt gemischt(const std::string& von, const std::string& bis, std::optional<long long> haus) {
+    if (kern::gebunden()) return zeilen_lesen(von, bis, haus).alle;
     static Gemerkt g;
     const uint64_t stand = kern::datenstand();  // before anything is read
     const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
@@ -186,21 +220,22 @@ std::vector<Eintrag> gemischt(const std::string& von, const std::string& bis,
         vergessen(g);
         g.texte = texte;
     }
-    if (stand < g.gelesen.stand) return *zeilen_lesen(von, bis, haus).alle;  // an older state
+    if (stand < g.gelesen.stand) return zeilen_lesen(von, bis, haus).alle;  // an older state
     if (stand > g.gelesen.stand) nachfuehren(g);
-    if (const auto it = g.perioden.find(schluessel); it != g.perioden.end())
-        return *it->second.alle;
+    if (const auto it = g.perioden.find(schluessel); it != g.perioden.end()) return it->second.alle;
     Zeilen neu = zeilen_lesen(von, bis, haus);
-    const std::shared_ptr<const std::vector<Eintrag>> alle = neu.alle;
+    Gemischt alle = neu.alle;
     if (g.zeilen + alle->size() > ZEILEN_HOECHSTENS) vergessen(g);
     if (alle->size() <= ZEILEN_HOECHSTENS) {
         g.perioden.emplace(schluessel, std::move(neu));
         g.zeilen += alle->size();
     }
-    return *alle;
+    return alle;
 }
 
-Periode auswerten(std::vector<Eintrag> alle) {
+// The figures of the lines [anfang, ende), and the lines themselves only `mit_zeilen`.
+Periode auswerten(std::vector<Eintrag>::const_iterator anfang,
+                  std::vector<Eintrag>::const_iterator ende, bool mit_zeilen) {
     Periode d;
     struct Saldo {
         std::string name;
@@ -208,21 +243,22 @@ Periode auswerten(std::vector<Eintrag> alle) {
     };
     std::vector<Saldo> salden;
     double se = 0.0, sa = 0.0;
-    for (const Eintrag& e : alle) {
-        const bool ein = e.typ == "einnahme";
-        const std::string& l = label(e.zahlweg);
+    for (auto e = anfang; e != ende; ++e) {
+        const bool ein = e->typ == "einnahme";
+        const std::string& l = label(e->zahlweg);
         auto it =
             std::find_if(salden.begin(), salden.end(), [&](const Saldo& s) { return s.name == l; });
         if (it == salden.end()) it = salden.insert(salden.end(), Saldo{l});
-        (ein ? it->ein : it->aus) += e.betrag;
-        (ein ? se : sa) += e.betrag;
+        (ein ? it->ein : it->aus) += e->betrag;
+        (ein ? se : sa) += e->betrag;
+        gruppieren(ein ? d.kat_ein : d.kat_aus, *e);
+        if (mit_zeilen) (ein ? d.ein : d.aus).push_back(*e);
     }
-    for (Eintrag& e : alle) (e.typ == "einnahme" ? d.ein : d.aus).push_back(std::move(e));
     d.summe_ein = text::round_half_even(se, 2);
     d.summe_aus = text::round_half_even(sa, 2);
     d.ergebnis = text::round_half_even(d.summe_ein - d.summe_aus, 2);
-    d.kat_ein = gruppiert(d.ein);
-    d.kat_aus = gruppiert(d.aus);
+    ordnen(d.kat_ein);
+    ordnen(d.kat_aus);
     for (const Saldo& s : salden)
         d.zahlweg.push_back(
             {s.name, text::round_half_even(s.ein, 2), text::round_half_even(s.aus, 2)});
@@ -235,27 +271,27 @@ Periode auswerten(std::vector<Eintrag> alle) {
 }  // namespace
 
 Periode eintraege(const std::string& von, const std::string& bis, std::optional<long long> haus) {
-    return auswerten(gemischt(von, bis, haus));
+    const Gemischt alle = gemischt(von, bis, haus);
+    return auswerten(alle->begin(), alle->end(), true);
 }
 
-Jahr jahr_eintraege(int jahr, std::optional<long long> haus) {
+Jahr jahr_eintraege(int jahr, std::optional<long long> haus, bool mit_zeilen) {
     char j[16];
     std::snprintf(j, sizeof j, "%04d", jahr);
-    std::vector<Eintrag> alle =
-        gemischt(std::string(j) + "-01-01", std::string(j) + "-12-31", haus);
+    const Gemischt alle = gemischt(std::string(j) + "-01-01", std::string(j) + "-12-31", haus);
     Jahr out;
     // the lines come in date order, so each month is one run of them
     for (int m = 1; m <= 12; ++m) {
         char mo[32];
         std::snprintf(mo, sizeof mo, "%s-%02d", j, m);
         const auto [von, bis] = monat_grenzen(mo);
-        const auto anfang = std::partition_point(alle.begin(), alle.end(),
+        const auto anfang = std::partition_point(alle->begin(), alle->end(),
                                                  [&](const Eintrag& e) { return e.datum < von; });
-        const auto ende = std::partition_point(anfang, alle.end(),
+        const auto ende = std::partition_point(anfang, alle->end(),
                                                [&](const Eintrag& e) { return e.datum <= bis; });
-        out.monate.push_back(auswerten(std::vector<Eintrag>(anfang, ende)));
+        out.monate.push_back(auswerten(anfang, ende, mit_zeilen));
     }
-    out.ganz = auswerten(std::move(alle));
+    out.ganz = auswerten(alle->begin(), alle->end(), mit_zeilen);
     return out;
 }
 

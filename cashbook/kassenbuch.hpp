@@ -94,12 +94,12 @@ std::vector<Eintrag> buchungs_zahlungen_fuer(const std::vector<long long>& ids,
 // The period record: stored rows and booking lines in period order, totals and groups.
 Periode eintraege(const std::string& von, const std::string& bis, std::optional<long long> haus);
 // The twelve months of a year and the whole year, from one pass over the year; the same
-// as thirteen calls of eintraege.
+// as thirteen calls of eintraege, without the lines unless `mit_zeilen`.
 struct Jahr {
     std::vector<Periode> monate;  // January to December
     Periode ganz;
 };
-Jahr jahr_eintraege(int jahr, std::optional<long long> haus);
+Jahr jahr_eintraege(int jahr, std::optional<long long> haus, bool mit_zeilen = true);
 
 // Enters every active standing order up to and including `bis_monat`; gives the number of
 // rows added.
