@@ -76,6 +76,19 @@ TEST_F(Seite, JahrWaehlt) {
     }
 }
 
+TEST_F(Seite, EinJahrZeigtJedeAenderung) {
+    EXPECT_EQ(zeitraeume(seite("?jahr=2024")).size(), 3u);
+    kern::ex(
+        "UPDATE bookings SET anreise='2024-12-30', abreise='2025-01-02' "
+        "WHERE anreise='2024-08-10'");
+    std::string html = seite("?jahr=2024");
+    EXPECT_EQ(zeitraeume(html), (std::vector<std::string>{"01.03.2024", "28.12.2023"}));
+    EXPECT_TRUE(enthaelt(html, "?jahr=2025\""));
+    kern::ex("UPDATE bookings SET strom_ende=1234 WHERE anreise='2024-03-01'");
+    html = seite("?jahr=2024");
+    EXPECT_TRUE(enthaelt(html, "<td>234</td>")) << "kWh of the changed reading";
+}
+
 TEST_F(Seite, OhneAbrechnungen) {
     kern::ex("DELETE FROM bookings");
     const std::string html = seite();
