@@ -25,6 +25,7 @@ namespace {
 struct Liste {
     Zeilen zeilen;
     size_t gesendet = 0;  // rows sent, newest first
+    std::string link;
 };
 
 constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
@@ -32,21 +33,28 @@ constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
 constexpr size_t STUECK = 250;
 
 std::string eur(double x) {
-    return i18n::eur(i18n::Wert(x));
+    return i18n::fmt_eur(x);
+}
+
+// As the filter `de` prints the date's ISO text.
+std::string datum(const text::Date& d) {
+    if (d.y >= 1 && d.y <= 9999 && text::Date::valid(d.y, d.m, d.d)) return i18n::fmt_date(d);
+    return i18n::de(i18n::Wert(d.iso()));
 }
 
 // One row of the list as the texts its cells show, written here rather than by filters in
-// the template: the list has thousands of rows.
-json listen_zeile(const Zeile& z) {
+// the template: the list has thousands of rows. `link` is the booking page's address
+// without the id.
+json listen_zeile(const Zeile& z, const std::string& link) {
     const bool tage = z.naechte != 0;
     json::object_t o;
-    o.reserve(18);
+    o.reserve(19);
     o.emplace_back("farbe", z.farbe);
     o.emplace_back("haus", z.haus);
-    o.emplace_back("link", web::url_for("buchung", {{"bid", std::to_string(z.id)}}));
+    o.emplace_back("link", link + std::to_string(z.id));
     o.emplace_back("gast", z.gast);
-    o.emplace_back("an", i18n::de(i18n::Wert(z.anreise.iso())));
-    o.emplace_back("ab", i18n::de(i18n::Wert(z.abreise.iso())));
+    o.emplace_back("an", datum(z.anreise));
+    o.emplace_back("ab", datum(z.abreise));
     o.emplace_back("quelle", z.quelle);
     o.emplace_back("naechte", z.naechte);
     o.emplace_back("personen", z.personen);
@@ -69,10 +77,15 @@ json listen_zeile(const Zeile& z) {
 std::optional<std::string> listen_stueck(Liste& l) {
     if (l.gesendet >= l.zeilen.size()) return std::nullopt;
     const size_t bis = std::min(l.zeilen.size(), l.gesendet + STUECK);
+    if (l.link.empty()) {
+        // the address of booking 0 less its id, found once instead of routed per row
+        l.link = web::url_for("buchung", {{"bid", "0"}});
+        l.link.pop_back();
+    }
     json::array_t rows;
     rows.reserve(bis - l.gesendet);
     for (size_t i = l.gesendet; i < bis; ++i)
-        rows.push_back(listen_zeile(l.zeilen[l.zeilen.size() - 1 - i]));
+        rows.push_back(listen_zeile(l.zeilen[l.zeilen.size() - 1 - i], l.link));
     l.gesendet = bis;
     jinja::Context c;
     c.emplace("rows", json(std::move(rows)));
