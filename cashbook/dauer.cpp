@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cashbook/kassenbuch.hpp"
+#include "core/datenstand.hpp"
 #include "core/transaktion.hpp"
 #include "lib/text/date.hpp"
 
@@ -67,8 +68,22 @@ int lauf_ueber(sql::Connection* con, const std::string& bis_monat) {
 
 int dauer_eintragen(const std::string& bis_monat) {
     const std::lock_guard<std::mutex> sperre(lauf);
+    // The month up to which every order was found entered, and the state of the database
+    // then: the views ask again and again, and the check reads every entered month.
+    static uint64_t geprueft_stand = 0;
+    static std::string geprueft_bis;
+    const bool merken = !kern::gebunden();
+    const uint64_t stand = merken ? kern::datenstand() : 0;
+    if (merken && stand == geprueft_stand && bis_monat <= geprueft_bis) return 0;
     // most views find every month filled: no write lock for them
-    if (lauf_ueber(nullptr, bis_monat) == 0) return 0;
+    if (lauf_ueber(nullptr, bis_monat) == 0) {
+        if (merken) {
+            if (stand != geprueft_stand) geprueft_bis.clear();
+            geprueft_stand = stand;
+            geprueft_bis = std::max(geprueft_bis, bis_monat);
+        }
+        return 0;
+    }
     return kern::transaktion([&](sql::Connection& con) { return lauf_ueber(&con, bis_monat); });
 }
 

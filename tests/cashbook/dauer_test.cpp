@@ -87,6 +87,11 @@ TEST(Dauer, JedeZeileBelegtIhrenMonatVerschobeneGibtIhnFrei) {
     kern::ex("UPDATE kasse SET datum='2024-03-28' WHERE dauer_id=? AND datum='2024-02-03'", {d});
     EXPECT_EQ(dauer_eintragen("2024-03"), 1);
     EXPECT_EQ(daten(d), (V{"2024-01-20", "2024-02-10", "2024-03-10", "2024-03-28"}));
+    // a month freed after a run that found none missing is filled by the next run
+    EXPECT_EQ(dauer_eintragen("2024-03"), 0);
+    kern::ex("UPDATE kasse SET datum='2024-01-25' WHERE dauer_id=? AND datum='2024-02-10'", {d});
+    EXPECT_EQ(dauer_eintragen("2024-02"), 1);
+    EXPECT_EQ(daten(d), (V{"2024-01-20", "2024-01-25", "2024-02-10", "2024-03-10", "2024-03-28"}));
 }
 
 TEST(Dauer, AchtFaedenEineZeileJeMonat) {
