@@ -18,7 +18,6 @@ Nachzulesen verfolgen(sql::Connection& con, const Lesestand& alt, const Bezuege&
     con.query_one("SELECT count(*) FROM sqlite_master");
     Nachzulesen n;
     n.neu.datei = dateistand(con.handle());
-    n.neu.stand = datenstand_frisch();
     const auto zeilen =
         alt.datei && n.neu.datei ? aenderungen_zwischen(*alt.datei, *n.neu.datei) : std::nullopt;
     if (!zeilen) return n;
@@ -72,7 +71,14 @@ Nachzulesen verfolgen(sql::Connection& con, const Lesestand& alt, const Bezuege&
 Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege) {
     Nachzulesen n;
     // the thread's own connection: opening one costs more than the tracing itself
-    auf_verbindung([&](sql::Connection& con) { n = verfolgen(con, alt, bezuege); });
+    auf_verbindung([&](sql::Connection& con) {
+        n = verfolgen(con, alt, bezuege);
+        if (con.in_transaction()) con.rollback();
+    });
+    // Only once the read transaction is over: the number is read under a lock of its own,
+    // which a commit waiting for this transaction to end would hold up for good. A commit
+    // that comes in between lies after the file's state, taken first, and is traced again.
+    n.neu.stand = datenstand_frisch();
     return n;
 }
 
