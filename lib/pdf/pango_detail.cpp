@@ -132,6 +132,95 @@ GPtr<PangoLayout> make_layout(const StyledText& st, const std::string& alias, do
 
 std::unique_ptr<StyledLine> StyledLine::make(const StyledText& st, const std::string& alias,
                                              double size, int width) {
+    auto line = shape(st, alias, size);
+    if (line && line->width_ > width) return nullptr;
+    return line;
+}
+
+std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(const StyledText& st,
+                                                            const std::string& alias, double size,
+                                                            int width) {
+    std::vector<std::unique_ptr<StyledLine>> lines;
+    if (!st.runs.empty() || st.text.empty()) return lines;
+    const std::string& t = st.text;
+    constexpr std::string_view dash = "\u2013";
+    // printable ASCII but the space, and dashes: no spaces to hang at a line's end, no hyphens
+    for (size_t i = 0; i < t.size(); ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c > 0x20 && c < 0x7f) continue;
+        if (t.compare(i, dash.size(), dash) != 0) return lines;
+        i += dash.size() - 1;
+    }
+    const auto whole = shape(st, alias, size);
+    // within this many pango units of the width, the layout's own sums may decide otherwise
+    constexpr int margin = PANGO_SCALE / 2;
+    if (!whole || whole->width_ <= width + margin) return lines;
+
+    // The layout breaks where its log attributes allow it: only after the dashes here.
+    const int chars = static_cast<int>(g_utf8_strlen(t.data(), static_cast<gssize>(t.size())));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+    pango_get_log_attrs(t.data(), static_cast<int>(t.size()), -1,
+                        pango_context_get_language(context()), attrs.data(), chars + 1);
+    std::vector<size_t> breaks;  // byte offsets of the allowed breaks inside the text
+    {
+        size_t byte = 0;
+        for (int k = 0; k < chars; ++k) {
+            if (k > 0 && attrs[k].is_line_break) {
+                if (attrs[k].break_inserts_hyphen || attrs[k].break_removes_preceding ||
+                    byte < dash.size() || t.compare(byte - dash.size(), dash.size(), dash) != 0)
+                    return lines;
+                breaks.push_back(byte);
+            }
+            byte = static_cast<size_t>(g_utf8_next_char(t.data() + byte) - t.data());
+        }
+    }
+    // Widths up to each break as the layout adds them up: the glyph widths of the whole line.
+    std::vector<int> upto(breaks.size() + 1, 0);
+    for (GSList* l = whole->runs_; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const size_t at = static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[i]);
+            const auto b = std::upper_bound(breaks.begin(), breaks.end(), at) - breaks.begin();
+            upto[static_cast<size_t>(b)] += run->glyphs->glyphs[i].geometry.width;
+        }
+    }
+    for (size_t b = 1; b < upto.size(); ++b) upto[b] += upto[b - 1];
+    const auto piece = [&](size_t from, size_t to) {
+        return shape(StyledText{t.substr(from, to - from), {}}, alias, size);
+    };
+    // Greedy, as the layout: each line ends at the last break that fits; the rest of the text
+    // goes on the next line.
+    const auto clear = [&](int w) { return w <= width - margin || w > width + margin; };
+    size_t from = 0, next = 0;  // byte offset of the line, first break after it
+    int from_w = 0;
+    for (;;) {
+        const int rest_w = upto.back() - from_w;
+        if (!clear(rest_w)) return {};
+        if (rest_w <= width) {
+            auto last = piece(from, t.size());
+            if (!last || last->width_ > width - margin) return {};
+            lines.push_back(std::move(last));
+            return lines;
+        }
+        size_t take = next;
+        while (take < breaks.size() && upto[take] - from_w <= width) {
+            if (!clear(upto[take] - from_w)) return {};
+            ++take;
+        }
+        if (take == next) return {};  // even the first piece overflows: the layout decides
+        if (take < breaks.size() && !clear(upto[take] - from_w)) return {};
+        --take;
+        auto line = piece(from, breaks[take]);
+        if (!line || line->width_ > width - margin) return {};
+        lines.push_back(std::move(line));
+        from = breaks[take];
+        from_w = upto[take];
+        next = take + 1;
+    }
+}
+
+std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::string& alias,
+                                              double size) {
     if (st.text.empty() || !one_simple_line(st.text)) return nullptr;
     for (const auto& r : st.runs)
         if (r.underline) return nullptr;
@@ -182,7 +271,6 @@ std::unique_ptr<StyledLine> StyledLine::make(const StyledText& st, const std::st
     g_list_free(items);
     line->runs_ = g_slist_reverse(runs);
     line->ascent_ = -top;
-    if (line->width_ > width) return nullptr;
     return line;
 }
 

@@ -80,6 +80,13 @@ class StyledLine {
     // characters, right-to-left text, underlines, or wider than `width` (pango units).
     static std::unique_ptr<StyledLine> make(const StyledText& st, const std::string& alias,
                                             double size, int width);
+    // The lines a word-wrapping layout of `width` gives plain text too wide for one line, each
+    // shaped on its own as the layout shapes it, where the breaks are beyond doubt: text without
+    // spaces that may break only after dashes ("28.12.23–04.01.24"), each line clear of the
+    // width by a margin. Empty otherwise (a layout must break it).
+    static std::vector<std::unique_ptr<StyledLine>> broken(const StyledText& st,
+                                                           const std::string& alias, double size,
+                                                           int width);
     ~StyledLine();
     StyledLine(const StyledLine&) = delete;
     StyledLine& operator=(const StyledLine&) = delete;
@@ -93,6 +100,9 @@ class StyledLine {
 
   private:
     StyledLine() = default;
+    // Shaped whatever its width; null as make() gives it for other reasons.
+    static std::unique_ptr<StyledLine> shape(const StyledText& st, const std::string& alias,
+                                             double size);
     std::string text_;
     GSList* runs_ = nullptr;  // of PangoGlyphItem, owned
     int width_ = 0, ascent_ = 0;

@@ -13,11 +13,11 @@ namespace pdf {
 struct Paragraph::Laid {
     double width = -1;
     detail::GPtr<PangoLayout> layout;
-    // a line that fits, shaped without a layout; the layout is made only if a renderer needs it
-    std::unique_ptr<detail::StyledLine> one;
+    // lines shaped without a layout; the layout is made only if a renderer needs it
+    std::vector<std::unique_ptr<detail::StyledLine>> shaped;
     std::function<detail::GPtr<PangoLayout>()> make;
     struct Line {
-        PangoLayoutLine* line;  // owned by layout; null for `one` until drawn by pango
+        PangoLayoutLine* line;  // owned by layout; null for `shaped` until drawn by pango
         double x;               // left offset from alignment
         double ascent;
     };
@@ -120,13 +120,17 @@ void Paragraph::layout(double avail_w) {
     laid->width = avail_w;
     StyledText st = parse_markup(*markup_);
     const int width = static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE);
-    if (!st.text.empty())
-        laid->one = detail::StyledLine::make(st, style_->font, style_->size, width);
-    if (laid->one) {
-        const detail::StyledLine& one = *laid->one;
-        laid->lines.push_back({nullptr,
-                               x_offset(style_->align, width, one.width()) / double(PANGO_SCALE),
-                               one.ascent() / double(PANGO_SCALE)});
+    if (!st.text.empty()) {
+        if (auto one = detail::StyledLine::make(st, style_->font, style_->size, width))
+            laid->shaped.push_back(std::move(one));
+        else if (style_->align != Align::justify)
+            laid->shaped = detail::StyledLine::broken(st, style_->font, style_->size, width);
+    }
+    if (!laid->shaped.empty()) {
+        for (const auto& one : laid->shaped)
+            laid->lines.push_back(
+                {nullptr, x_offset(style_->align, width, one->width()) / double(PANGO_SCALE),
+                 one->ascent() / double(PANGO_SCALE)});
         laid->make = [st = std::move(st), style = style_, width] {
             auto l = detail::make_layout(st, style->font, style->size);
             configure(l.get(), *style, width);
@@ -186,7 +190,7 @@ std::vector<FlowablePtr> Paragraph::split_forced(double avail_w, double avail_h)
 }
 
 void Paragraph::draw(Canvas& canvas, double x, double y) {
-    if (!canvas.drawing() || !laid_ || (!laid_->layout && !laid_->one)) return;
+    if (!canvas.drawing() || !laid_ || (!laid_->layout && laid_->shaped.empty())) return;
     const int n = line_count();
     const double top = y + n * style_->leading;
     double baseline = 0;
@@ -194,12 +198,12 @@ void Paragraph::draw(Canvas& canvas, double x, double y) {
         auto& line = laid_->lines[first_ + i];
         baseline = i == 0 ? top - line.ascent : baseline - style_->leading;
         if (!line.line) {
-            const detail::StyledLine& one = *laid_->one;
+            const detail::StyledLine& one = *laid_->shaped[first_ + i];
             if (canvas.draw_runs(one.runs(), one.text().c_str(), x + line.x, baseline,
                                  style_->color))
                 continue;
-            laid_->layout = laid_->make();
-            line.line = pango_layout_get_line_readonly(laid_->layout.get(), 0);
+            if (!laid_->layout) laid_->layout = laid_->make();
+            line.line = pango_layout_get_line_readonly(laid_->layout.get(), first_ + i);
         }
         canvas.draw_layout_line(line.line, x + line.x, baseline, style_->color);
     }

@@ -109,4 +109,61 @@ TEST_F(Einzeilig, NurEinLayoutGibtDieseZeilen) {
             << markup;
 }
 
+// Text too wide for its column, broken without a layout: the lines of a word-wrapping layout,
+// each with its runs, width and height above the baseline, at every width it breaks at.
+TEST_F(Einzeilig, UmbrochenWieDieZeilenEinesLayouts) {
+    const char* faelle[] = {"28.12.23–04.01.24", "1–2–3–4–5–6–7–8–9–10–11–12", "AVA–WAY–To"};
+    for (const char* text : faelle) {
+        const StyledText st = parse_markup(text);
+        int umbrochen = 0;
+        for (int schritt = 20; schritt <= 240; ++schritt) {
+            const int breite = schritt / 2;  // half points
+            const auto wrap = schritt % 3 == 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD;
+            const auto zeilen =
+                detail::StyledLine::broken(st, "EZ", 8.5, schritt * PANGO_SCALE / 2);
+            if (zeilen.empty()) continue;
+            ++umbrochen;
+            auto layout = detail::make_layout(st, "EZ", 8.5);
+            pango_layout_set_width(layout.get(), schritt * PANGO_SCALE / 2);
+            pango_layout_set_wrap(layout.get(), wrap);
+            ASSERT_EQ(pango_layout_get_line_count(layout.get()), static_cast<int>(zeilen.size()))
+                << text << " " << breite;
+            PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+            const int grundlinie = pango_layout_iter_get_baseline(it);
+            pango_layout_iter_free(it);
+            EXPECT_EQ(zeilen[0]->ascent(), grundlinie) << text;
+            int von = 0;
+            for (size_t i = 0; i < zeilen.size(); ++i) {
+                PangoLayoutLine* zeile =
+                    pango_layout_get_line_readonly(layout.get(), static_cast<int>(i));
+                PangoRectangle logisch;
+                pango_layout_line_get_extents(zeile, nullptr, &logisch);
+                const std::string stueck(text + zeile->start_index, zeile->length);
+                EXPECT_EQ(zeilen[i]->text(), stueck) << text << " " << breite;
+                EXPECT_EQ(zeilen[i]->width(), logisch.width) << stueck;
+                // the same glyphs at the same places, the offsets counted from the line's start
+                auto erwartet = laeufe(zeile->runs);
+                for (auto& l : erwartet) l.offset -= von;
+                EXPECT_EQ(laeufe(zeilen[i]->runs()), erwartet) << stueck;
+                von += zeile->length;
+            }
+        }
+        EXPECT_GT(umbrochen, 20) << text;
+    }
+}
+
+TEST_F(Einzeilig, NurEinLayoutBrichtDiese) {
+    const std::pair<const char*, int> faelle[] = {
+        {"passt ganz", 400},         {"mit Leerzeichen zu breit", 30},
+        {"Gast/Tag/Aufenthalt", 20}, {"<b>28.12.23</b>–04.01.24", 40},
+        {"Überlang–ä", 20},          {"viel-zu-lang-für-eine-Zeile", 20},
+        {"ABCDEFGHIJKLMNOP–Q", 30},  // the first piece alone is too wide
+    };
+    for (const auto& [markup, breite] : faelle)
+        EXPECT_TRUE(
+            detail::StyledLine::broken(parse_markup(markup), "EZ", 8.5, breite * PANGO_SCALE)
+                .empty())
+            << markup;
+}
+
 }  // namespace
