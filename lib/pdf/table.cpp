@@ -503,6 +503,9 @@ void Table::draw(Canvas& canvas, double x, double y) {
         canvas.lines(strecken);
         strecken.clear();
     };
+    // Commands in a row with one colour and width go out as one stroke: a year's grid marks
+    // hundreds of single cells, each a command.
+    std::optional<std::pair<Color, double>> pen;
     for (const auto& cmd : d.cmds) {
         const TableCmd k = cmd.cmd;
         const bool is_line = k == TableCmd::line_below || k == TableCmd::line_above ||
@@ -511,6 +514,8 @@ void Table::draw(Canvas& canvas, double x, double y) {
         if (!is_line || cmd.value <= 0) continue;
         auto g = d.norm(cmd.range);
         if (!g) continue;
+        if (pen && (!(pen->first == cmd.color) || pen->second != cmd.value)) stroke_all();
+        pen = {cmd.color, cmd.value};
         canvas.set_stroke_color(cmd.color);
         canvas.set_line_width(cmd.value);
         const bool outer = k == TableCmd::box || k == TableCmd::grid;
@@ -532,8 +537,8 @@ void Table::draw(Canvas& canvas, double x, double y) {
                 if (after && !same(c, r, c + 1, r)) vline(x + d.colx[c] + d.colw[c], r);
             }
         }
-        stroke_all();
     }
+    stroke_all();
     canvas.restore_state();
 }
 
