@@ -137,12 +137,12 @@ std::unique_ptr<StyledLine> StyledLine::make(const StyledText& st, const std::st
     return line;
 }
 
-std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(const StyledText& st,
+std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<StyledLine> whole,
                                                             const std::string& alias, double size,
-                                                            int width) {
+                                                            int width, bool break_words) {
     std::vector<std::unique_ptr<StyledLine>> lines;
-    if (!st.runs.empty() || st.text.empty()) return lines;
-    const std::string& t = st.text;
+    if (!whole || !whole->plain_) return lines;
+    const std::string& t = whole->text_;
     constexpr std::string_view dash = "\u2013";
     // printable ASCII but the space, and dashes: no spaces to hang at a line's end, no hyphens
     for (size_t i = 0; i < t.size(); ++i) {
@@ -151,10 +151,9 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(const StyledText& st
         if (t.compare(i, dash.size(), dash) != 0) return lines;
         i += dash.size() - 1;
     }
-    const auto whole = shape(st, alias, size);
     // within this many pango units of the width, the layout's own sums may decide otherwise
     constexpr int margin = PANGO_SCALE / 2;
-    if (!whole || whole->width_ <= width + margin) return lines;
+    if (whole->width_ <= width + margin) return lines;
 
     // The layout breaks where its log attributes allow it: only after the dashes here.
     const int chars = static_cast<int>(g_utf8_strlen(t.data(), static_cast<gssize>(t.size())));
@@ -173,6 +172,11 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(const StyledText& st
             }
             byte = static_cast<size_t>(g_utf8_next_char(t.data() + byte) - t.data());
         }
+    }
+    if (breaks.empty()) {
+        // a word-wrapping layout leaves a word that it may not break whole, running past the end
+        if (!break_words) lines.push_back(std::move(whole));
+        return lines;
     }
     // Widths up to each break as the layout adds them up: the glyph widths of the whole line.
     std::vector<int> upto(breaks.size() + 1, 0);
@@ -226,6 +230,7 @@ std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::s
         if (r.underline) return nullptr;
     std::unique_ptr<StyledLine> line(new StyledLine);
     line->text_ = st.text;
+    line->plain_ = st.runs.empty();
     const std::string& text = line->text_;
     const int n = static_cast<int>(text.size());
 

@@ -80,13 +80,18 @@ class StyledLine {
     // characters, right-to-left text, underlines, or wider than `width` (pango units).
     static std::unique_ptr<StyledLine> make(const StyledText& st, const std::string& alias,
                                             double size, int width);
+    // The same, whatever its width.
+    static std::unique_ptr<StyledLine> shape(const StyledText& st, const std::string& alias,
+                                             double size);
     // The lines a word-wrapping layout of `width` gives plain text too wide for one line, each
-    // shaped on its own as the layout shapes it, where the breaks are beyond doubt: text without
+    // shaped on its own as the layout shapes it, where they are beyond doubt: text without
     // spaces that may break only after dashes ("28.12.23–04.01.24"), each line clear of the
-    // width by a margin. Empty otherwise (a layout must break it).
-    static std::vector<std::unique_ptr<StyledLine>> broken(const StyledText& st,
+    // width by a margin; or, where words are not broken, text that may not break at all, as
+    // one line running past the width. Empty otherwise (a layout must break it). `whole` is
+    // the text shaped as one line.
+    static std::vector<std::unique_ptr<StyledLine>> broken(std::unique_ptr<StyledLine> whole,
                                                            const std::string& alias, double size,
-                                                           int width);
+                                                           int width, bool break_words);
     ~StyledLine();
     StyledLine(const StyledLine&) = delete;
     StyledLine& operator=(const StyledLine&) = delete;
@@ -100,10 +105,8 @@ class StyledLine {
 
   private:
     StyledLine() = default;
-    // Shaped whatever its width; null as make() gives it for other reasons.
-    static std::unique_ptr<StyledLine> shape(const StyledText& st, const std::string& alias,
-                                             double size);
     std::string text_;
+    bool plain_ = false;      // no mark-up
     GSList* runs_ = nullptr;  // of PangoGlyphItem, owned
     int width_ = 0, ascent_ = 0;
 };

@@ -121,10 +121,12 @@ void Paragraph::layout(double avail_w) {
     StyledText st = parse_markup(*markup_);
     const int width = static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE);
     if (!st.text.empty()) {
-        if (auto one = detail::StyledLine::make(st, style_->font, style_->size, width))
-            laid->shaped.push_back(std::move(one));
+        auto whole = detail::StyledLine::shape(st, style_->font, style_->size);
+        if (whole && whole->width() <= width)
+            laid->shaped.push_back(std::move(whole));
         else if (style_->align != Align::justify)
-            laid->shaped = detail::StyledLine::broken(st, style_->font, style_->size, width);
+            laid->shaped = detail::StyledLine::broken(std::move(whole), style_->font, style_->size,
+                                                      width, style_->break_words);
     }
     if (!laid->shaped.empty()) {
         for (const auto& one : laid->shaped)

@@ -110,43 +110,46 @@ TEST_F(Einzeilig, NurEinLayoutGibtDieseZeilen) {
 }
 
 // Text too wide for its column, broken without a layout: the lines of a word-wrapping layout,
-// each with its runs, width and height above the baseline, at every width it breaks at.
+// each with its runs, width, place and height above the baseline, at every width it breaks at.
 TEST_F(Einzeilig, UmbrochenWieDieZeilenEinesLayouts) {
-    const char* faelle[] = {"28.12.23–04.01.24", "1–2–3–4–5–6–7–8–9–10–11–12", "AVA–WAY–To"};
+    const char* faelle[] = {"28.12.23–04.01.24", "1–2–3–4–5–6–7–8–9–10–11–12", "AVA–WAY–To",
+                            "18.12.2026"};
     for (const char* text : faelle) {
         const StyledText st = parse_markup(text);
         int umbrochen = 0;
         for (int schritt = 20; schritt <= 240; ++schritt) {
-            const int breite = schritt / 2;  // half points
+            const int breite = schritt * PANGO_SCALE / 2;  // in half points
             const auto wrap = schritt % 3 == 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD;
             const auto zeilen =
-                detail::StyledLine::broken(st, "EZ", 8.5, schritt * PANGO_SCALE / 2);
+                detail::StyledLine::broken(detail::StyledLine::shape(st, "EZ", 8.5), "EZ", 8.5,
+                                           breite, wrap == PANGO_WRAP_WORD_CHAR);
             if (zeilen.empty()) continue;
             ++umbrochen;
             auto layout = detail::make_layout(st, "EZ", 8.5);
-            pango_layout_set_width(layout.get(), schritt * PANGO_SCALE / 2);
+            pango_layout_set_width(layout.get(), breite);
             pango_layout_set_wrap(layout.get(), wrap);
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
             ASSERT_EQ(pango_layout_get_line_count(layout.get()), static_cast<int>(zeilen.size()))
-                << text << " " << breite;
+                << text << " " << schritt;
             PangoLayoutIter* it = pango_layout_get_iter(layout.get());
-            const int grundlinie = pango_layout_iter_get_baseline(it);
-            pango_layout_iter_free(it);
-            EXPECT_EQ(zeilen[0]->ascent(), grundlinie) << text;
+            EXPECT_EQ(zeilen[0]->ascent(), pango_layout_iter_get_baseline(it)) << text;
             int von = 0;
-            for (size_t i = 0; i < zeilen.size(); ++i) {
-                PangoLayoutLine* zeile =
-                    pango_layout_get_line_readonly(layout.get(), static_cast<int>(i));
+            for (size_t i = 0; i < zeilen.size(); ++i, pango_layout_iter_next_line(it)) {
+                PangoLayoutLine* zeile = pango_layout_iter_get_line_readonly(it);
                 PangoRectangle logisch;
-                pango_layout_line_get_extents(zeile, nullptr, &logisch);
+                pango_layout_iter_get_line_extents(it, nullptr, &logisch);
                 const std::string stueck(text + zeile->start_index, zeile->length);
-                EXPECT_EQ(zeilen[i]->text(), stueck) << text << " " << breite;
+                EXPECT_EQ(zeilen[i]->text(), stueck) << text << " " << schritt;
                 EXPECT_EQ(zeilen[i]->width(), logisch.width) << stueck;
+                // right-aligned, also where it runs past the width
+                EXPECT_EQ(logisch.x, breite - logisch.width) << stueck;
                 // the same glyphs at the same places, the offsets counted from the line's start
                 auto erwartet = laeufe(zeile->runs);
                 for (auto& l : erwartet) l.offset -= von;
                 EXPECT_EQ(laeufe(zeilen[i]->runs()), erwartet) << stueck;
                 von += zeile->length;
             }
+            pango_layout_iter_free(it);
         }
         EXPECT_GT(umbrochen, 20) << text;
     }
@@ -158,11 +161,13 @@ TEST_F(Einzeilig, NurEinLayoutBrichtDiese) {
         {"Gast/Tag/Aufenthalt", 20}, {"<b>28.12.23</b>–04.01.24", 40},
         {"Überlang–ä", 20},          {"viel-zu-lang-für-eine-Zeile", 20},
         {"ABCDEFGHIJKLMNOP–Q", 30},  // the first piece alone is too wide
+        {"18.12.2026", 20},          // broken inside the word where words may break
     };
     for (const auto& [markup, breite] : faelle)
-        EXPECT_TRUE(
-            detail::StyledLine::broken(parse_markup(markup), "EZ", 8.5, breite * PANGO_SCALE)
-                .empty())
+        EXPECT_TRUE(detail::StyledLine::broken(
+                        detail::StyledLine::shape(parse_markup(markup), "EZ", 8.5), "EZ", 8.5,
+                        breite * PANGO_SCALE, std::string_view(markup) == "18.12.2026")
+                        .empty())
             << markup;
 }
 
