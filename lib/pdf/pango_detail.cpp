@@ -223,6 +223,37 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<Styl
     }
 }
 
+std::vector<std::unique_ptr<StyledLine>> StyledLine::lines(const StyledText& st,
+                                                           const std::string& alias, double size,
+                                                           int width, bool break_words,
+                                                           bool justify) {
+    std::vector<std::unique_ptr<StyledLine>> out;
+    // A layout lays out each part between forced breaks as a paragraph of its own.
+    for (size_t b = 0;;) {
+        const size_t e = std::min(st.text.find('\n', b), st.text.size());
+        StyledText part{st.text.substr(b, e - b), {}};
+        if (part.text.empty()) return {};
+        for (const TextRun& r : st.runs) {
+            if (r.end <= b || r.begin >= e) continue;
+            TextRun& x = part.runs.emplace_back(r);
+            x.begin = std::max(r.begin, b) - b;
+            x.end = std::min(r.end, e) - b;
+        }
+        auto whole = shape(part, alias, size);
+        if (!whole) return {};
+        if (whole->width_ <= width) {
+            out.push_back(std::move(whole));
+        } else {
+            if (justify) return {};
+            auto parts = broken(std::move(whole), alias, size, width, break_words);
+            if (parts.empty()) return {};
+            for (auto& p : parts) out.push_back(std::move(p));
+        }
+        if (e == st.text.size()) return out;
+        b = e + 1;
+    }
+}
+
 std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::string& alias,
                                               double size) {
     if (st.text.empty() || !one_simple_line(st.text)) return nullptr;

@@ -92,6 +92,13 @@ class StyledLine {
     static std::vector<std::unique_ptr<StyledLine>> broken(std::unique_ptr<StyledLine> whole,
                                                            const std::string& alias, double size,
                                                            int width, bool break_words);
+    // All lines of a word-wrapping layout of `width` where the above give them for sure, each
+    // forced line break (<br/>) starting a new one; empty otherwise. Justified lines are
+    // left as they are only where none is broken.
+    static std::vector<std::unique_ptr<StyledLine>> lines(const StyledText& st,
+                                                          const std::string& alias, double size,
+                                                          int width, bool break_words,
+                                                          bool justify);
     ~StyledLine();
     StyledLine(const StyledLine&) = delete;
     StyledLine& operator=(const StyledLine&) = delete;

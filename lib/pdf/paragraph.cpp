@@ -120,14 +120,10 @@ void Paragraph::layout(double avail_w) {
     laid->width = avail_w;
     StyledText st = parse_markup(*markup_);
     const int width = static_cast<int>(std::max(1.0, avail_w) * PANGO_SCALE);
-    if (!st.text.empty()) {
-        auto whole = detail::StyledLine::shape(st, style_->font, style_->size);
-        if (whole && whole->width() <= width)
-            laid->shaped.push_back(std::move(whole));
-        else if (style_->align != Align::justify)
-            laid->shaped = detail::StyledLine::broken(std::move(whole), style_->font, style_->size,
-                                                      width, style_->break_words);
-    }
+    if (!st.text.empty())
+        laid->shaped =
+            detail::StyledLine::lines(st, style_->font, style_->size, width, style_->break_words,
+                                      style_->align == Align::justify);
     if (!laid->shaped.empty()) {
         for (const auto& one : laid->shaped)
             laid->lines.push_back(

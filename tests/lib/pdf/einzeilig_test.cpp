@@ -109,50 +109,78 @@ TEST_F(Einzeilig, NurEinLayoutGibtDieseZeilen) {
             << markup;
 }
 
-// Text too wide for its column, broken without a layout: the lines of a word-wrapping layout,
-// each with its runs, width, place and height above the baseline, at every width it breaks at.
+// The lines of a layout of `breite` that wraps as `wrap`, right-aligned, where StyledLine::lines
+// gives any: the same text, runs, widths, places and height above the first baseline. False
+// where it gives none.
+bool wie_ein_layout(const std::string& markup, int breite, PangoWrapMode wrap) {
+    const StyledText st = parse_markup(markup);
+    const auto zeilen =
+        detail::StyledLine::lines(st, "EZ", 8.5, breite, wrap == PANGO_WRAP_WORD_CHAR, false);
+    if (zeilen.empty()) return false;
+    const std::string fall = markup + " / " + std::to_string(breite);
+    auto layout = detail::make_layout(st, "EZ", 8.5);
+    pango_layout_set_width(layout.get(), breite);
+    pango_layout_set_wrap(layout.get(), wrap);
+    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+    EXPECT_EQ(pango_layout_get_line_count(layout.get()), static_cast<int>(zeilen.size())) << fall;
+    PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+    EXPECT_EQ(zeilen[0]->ascent(), pango_layout_iter_get_baseline(it)) << fall;
+    for (size_t i = 0; i < zeilen.size(); ++i, pango_layout_iter_next_line(it)) {
+        PangoLayoutLine* zeile = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logisch;
+        pango_layout_iter_get_line_extents(it, nullptr, &logisch);
+        const std::string stueck(st.text, static_cast<size_t>(zeile->start_index),
+                                 static_cast<size_t>(zeile->length));
+        EXPECT_EQ(zeilen[i]->text(), stueck) << fall;
+        EXPECT_EQ(zeilen[i]->width(), logisch.width) << fall;
+        // right-aligned, also where it runs past the width
+        EXPECT_EQ(logisch.x, breite - logisch.width) << fall;
+        // the same glyphs at the same places, the offsets counted from the line's start
+        auto erwartet = laeufe(zeile->runs);
+        for (auto& l : erwartet) l.offset -= zeile->start_index;
+        EXPECT_EQ(laeufe(zeilen[i]->runs()), erwartet) << fall;
+    }
+    pango_layout_iter_free(it);
+    return true;
+}
+
+// Text too wide for its column, broken without a layout, at every width it breaks at.
 TEST_F(Einzeilig, UmbrochenWieDieZeilenEinesLayouts) {
     const char* faelle[] = {"28.12.23–04.01.24", "1–2–3–4–5–6–7–8–9–10–11–12", "AVA–WAY–To",
                             "18.12.2026"};
     for (const char* text : faelle) {
-        const StyledText st = parse_markup(text);
         int umbrochen = 0;
         for (int schritt = 20; schritt <= 240; ++schritt) {
-            const int breite = schritt * PANGO_SCALE / 2;  // in half points
             const auto wrap = schritt % 3 == 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD;
-            const auto zeilen =
-                detail::StyledLine::broken(detail::StyledLine::shape(st, "EZ", 8.5), "EZ", 8.5,
-                                           breite, wrap == PANGO_WRAP_WORD_CHAR);
-            if (zeilen.empty()) continue;
-            ++umbrochen;
-            auto layout = detail::make_layout(st, "EZ", 8.5);
-            pango_layout_set_width(layout.get(), breite);
-            pango_layout_set_wrap(layout.get(), wrap);
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
-            ASSERT_EQ(pango_layout_get_line_count(layout.get()), static_cast<int>(zeilen.size()))
-                << text << " " << schritt;
-            PangoLayoutIter* it = pango_layout_get_iter(layout.get());
-            EXPECT_EQ(zeilen[0]->ascent(), pango_layout_iter_get_baseline(it)) << text;
-            int von = 0;
-            for (size_t i = 0; i < zeilen.size(); ++i, pango_layout_iter_next_line(it)) {
-                PangoLayoutLine* zeile = pango_layout_iter_get_line_readonly(it);
-                PangoRectangle logisch;
-                pango_layout_iter_get_line_extents(it, nullptr, &logisch);
-                const std::string stueck(text + zeile->start_index, zeile->length);
-                EXPECT_EQ(zeilen[i]->text(), stueck) << text << " " << schritt;
-                EXPECT_EQ(zeilen[i]->width(), logisch.width) << stueck;
-                // right-aligned, also where it runs past the width
-                EXPECT_EQ(logisch.x, breite - logisch.width) << stueck;
-                // the same glyphs at the same places, the offsets counted from the line's start
-                auto erwartet = laeufe(zeile->runs);
-                for (auto& l : erwartet) l.offset -= von;
-                EXPECT_EQ(laeufe(zeilen[i]->runs()), erwartet) << stueck;
-                von += zeile->length;
-            }
-            pango_layout_iter_free(it);
+            const int breite = schritt * PANGO_SCALE / 2;  // in half points
+            const bool zu_breit =
+                detail::StyledLine::shape(parse_markup(text), "EZ", 8.5)->width() > breite;
+            if (wie_ein_layout(text, breite, wrap) && zu_breit) ++umbrochen;
         }
         EXPECT_GT(umbrochen, 20) << text;
     }
+}
+
+// Forced line breaks, each part one line or broken as above.
+TEST_F(Einzeilig, ZeilenumbruecheWieEinLayout) {
+    const char* faelle[] = {
+        "<b>18.12.25</b><br/><font size='7.5' color='#6B7A80'>ab 15:00 Uhr</font>",
+        "Gast 12<br/><font size='7' color='#6B7A80'>28.12.23–04.01.24 · 4 Pers.</font>",
+        "<font color='#B3392F'>eins<br/>zwei</font><br/>drei ",
+        "<b>LH 123</b> <font size='7.5'>Ankunft 10:00</font><br/><b>LH 124</b>",
+        "28.12.23–04.01.24<br/>01.01.24",
+    };
+    for (const char* markup : faelle) {
+        int gleich = 0;
+        for (int breite = 30; breite <= 200; breite += 5)
+            if (wie_ein_layout(markup, breite * PANGO_SCALE, PANGO_WRAP_WORD)) ++gleich;
+        EXPECT_GT(gleich, 5) << markup;
+    }
+    for (const char* markup : {"zwei<br/><br/>Umbrüche", "am Ende<br/>", "<u>unter</u><br/>x"})
+        EXPECT_TRUE(detail::StyledLine::lines(parse_markup(markup), "EZ", 8.5, 400 * PANGO_SCALE,
+                                              true, false)
+                        .empty())
+            << markup;
 }
 
 TEST_F(Einzeilig, NurEinLayoutBrichtDiese) {
