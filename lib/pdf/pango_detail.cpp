@@ -19,11 +19,26 @@ struct ThreadFonts {
     GPtr<PangoContext> ctx;
     unsigned generation = ~0u;
     std::map<std::pair<std::string, double>, std::unique_ptr<PangoFontDescription, DescFree>> descs;
+    // The one item the itemizer gives plain text of common characters in a font, by font
+    // description and by whether the text has letters (script Latin) or not (script Common);
+    // null font where it gave anything else.
+    struct Template {
+        PangoAnalysis analysis{};
+        bool covers = false;  // the font has every character of common_char()
+        Template() = default;
+        Template(const Template&) = delete;
+        Template& operator=(const Template&) = delete;
+        ~Template() {
+            if (analysis.font) g_object_unref(analysis.font);
+        }
+    };
+    std::map<std::pair<const PangoFontDescription*, bool>, Template> items;
 
     PangoContext* get() {
         unsigned g = font_generation();
         if (!ctx || g != generation) {
             // A fresh font map sees the font files added since the last one.
+            items.clear();
             descs.clear();
             ctx.reset();
             map.reset(pango_cairo_font_map_new());
@@ -65,6 +80,31 @@ bool one_simple_line(std::string_view t) {
     return true;  // right-to-left runs show in the itemization
 }
 
+// Characters that the itemizer puts into one item with their neighbours wherever the font has
+// them: printable ASCII and a few of the Latin and Common scripts the documents use.
+constexpr gunichar COMMON_CHARS[] = {0xB2, 0xB3, 0xB7, 0xC4, 0xD6,   0xD7,   0xD8,  0xDC,
+                                     0xDF, 0xE4, 0xF6, 0xFC, 0x2013, 0x20AC, 0x2212};
+constexpr gunichar LATIN_LETTERS[] = {0xC4, 0xD6, 0xD8, 0xDC, 0xDF, 0xE4, 0xF6, 0xFC};
+
+// Whether `t` has only those characters, and whether any of them is a letter.
+bool common_text(std::string_view t, bool& letters) {
+    letters = false;
+    for (const char* p = t.data(); p < t.data() + t.size(); p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (c >= 0x20 && c < 0x7f) {
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') letters = true;
+            continue;
+        }
+        if (std::find(std::begin(COMMON_CHARS), std::end(COMMON_CHARS), c) ==
+            std::end(COMMON_CHARS))
+            return false;
+        if (std::find(std::begin(LATIN_LETTERS), std::end(LATIN_LETTERS), c) !=
+            std::end(LATIN_LETTERS))
+            letters = true;
+    }
+    return true;
+}
+
 void set_face(PangoFontDescription* d, const FontFace& f) {
     pango_font_description_set_family(d, f.family.c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(f.weight));
@@ -80,6 +120,57 @@ guint16 channel(double v) {
 PangoContext* context() {
     return fonts.get();
 }
+
+namespace {
+
+// The items of plain text in one font, as pango_itemize gives them. Text of common characters
+// that the font has is one item whose analysis depends on the font and the script alone: it is
+// made from the analysis of the first such text instead of itemizing each anew.
+GList* itemize_plain(const std::string& text, const std::string& alias, double size) {
+    PangoContext* ctx = context();
+    const PangoFontDescription* desc = font_description(alias, size);
+    const int n = static_cast<int>(text.size());
+    const auto itemize = [&] {
+        AttrListPtr attrs(pango_attr_list_new());
+        pango_attr_list_insert(attrs.get(), pango_attr_font_desc_new(desc));
+        return pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n, attrs.get(),
+                                           nullptr);
+    };
+    bool letters = false;
+    if (text.empty() || !common_text(text, letters)) return itemize();
+    auto [it, neu] = fonts.items.try_emplace({desc, letters});
+    ThreadFonts::Template& t = it->second;
+    if (neu) {
+        GList* items = itemize();
+        const auto* one = items && !items->next ? static_cast<PangoItem*>(items->data) : nullptr;
+        if (one && one->length == n && one->analysis.level == 0 && !one->analysis.extra_attrs &&
+            one->analysis.font) {
+            t.analysis = one->analysis;
+            g_object_ref(t.analysis.font);
+            t.covers = true;
+            for (gunichar c = 0x20; c < 0x7f && t.covers; ++c)
+                t.covers = pango_font_has_char(t.analysis.font, c);
+            for (const gunichar c : COMMON_CHARS)
+                t.covers = t.covers && pango_font_has_char(t.analysis.font, c);
+        }
+        return items;
+    }
+    if (!t.covers) return itemize();
+    PangoItem* item = pango_item_new();
+    const int own = item->analysis.flags;  // what pango_item_new keeps about the item itself
+    constexpr int shown = PANGO_ANALYSIS_FLAG_CENTERED_BASELINE | PANGO_ANALYSIS_FLAG_IS_ELLIPSIS |
+                          PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+    item->analysis = t.analysis;
+    item->analysis.flags = static_cast<guint8>((t.analysis.flags & shown) | (own & ~shown));
+    item->analysis.extra_attrs = nullptr;
+    g_object_ref(item->analysis.font);
+    item->offset = 0;
+    item->length = n;
+    item->num_chars = static_cast<int>(g_utf8_strlen(text.data(), n));
+    return g_list_prepend(nullptr, item);
+}
+
+}  // namespace
 
 const PangoFontDescription* font_description(const std::string& alias, double size) {
     fonts.get();
@@ -268,12 +359,18 @@ std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::s
     // The layout itemizes with the font attributes over its base font and adds the colours
     // after shaping, splitting runs where they change; shaping sees whole items either way.
     PangoContext* ctx = context();
-    AttrListPtr fonts(pango_attr_list_new());
     AttrListPtr colours(pango_attr_list_new());
-    pango_attr_list_insert(fonts.get(), pango_attr_font_desc_new(font_description(alias, size)));
-    run_attributes(st, alias, fonts.get(), colours.get());
-    GList* items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n,
-                                               fonts.get(), nullptr);
+    GList* items = nullptr;
+    if (st.runs.empty()) {
+        items = itemize_plain(text, alias, size);
+    } else {
+        AttrListPtr fonts(pango_attr_list_new());
+        pango_attr_list_insert(fonts.get(),
+                               pango_attr_font_desc_new(font_description(alias, size)));
+        run_attributes(st, alias, fonts.get(), colours.get());
+        items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n,
+                                            fonts.get(), nullptr);
+    }
     bool simple = true;
     for (GList* l = items; l; l = l->next)
         if (static_cast<PangoItem*>(l->data)->analysis.level & 1) simple = false;
@@ -363,11 +460,8 @@ PlainLine::~PlainLine() {
 
 bool PlainLine::shape() {
     PangoContext* ctx = context();
-    AttrListPtr attrs(pango_attr_list_new());
-    pango_attr_list_insert(attrs.get(), pango_attr_font_desc_new(font_description(alias_, size_)));
     const int n = static_cast<int>(text_.size());
-    GList* items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text_.data(), 0, n,
-                                               attrs.get(), nullptr);
+    GList* items = itemize_plain(text_, alias_, size_);
     bool ltr = true;
     for (GList* l = items; l; l = l->next)
         if (static_cast<PangoItem*>(l->data)->analysis.level & 1) ltr = false;

@@ -69,6 +69,15 @@ TEST_F(Einzeilig, WieDieZeileEinesLayouts) {
         "Ärger&nbsp;über ﬁ fi ffl – „Zitat“ · 28.12.23–04.01.24",
         "  Leerzeichen  am Rand ",
         "Ελληνικά и кириллица",
+        // plain text of common characters, digits alone and with letters, in turn
+        "4,77 €",
+        "Haus 10",
+        "12",
+        "Größe ×2 −3",
+        "ÄÖÜ äöü ß Ø ³ ²",
+        "1.234,56 € · 28.12.23–04.01.24",
+        "Ab 15:00 Uhr",
+        "#17",
     };
     const int breite = 400 * PANGO_SCALE;
     for (const char* markup : faelle) {
