@@ -228,25 +228,39 @@ std::unique_ptr<StyledLine> StyledLine::make(const StyledText& st, const std::st
     return line;
 }
 
-std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<StyledLine> whole,
+namespace {
+
+// The part [b, e) of styled text, its runs cut to it.
+StyledText slice(const StyledText& st, size_t b, size_t e) {
+    StyledText part{st.text.substr(b, e - b), {}};
+    for (const TextRun& r : st.runs) {
+        if (r.end <= b || r.begin >= e) continue;
+        TextRun& x = part.runs.emplace_back(r);
+        x.begin = std::max(r.begin, b) - b;
+        x.end = std::min(r.end, e) - b;
+    }
+    return part;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(const StyledText& st,
+                                                            std::unique_ptr<StyledLine> whole,
                                                             const std::string& alias, double size,
                                                             int width, bool break_words) {
     std::vector<std::unique_ptr<StyledLine>> lines;
-    if (!whole || !whole->plain_) return lines;
-    const std::string& t = whole->text_;
+    if (!whole || whole->text_ != st.text) return lines;
+    const std::string& t = st.text;
     constexpr std::string_view dash = "\u2013";
-    // printable ASCII but the space, and dashes: no spaces to hang at a line's end, no hyphens
-    for (size_t i = 0; i < t.size(); ++i) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        if (c > 0x20 && c < 0x7f) continue;
-        if (t.compare(i, dash.size(), dash) != 0) return lines;
-        i += dash.size() - 1;
-    }
+    // common characters only, no run of spaces, none at the start
+    bool letters = false;
+    if (!common_text(t, letters) || t.front() == ' ' || t.find("  ") != std::string::npos)
+        return lines;
     // within this many pango units of the width, the layout's own sums may decide otherwise
     constexpr int margin = PANGO_SCALE / 2;
     if (whole->width_ <= width + margin) return lines;
 
-    // The layout breaks where its log attributes allow it: only after the dashes here.
+    // The layout breaks where its log attributes allow it: here only after a space or a dash.
     const int chars = static_cast<int>(g_utf8_strlen(t.data(), static_cast<gssize>(t.size())));
     std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
     pango_get_log_attrs(t.data(), static_cast<int>(t.size()), -1,
@@ -256,8 +270,11 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<Styl
         size_t byte = 0;
         for (int k = 0; k < chars; ++k) {
             if (k > 0 && attrs[k].is_line_break) {
+                const bool after_space = t[byte - 1] == ' ';
+                const bool after_dash =
+                    byte >= dash.size() && t.compare(byte - dash.size(), dash.size(), dash) == 0;
                 if (attrs[k].break_inserts_hyphen || attrs[k].break_removes_preceding ||
-                    byte < dash.size() || t.compare(byte - dash.size(), dash.size(), dash) != 0)
+                    !(after_space || after_dash))
                     return lines;
                 breaks.push_back(byte);
             }
@@ -269,25 +286,44 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<Styl
         if (!break_words) lines.push_back(std::move(whole));
         return lines;
     }
-    // Widths up to each break as the layout adds them up: the glyph widths of the whole line.
-    std::vector<int> upto(breaks.size() + 1, 0);
+    // Widths up to each break as the layout adds them up: the glyph widths of the whole line;
+    // a space before a break hangs past the line's end and counts for nothing there.
+    std::vector<int> upto(breaks.size() + 1, 0), hangs(breaks.size(), 0);
     for (GSList* l = whole->runs_; l; l = l->next) {
         const auto* run = static_cast<const PangoGlyphItem*>(l->data);
         for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
             const size_t at = static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[i]);
-            const auto b = std::upper_bound(breaks.begin(), breaks.end(), at) - breaks.begin();
-            upto[static_cast<size_t>(b)] += run->glyphs->glyphs[i].geometry.width;
+            const auto b = static_cast<size_t>(std::upper_bound(breaks.begin(), breaks.end(), at) -
+                                               breaks.begin());
+            const int w = run->glyphs->glyphs[i].geometry.width;
+            upto[b] += w;
+            if (b < breaks.size() && at + 1 == breaks[b] && t[at] == ' ') hangs[b] += w;
         }
     }
     for (size_t b = 1; b < upto.size(); ++b) upto[b] += upto[b - 1];
+    // A line ending in a space: the layout shapes it with the space and then drops the space's
+    // glyph and width.
     const auto piece = [&](size_t from, size_t to) {
-        return shape(StyledText{t.substr(from, to - from), {}}, alias, size);
+        auto line = shape(slice(st, from, to), alias, size);
+        if (!line || to == t.size() || t[to - 1] != ' ') return line;
+        GSList* last = g_slist_last(line->runs_);
+        auto* run = last ? static_cast<PangoGlyphItem*>(last->data) : nullptr;
+        if (!run || run->glyphs->num_glyphs == 0) return std::unique_ptr<StyledLine>();
+        PangoGlyphInfo& g = run->glyphs->glyphs[run->glyphs->num_glyphs - 1];
+        if (run->item->offset + run->glyphs->log_clusters[run->glyphs->num_glyphs - 1] !=
+            static_cast<int>(to - from - 1))
+            return std::unique_ptr<StyledLine>();
+        line->width_ -= g.geometry.width;
+        g.geometry.width = 0;
+        g.glyph = PANGO_GLYPH_EMPTY;
+        return line;
     };
     // Greedy, as the layout: each line ends at the last break that fits; the rest of the text
     // goes on the next line.
     const auto clear = [&](int w) { return w <= width - margin || w > width + margin; };
     size_t from = 0, next = 0;  // byte offset of the line, first break after it
     int from_w = 0;
+    const auto upto_break = [&](size_t k) { return upto[k] - hangs[k] - from_w; };
     for (;;) {
         const int rest_w = upto.back() - from_w;
         if (!clear(rest_w)) return {};
@@ -298,15 +334,15 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::broken(std::unique_ptr<Styl
             return lines;
         }
         size_t take = next;
-        while (take < breaks.size() && upto[take] - from_w <= width) {
-            if (!clear(upto[take] - from_w)) return {};
+        while (take < breaks.size() && upto_break(take) <= width) {
+            if (!clear(upto_break(take))) return {};
             ++take;
         }
         if (take == next) return {};  // even the first piece overflows: the layout decides
-        if (take < breaks.size() && !clear(upto[take] - from_w)) return {};
+        if (take < breaks.size() && !clear(upto_break(take))) return {};
         --take;
         auto line = piece(from, breaks[take]);
-        if (!line || line->width_ > width - margin) return {};
+        if (!line || line->width_ > width - margin || line->width_ != upto_break(take)) return {};
         lines.push_back(std::move(line));
         from = breaks[take];
         from_w = upto[take];
@@ -322,21 +358,15 @@ std::vector<std::unique_ptr<StyledLine>> StyledLine::lines(const StyledText& st,
     // A layout lays out each part between forced breaks as a paragraph of its own.
     for (size_t b = 0;;) {
         const size_t e = std::min(st.text.find('\n', b), st.text.size());
-        StyledText part{st.text.substr(b, e - b), {}};
+        const StyledText part = slice(st, b, e);
         if (part.text.empty()) return {};
-        for (const TextRun& r : st.runs) {
-            if (r.end <= b || r.begin >= e) continue;
-            TextRun& x = part.runs.emplace_back(r);
-            x.begin = std::max(r.begin, b) - b;
-            x.end = std::min(r.end, e) - b;
-        }
         auto whole = shape(part, alias, size);
         if (!whole) return {};
         if (whole->width_ <= width) {
             out.push_back(std::move(whole));
         } else {
             if (justify) return {};
-            auto parts = broken(std::move(whole), alias, size, width, break_words);
+            auto parts = broken(part, std::move(whole), alias, size, width, break_words);
             if (parts.empty()) return {};
             for (auto& p : parts) out.push_back(std::move(p));
         }
@@ -352,7 +382,6 @@ std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::s
         if (r.underline) return nullptr;
     std::unique_ptr<StyledLine> line(new StyledLine);
     line->text_ = st.text;
-    line->plain_ = st.runs.empty();
     const std::string& text = line->text_;
     const int n = static_cast<int>(text.size());
 

@@ -83,13 +83,14 @@ class StyledLine {
     // The same, whatever its width.
     static std::unique_ptr<StyledLine> shape(const StyledText& st, const std::string& alias,
                                              double size);
-    // The lines a word-wrapping layout of `width` gives plain text too wide for one line, each
-    // shaped on its own as the layout shapes it, where they are beyond doubt: text without
-    // spaces that may break only after dashes ("28.12.23–04.01.24"), each line clear of the
-    // width by a margin; or, where words are not broken, text that may not break at all, as
-    // one line running past the width. Empty otherwise (a layout must break it). `whole` is
-    // the text shaped as one line.
-    static std::vector<std::unique_ptr<StyledLine>> broken(std::unique_ptr<StyledLine> whole,
+    // The lines a word-wrapping layout of `width` gives text too wide for one line, each
+    // shaped on its own as the layout shapes it, where they are beyond doubt: text of common
+    // characters that may break only after single spaces or dashes ("28.12.23–04.01.24"),
+    // each line clear of the width by a margin; or, where words are not broken, text that may
+    // not break at all, as one line running past the width. Empty otherwise (a layout must
+    // break it). `whole` is `st` shaped as one line.
+    static std::vector<std::unique_ptr<StyledLine>> broken(const StyledText& st,
+                                                           std::unique_ptr<StyledLine> whole,
                                                            const std::string& alias, double size,
                                                            int width, bool break_words);
     // All lines of a word-wrapping layout of `width` where the above give them for sure, each

@@ -155,8 +155,16 @@ bool wie_ein_layout(const std::string& markup, int breite, PangoWrapMode wrap) {
 
 // Text too wide for its column, broken without a layout, at every width it breaks at.
 TEST_F(Einzeilig, UmbrochenWieDieZeilenEinesLayouts) {
-    const char* faelle[] = {"28.12.23–04.01.24", "1–2–3–4–5–6–7–8–9–10–11–12", "AVA–WAY–To",
-                            "18.12.2026"};
+    const char* faelle[] = {
+        "28.12.23–04.01.24",
+        "1–2–3–4–5–6–7–8–9–10–11–12",
+        "AVA–WAY–To",
+        "18.12.2026",
+        "Gast 1234 · Teilzahlung <font color='#6B7A80'>(aus Buchung)</font>",
+        "<b>Überschuss 12,00 €</b> (Strom 3,00 €, Wasser 9,00 €) · Ø 1,20 € je Tag",
+        "Erstattung Nebenkosten",
+        "AV To Wa Te Yo",  // kerning at the spaces
+    };
     for (const char* text : faelle) {
         int umbrochen = 0;
         for (int schritt = 20; schritt <= 240; ++schritt) {
@@ -194,18 +202,23 @@ TEST_F(Einzeilig, ZeilenumbruecheWieEinLayout) {
 
 TEST_F(Einzeilig, NurEinLayoutBrichtDiese) {
     const std::pair<const char*, int> faelle[] = {
-        {"passt ganz", 400},         {"mit Leerzeichen zu breit", 30},
-        {"Gast/Tag/Aufenthalt", 20}, {"<b>28.12.23</b>–04.01.24", 40},
-        {"Überlang–ä", 20},          {"viel-zu-lang-für-eine-Zeile", 20},
-        {"ABCDEFGHIJKLMNOP–Q", 30},  // the first piece alone is too wide
-        {"18.12.2026", 20},          // broken inside the word where words may break
+        {"passt ganz", 400},
+        {"Gast/Tag/Aufenthalt", 20},
+        {"Nebenkosten-Vorauszahlung", 30},
+        {"Überlang–ä", 20},
+        {"viel-zu-lang-für-eine-Zeile", 20},
+        {"ABCDEFGHIJKLMNOP–Q", 30},    // the first piece alone is too wide
+        {"Ελληνικά и кириллица", 30},  // other scripts
+        {"18.12.2026", 20},            // broken inside the word where words may break
     };
-    for (const auto& [markup, breite] : faelle)
-        EXPECT_TRUE(detail::StyledLine::broken(
-                        detail::StyledLine::shape(parse_markup(markup), "EZ", 8.5), "EZ", 8.5,
-                        breite * PANGO_SCALE, std::string_view(markup) == "18.12.2026")
+    for (const auto& [markup, breite] : faelle) {
+        const StyledText st = parse_markup(markup);
+        EXPECT_TRUE(detail::StyledLine::broken(st, detail::StyledLine::shape(st, "EZ", 8.5), "EZ",
+                                               8.5, breite * PANGO_SCALE,
+                                               std::string_view(markup) == "18.12.2026")
                         .empty())
             << markup;
+    }
 }
 
 }  // namespace
