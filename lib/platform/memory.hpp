@@ -8,4 +8,8 @@ namespace platform {
 // use, which freeing alone never does.
 void release_free_memory();
 
+// The same on a thread of its own, so that the caller does not wait for the walk over the
+// heaps; asks that come while one runs make one more run.
+void release_free_memory_soon();
+
 }  // namespace platform

@@ -259,11 +259,12 @@ Server::Server(const App& app, const std::string& host, int port, ServerOptions 
     // Called once an answer is written: what building a large or long answer took goes back
     // to the system, not only to the heap of this thread, where it would otherwise stay
     // resident. A small quick answer leaves little behind, and giving back walks the whole
-    // heap, which costs more the more the caches hold.
+    // heap, which costs more the more the caches hold: it runs beside the next request, which
+    // the same connection would otherwise keep waiting.
     http.set_logger([](const httplib::Request&, const httplib::Response& res) {
         if (res.body.size() >= 256 * 1024 ||
             std::chrono::steady_clock::now() - t_beginn >= std::chrono::milliseconds(20))
-            platform::release_free_memory();
+            platform::release_free_memory_soon();
     });
 
     const auto plain = [self](const httplib::Request& in, httplib::Response& out) {
