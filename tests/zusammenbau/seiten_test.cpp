@@ -17,18 +17,8 @@
 
 namespace {
 
-struct Umgebung : testhilfe::WebUmgebung {
-    Umgebung() : testhilfe::WebUmgebung("zusammenbau", starter::registrierungen()) {}
-    void SetUp() override {
-        testhilfe::heute_setzen(2025, 6, 15);
-        testhilfe::WebUmgebung::SetUp();
-    }
-    void TearDown() override {
-        testhilfe::WebUmgebung::TearDown();
-        platform::set_fixed_now(std::nullopt);
-    }
-};
-Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "zusammenbau", starter::registrierungen(), 2025, 6, 15);
 
 // One of each record a route can name; gives the value of every route variable.
 std::map<std::string, std::string> fixture() {

@@ -12,18 +12,8 @@
 
 namespace {
 
-struct Umgebung : testhilfe::WebUmgebung {
-    Umgebung() : testhilfe::WebUmgebung("zahlungen-sprache", starter::registrierungen()) {}
-    void SetUp() override {
-        testhilfe::heute_setzen(2025, 6, 15);
-        testhilfe::WebUmgebung::SetUp();
-    }
-    void TearDown() override {
-        testhilfe::WebUmgebung::TearDown();
-        platform::set_fixed_now(std::nullopt);
-    }
-};
-Umgebung* umgebung = testhilfe::anmelden<Umgebung>();
+auto* umgebung = testhilfe::anmelden<testhilfe::WebUmgebungAm>(
+    "zahlungen-sprache", starter::registrierungen(), 2025, 6, 15);
 
 // How often `teil` stands in `s`.
 size_t anzahl(const std::string& s, const std::string& teil) {
