@@ -71,10 +71,7 @@ Nachzulesen verfolgen(sql::Connection& con, const Lesestand& alt, const Bezuege&
 Nachzulesen nachzulesen(const Lesestand& alt, const Bezuege& bezuege) {
     Nachzulesen n;
     // the thread's own connection: opening one costs more than the tracing itself
-    auf_verbindung([&](sql::Connection& con) {
-        n = verfolgen(con, alt, bezuege);
-        if (con.in_transaction()) con.rollback();
-    });
+    auf_verbindung([&](sql::Connection& con) { n = verfolgen(con, alt, bezuege); });
     // Only once the read transaction is over: the number is read under a lock of its own,
     // which a commit waiting for this transaction to end would hold up for good. A commit
     // that comes in between lies after the file's state, taken first, and is traced again.

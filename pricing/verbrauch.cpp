@@ -142,12 +142,15 @@ std::string gemessen_mit_haus() {
     return std::string("SELECT house_id, ") + SPALTEN + GEMESSEN;
 }
 
+bool nach_id(const Beitrag& a, const Beitrag& b) {
+    return a.id < b.id;
+}
+
 Beitraege einlesen(const kern::Rows& rows) {
     Beitraege out;
     for (const auto& b : rows)
         if (const auto x = beitrag(b)) out.push_back(*x);
-    std::sort(out.begin(), out.end(),
-              [](const Beitrag& a, const Beitrag& b) { return a.id < b.id; });
+    std::sort(out.begin(), out.end(), nach_id);
     return out;
 }
 
@@ -166,20 +169,14 @@ std::optional<Summe> aus_vorrat(F&& summe) {
         if (n.alles || n.buchungen.size() > 500) {
             v.stays = einlesen(kern::q(gemessen_mit_haus()));
         } else if (!n.buchungen.empty()) {
-            std::string ids;
-            sql::Params p;
-            for (const int64_t id : n.buchungen) {
-                ids += ids.empty() ? "?" : ",?";
-                p.emplace_back(id);
-            }
-            const Beitraege neu =
-                einlesen(kern::q(gemessen_mit_haus() + " AND id IN (" + ids + ")", p));
+            const Beitraege neu = einlesen(
+                kern::q(gemessen_mit_haus() + " AND id IN (SELECT value FROM json_each(?))",
+                        {nlohmann::json(n.buchungen).dump()}));
             std::erase_if(v.stays, [&](const Beitrag& x) { return n.buchungen.count(x.id); });
             Beitraege alle;
             alle.reserve(v.stays.size() + neu.size());
             std::merge(v.stays.begin(), v.stays.end(), neu.begin(), neu.end(),
-                       std::back_inserter(alle),
-                       [](const Beitrag& a, const Beitrag& b) { return a.id < b.id; });
+                       std::back_inserter(alle), nach_id);
             v.stays = std::move(alle);
         }
         v.gelesen = n.neu;
