@@ -10,7 +10,6 @@
 //   bench_skalierung [--benchmark_filter=...] [--benchmark_min_time=...]
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "launcher/zusammenbau.hpp"
 #include "lib/platform/process.hpp"
 #include "lib/text/date.hpp"
+#include "tests/hilfe/port.hpp"
 
 namespace {
 
@@ -58,14 +58,19 @@ struct Programm {
     bench_hilfe::Programmordner ordner{"skalierung"};
     int port;
     std::optional<platform::Child> kind;
-    Programm(const fs::path& db, int p) : port(p) {
+    // Ports the system hands out: a fixed range met other runs of this benchmark, and a
+    // program started on a taken port ends the one already there.
+    explicit Programm(const fs::path& db) : port(testhilfe::freier_port()) {
         platform::SpawnOptions opt;
         opt.cwd = ordner.pfad;
         opt.null_stdio = true;
         opt.env = {{"LOCALAPPDATA", (ordner.pfad / "lokal").string()},
                    {"TAVELUND_PORT", std::to_string(port)},
-                   {"TAVELUND_ICAL_PORT", std::to_string(port + 1)},
+                   {"TAVELUND_ICAL_PORT", std::to_string(testhilfe::freier_port())},
                    {"TAVELUND_KEIN_FENSTER", "1"},
+                   // no window sends signs of life: without this the program ends itself
+                   // 150 s after start, in the middle of a full run
+                   {"TAVELUND_ENDE_NACH", "86400"},
                    {"TAVELUND_DB", db.string()},
                    {"DISPLAY", std::nullopt}};
         kind.emplace(platform::spawn({(ordner.pfad / "tavelund").string()}, opt));
@@ -116,7 +121,6 @@ std::vector<Groesse>& groessen() {
         kern::initialisieren(starter::registrierungen(), TAVELUND_QUELLE);
         const fs::path leer = kern::DB;
         std::vector<Groesse> v;
-        const int port = 19400 + static_cast<int>(::getpid() % 250) * 2;
         const struct {
             const char* kennung;
             int faktor, haeuser;
@@ -148,7 +152,7 @@ std::vector<Groesse>& groessen() {
                 stderr, "%s: %zu Buchungen, %.1f MB, erzeugt in %.1f s\n", kennung, n,
                 static_cast<double>(fs::file_size(s.db)) / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            s.programm = std::make_unique<Programm>(s.db, port + 2 * static_cast<int>(v.size()));
+            s.programm = std::make_unique<Programm>(s.db);
             v.push_back(std::move(s));
         }
         return v;
