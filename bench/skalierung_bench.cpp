@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -275,7 +276,8 @@ void abrufen(benchmark::State& state, const Seite& seite, size_t groesse) {
     messungen[{seite.name, g.kennung}].bytes = bytes;
 }
 
-// Keeps the mean time of each run for the closing table.
+// Keeps the mean time of each run for the closing table; of repetitions the best, as the
+// machine's other work only ever adds time.
 class Berichter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -285,8 +287,9 @@ class Berichter : public benchmark::ConsoleReporter {
             const std::string name = r.benchmark_name();
             // "Seite/<name>/<kennung>/..."
             const size_t a = name.find('/') + 1, b = name.find('/', a), c = name.find('/', b + 1);
-            messungen[{name.substr(a, b - a), name.substr(b + 1, c - b - 1)}].ms =
-                r.GetAdjustedRealTime();
+            double& ms = messungen[{name.substr(a, b - a), name.substr(b + 1, c - b - 1)}].ms;
+            const double t = r.GetAdjustedRealTime();
+            ms = ms == 0 ? t : std::min(ms, t);
         }
     }
 };
