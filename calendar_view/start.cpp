@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "bookings/konflikte.hpp"
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "lib/web/app.hpp"
 #include "payments/erinnerungen.hpp"
 
@@ -130,6 +133,32 @@ std::vector<std::string> konflikte(const text::Date& heute) {
     return out;
 }
 
+namespace {
+
+// The landlord's most frequent view, and its check reads every stay still to come: the
+// lines are kept while the database and the day stay the same.
+std::shared_ptr<const std::vector<std::string>> konflikte_gemerkt(const text::Date& heute) {
+    using Zeilen = std::vector<std::string>;
+    if (kern::gebunden()) return std::make_shared<const Zeilen>(konflikte(heute));
+    static std::mutex sperre;
+    static uint64_t stand = 0;
+    static text::Date tag;
+    static std::shared_ptr<const Zeilen> gemerkt;
+    const uint64_t jetzt = kern::datenstand();  // before anything is read
+    {
+        const std::lock_guard lock(sperre);
+        if (gemerkt && stand == jetzt && tag == heute) return gemerkt;
+    }
+    auto neu = std::make_shared<const Zeilen>(konflikte(heute));
+    const std::lock_guard lock(sperre);
+    stand = jetzt;
+    tag = heute;
+    gemerkt = neu;
+    return neu;
+}
+
+}  // namespace
+
 web::Response index(web::Request& r) {
     const text::Date heute = text::today();
     json houses = json::array();
@@ -147,7 +176,7 @@ web::Response index(web::Request& r) {
                           "gast_nachricht"})
         aktionen[e] = r.app && r.app->is_bound(e);
     json conflicts = json::array();
-    for (auto& k : konflikte(heute)) conflicts.push_back(std::move(k));
+    for (const auto& k : *konflikte_gemerkt(heute)) conflicts.push_back(k);
     return web::render_template(
         "index.html", {{"houses", std::move(houses)},
                        {"upcoming", std::move(upcoming)},

@@ -145,3 +145,38 @@ TEST(StartSeite, ErinnerungenMitIhrenAktionenUndKeinLinkInsLeere) {
         }
     }
 }
+
+// The page keeps its overlap lines between views: every change to a stay, a guest or the
+// day must still show at once.
+TEST(StartSeite, UeberschneidungenFolgenJederAenderung) {
+    leeren();
+    testhilfe::Heute heute(2026, 6, 15);
+    const int64_t see = haus("Seeblick");
+    const int64_t anna = gast("Anna"), bert = gast("Bert");
+    const int64_t a = buchung(see, anna, "2026-06-14", "2026-06-18");
+    Browser b;
+    const auto konflikte = [&] {
+        return zwischen(b.get("/").body, "id=\"konflikte\"", "</section>");
+    };
+    EXPECT_EQ(konflikte(), "");
+
+    const int64_t z = buchung(see, bert, "2026-06-17", "2026-06-20");
+    const std::string zeile = "Seeblick: Buchung #" + std::to_string(a) +
+                              " (Anna) überschneidet Buchung #" + std::to_string(z);
+    EXPECT_TRUE(enthaelt(konflikte(), zeile + " (Bert, 17.06.2026–20.06.2026)"));
+
+    kern::ex("UPDATE guests SET name='Berta' WHERE id=?", {bert});
+    EXPECT_TRUE(enthaelt(konflikte(), zeile + " (Berta, 17.06.2026–20.06.2026)"));
+
+    kern::ex("UPDATE bookings SET status='storniert' WHERE id=?", {z});
+    EXPECT_FALSE(enthaelt(konflikte(), zeile));
+
+    kern::ex("UPDATE bookings SET status='bestaetigt' WHERE id=?", {z});
+    EXPECT_TRUE(enthaelt(konflikte(), zeile));
+
+    // both still ahead on the 18th; once Anna has left, her stay is no longer checked
+    testhilfe::heute_setzen(2026, 6, 18);
+    EXPECT_TRUE(enthaelt(konflikte(), zeile));
+    testhilfe::heute_setzen(2026, 6, 19);
+    EXPECT_FALSE(enthaelt(konflikte(), "Buchung #" + std::to_string(a) + " (Anna) überschneidet"));
+}
