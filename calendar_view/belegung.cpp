@@ -27,6 +27,10 @@ long long anzahl(const sql::Value& v) {
 
 }  // namespace
 
+std::string frueheste_anreise(const text::Date& tag) {
+    return frueheste_anreise("bookings", tag);
+}
+
 json to_json(const Belegung& b) {
     json j = {{"kind", b.kind},
               {"text", b.text},

@@ -38,6 +38,10 @@ nlohmann::ordered_json to_json(const Belegung& b);
 // an item have no entry.
 using Belegungen = std::map<long long, std::vector<Belegung>>;
 
+// The earliest arrival of a stay that can still hold the night of `tag`: no stay is longer
+// than the longest one stored.
+std::string frueheste_anreise(const text::Date& tag);
+
 // The items that hold a night of [von, bis).
 Belegungen belegungen(const text::Date& von, const text::Date& bis);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "bookings/konflikte.hpp"
+#include "calendar_view/belegung.hpp"
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "lib/web/app.hpp"
@@ -163,12 +164,15 @@ web::Response index(web::Request& r) {
     const text::Date heute = text::today();
     json houses = json::array();
     for (const auto& h : kern::q("SELECT * FROM houses ORDER BY id")) houses.push_back(h.to_json());
+    // Along the arrivals from the earliest that can still be here: the twelve are found
+    // without joining and sorting every stay still to come.
     json upcoming = json::array();
     for (const auto& b :
          kern::q("SELECT b.*, g.name AS gast, h.name AS haus FROM bookings b "
                  "JOIN guests g ON g.id=b.guest_id JOIN houses h ON h.id=b.house_id "
-                 "WHERE b.status!='storniert' AND b.abreise>=? ORDER BY +b.anreise, b.id LIMIT 12",
-                 {heute.iso()}))
+                 "WHERE b.status!='storniert' AND +b.abreise>=? AND b.anreise>=? "
+                 "ORDER BY b.anreise, b.id LIMIT 12",
+                 {heute.iso(), frueheste_anreise(heute)}))
         upcoming.push_back(b.to_json());
     // Actions of neighbouring subsystems show only once their routes answer.
     json aktionen = json::object();
