@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/datenbank.hpp"
+#include "core/datenstand.hpp"
 #include "language/parse.hpp"
 
 namespace kalender {
@@ -88,6 +90,28 @@ Belegungen belegungen(const text::Date& von, const text::Date& bis) {
         out[r["house_id"].as_int()].push_back(std::move(b));
     }
     return out;
+}
+
+std::shared_ptr<const Belegungen> belegungen_gemerkt(const text::Date& von, const text::Date& bis) {
+    if (kern::gebunden()) return std::make_shared<const Belegungen>(belegungen(von, bis));
+    static std::mutex sperre;
+    static uint64_t stand = 0;
+    static std::map<std::pair<long, long>, std::shared_ptr<const Belegungen>> gemerkt;
+    const uint64_t jetzt = kern::datenstand();  // before anything is read
+    const auto fenster = std::pair(von.days(), bis.days());
+    {
+        const std::lock_guard lock(sperre);
+        if (stand == jetzt)
+            if (const auto it = gemerkt.find(fenster); it != gemerkt.end()) return it->second;
+    }
+    auto neu = std::make_shared<const Belegungen>(belegungen(von, bis));
+    const std::lock_guard lock(sperre);
+    if (stand != jetzt || gemerkt.size() >= 4) {
+        gemerkt.clear();
+        stand = jetzt;
+    }
+    gemerkt[fenster] = neu;
+    return neu;
 }
 
 const std::vector<Belegung>& von_haus(const Belegungen& b, long long haus) {

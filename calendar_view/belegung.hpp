@@ -4,6 +4,7 @@
 // A stay holds the afternoon of its arrival day, the days between and the morning of its
 // departure day, so a changeover day is shared without overlap.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ std::string frueheste_anreise(const text::Date& tag);
 
 // The items that hold a night of [von, bis).
 Belegungen belegungen(const text::Date& von, const text::Date& bis);
+// The same, kept for the last few windows asked for while the database stays unchanged:
+// the calendar is the view the landlord moves through most.
+std::shared_ptr<const Belegungen> belegungen_gemerkt(const text::Date& von, const text::Date& bis);
 
 // The items of `haus` in `b`, an empty list when there are none.
 const std::vector<Belegung>& von_haus(const Belegungen& b, long long haus);

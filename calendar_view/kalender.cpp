@@ -141,13 +141,13 @@ web::Response kalender(web::Request& r) {
     text::Date prev, nxt;
     if (ansicht == "jahr") {
         const int y = tag.y;
-        const Belegungen b =
-            belegungen(text::Date{y, 1, 1}.plus_days(-1), text::Date{y + 1, 1, 1}.plus_days(1));
+        const auto b = belegungen_gemerkt(text::Date{y, 1, 1}.plus_days(-1),
+                                          text::Date{y + 1, 1, 1}.plus_days(1));
         std::string zu_buchung = web::url_for("buchung", {{"bid", "0"}});
         zu_buchung.pop_back();
         json plaene = json::array();
         for (const auto& h : houses)
-            plaene.push_back(ansicht_json(jahresplan(h, y, heute, b), zu_buchung));
+            plaene.push_back(ansicht_json(jahresplan(h, y, heute, *b), zu_buchung));
         ctx["plaene"] = std::move(plaene);
         ctx["jahr"] = y;
         titel = "Belegungsplan " + std::to_string(y);
@@ -157,10 +157,10 @@ web::Response kalender(web::Request& r) {
         const text::Date first = erster(tag), last = letzter(tag);
         const text::Date start = montag(first);
         const text::Date stop = last.plus_days(7 - last.weekday());
-        const Belegungen b = belegungen(start, stop);
+        const auto b = belegungen_gemerkt(start, stop);
         json wochen = json::array();
         for (text::Date w = start; w < stop; w = w.plus_days(7))
-            wochen.push_back(woche(w, houses, b));
+            wochen.push_back(woche(w, houses, *b));
         ctx["wochen"] = std::move(wochen);
         ctx["monat"] = first.m;
         titel =
@@ -169,13 +169,14 @@ web::Response kalender(web::Request& r) {
         nxt = last.plus_days(1);
     } else if (ansicht == "woche") {
         const text::Date start = montag(tag);
-        ctx["woche"] = woche(start, houses, belegungen(start, start.plus_days(7)));
+        ctx["woche"] = woche(start, houses, *belegungen_gemerkt(start, start.plus_days(7)));
         titel = "KW " + std::to_string(iso_woche(start)) + " · " + i18n::fmt_tag_monat(start) +
                 " – " + i18n::fmt_date(start.plus_days(6));
         prev = start.plus_days(-7);
         nxt = start.plus_days(7);
     } else {
-        const Belegungen b = belegungen(tag.plus_days(-1), tag.plus_days(2));
+        const auto gemerkt = belegungen_gemerkt(tag.plus_days(-1), tag.plus_days(2));
+        const Belegungen& b = *gemerkt;
         // the next stay of every house in one statement, each found through the house's index
         std::map<long long, json> naechste;
         for (const auto& n :

@@ -143,3 +143,32 @@ TEST(KalenderSeite, TitelInDenOberflaechensprachen) {
     }
     kern::ex("INSERT OR REPLACE INTO settings(key, value) VALUES('ui_sprache', 'de')");
 }
+
+// The views keep what they read between calls: every change to a stay, a guest or a
+// blocked period must still show at once, in each view.
+TEST(KalenderSeite, JedeAenderungZeigtSichSofort) {
+    leeren();
+    testhilfe::Heute heute(2026, 3, 4);
+    const int64_t h = haus("Seeblick");
+    const int64_t anna = gast("Anna");
+    const char* const ANSICHTEN[] = {"jahr", "monat", "woche", "tag"};
+    const auto zeigt = [&](const std::string& teil) {
+        int n = 0;
+        for (const char* a : ANSICHTEN)
+            n += enthaelt(abrufen(std::string("?ansicht=") + a + "&datum=2026-03-05").body, teil);
+        return n;
+    };
+    EXPECT_EQ(zeigt("Anna"), 0);
+
+    const int64_t b = buchung(h, anna, "2026-03-03", "2026-03-06");
+    EXPECT_EQ(zeigt("Anna"), 4);
+
+    kern::ex("UPDATE guests SET name='Annette' WHERE id=?", {anna});
+    EXPECT_EQ(zeigt("Annette"), 4);
+
+    kern::ex("UPDATE bookings SET status='storniert' WHERE id=?", {b});
+    EXPECT_EQ(zeigt("Annette"), 0);
+
+    sperre(h, "2026-03-04", "2026-03-07", "Handwerker");
+    EXPECT_EQ(zeigt("Handwerker"), 4);
+}
