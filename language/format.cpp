@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "core/fehler.hpp"
@@ -46,7 +47,9 @@ void zahl_anhaengen(std::string& out, double a, int nd, char gruppe, char komma)
     }
     const double r = nd <= 9 ? text::round_half_even(a, nd) : a;
     char buf[400];
-    const auto ende = fmt::format_to_n(buf, sizeof buf, "{:.{}f}", r, nd).out;
+    // to_chars needs no format string to parse: a page prints thousands of amounts
+    auto [ende, fehler] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, nd);
+    if (fehler != std::errc()) ende = fmt::format_to_n(buf, sizeof buf, "{:.{}f}", r, nd).out;
     const std::string_view s(buf, ende - buf);
     const size_t punkt = s.find('.');
     const size_t ganz = punkt == std::string_view::npos ? s.size() : punkt;
@@ -253,7 +256,11 @@ std::string datum_lang(const Wert& v, std::string_view lang) {
 std::string zaehler_format(const Wert& v) {
     const auto x = zahl_oder_fehler(v);
     if (!x) return "";
-    std::string s = fmt::format("{:.3f}", std::isfinite(*x) ? text::round_half_even(*x, 3) : *x);
+    const double r = std::isfinite(*x) ? text::round_half_even(*x, 3) : *x;
+    char buf[400];
+    const auto [ende, fehler] =
+        std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
+    std::string s = fehler == std::errc() ? std::string(buf, ende) : fmt::format("{:.3f}", r);
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
