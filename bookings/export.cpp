@@ -6,6 +6,7 @@
 
 #include "bookings/export_excel.hpp"
 #include "bookings/export_zeilen.hpp"
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/flash.hpp"
 #include "core/hausfarben.hpp"
@@ -17,7 +18,10 @@ namespace buchungen {
 
 web::Response buchungen_export(web::Request& r) {
     const std::string jahr = r.args.get("jahr"), haus = r.args.get("haus");
-    const auto zeilen = export_zeilen(jahr, haus);
+    const auto zeilen = [&] {
+        const kern::Abgebildet abgebildet;  // every ended stay of the years
+        return export_zeilen(jahr, haus);
+    }();
     if (zeilen.empty()) {
         kern::flash("Keine abgeschlossenen Buchungen für diese Auswahl gefunden.", "err");
         web::Pairs filter;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
@@ -298,6 +299,9 @@ web::Response buchungen(web::Request& r) {
     sql += ordner == "aktuell" ? " ORDER BY +b.anreise, b.id" : " ORDER BY b.anreise DESC, b.id";
     auto liste = std::make_shared<Liste>();
     const kern::Einstellungen einstellungen = kern::get_settings();
+    // the current folder is a window of a few stays; the others reach back over the years
+    std::optional<kern::Abgebildet> abgebildet;
+    if (ordner != "aktuell") abgebildet.emplace();
     kern::q_zeilenweise(sql, pr, [&](const sql::Cursor& c) {
         if (!passt(c)) return;
         Eintrag e = eintrag(c, einstellungen, heute);
@@ -310,6 +314,7 @@ web::Response buchungen(web::Request& r) {
         }
         liste->gezeigt.push_back(std::move(e));
     });
+    abgebildet.reset();
     const json anzahl = {{"aktuell", alle_zahl - storniert - abgeschlossen},
                          {"abgeschlossen", abgeschlossen},
                          {"storniert", storniert},

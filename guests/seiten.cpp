@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/kern.hpp"
 #include "core/transaktion.hpp"
@@ -170,9 +171,14 @@ web::Response gaeste_seite(kern::Rows gaeste, const std::string& term) {
 
 web::Response gaeste_liste(web::Request& r) {
     const std::string term(text::stripped(r.args.get("q")));
-    if (term.empty())
-        return gaeste_seite(
-            kern::q("SELECT " + std::string(LISTENSPALTEN) + " FROM guests ORDER BY name"), term);
+    if (term.empty()) {
+        kern::Rows alle;
+        {
+            const kern::Abgebildet abgebildet;  // every guest, in the order of their names
+            alle = kern::q("SELECT " + std::string(LISTENSPALTEN) + " FROM guests ORDER BY name");
+        }
+        return gaeste_seite(std::move(alle), term);
+    }
     // Matching runs over the prepared texts of the search page; the guests found are read
     // with what the list shows.
     const auto ids = suchbestand()->gaeste.gefunden(Suchanfrage(such_woerter(term)));

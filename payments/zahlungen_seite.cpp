@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
@@ -338,10 +339,14 @@ web::Response zahlungen_seite(web::Request& r) {
     auto daten = std::make_shared<Seitendaten>();
     daten->vorlage = web::current_request()->app->jinja().get_template(ZEILENVORLAGE);
     // The complete list is the recent one, as kept, with the older rows merged in.
-    daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
-    if (alle)
+    if (alle) {
+        const kern::Abgebildet abgebildet;
+        daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
         daten->aelter = std::make_shared<const std::vector<Zahlungszeile>>(
             zahlungsliste_aelter(heute, haus_id));
+    } else {
+        daten->fenster = fenster_zeilen(heute, haus_id, daten->vorlage);
+    }
     {
         const Fenster& f = *daten->fenster;
         const bool mit_html = f.html.size() == f.zeilen.size();

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/fehler.hpp"
 #include "core/hausfarben.hpp"
@@ -316,7 +317,11 @@ web::Response zaehler_seite(web::Request& r) {
 
     const kern::Einstellungen s = kern::get_settings();
     const kern::Rows houses = kern::q("SELECT * FROM houses ORDER BY id");
-    json daten = zeilen_fuer(houses, haus, ansicht, jahr, s);
+    json daten;
+    {
+        const kern::Abgebildet abgebildet;
+        daten = zeilen_fuer(houses, haus, ansicht, jahr, s);
+    }
     long fehlt = 0;
     // The rows leave the page's data for the pieces that send them; the page keeps their count.
     auto stuecke = std::make_shared<Stuecke>();

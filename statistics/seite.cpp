@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/abgebildet.hpp"
 #include "core/datenbank.hpp"
 #include "core/hausfarben.hpp"
 #include "language/format.hpp"
@@ -96,7 +97,10 @@ std::optional<std::string> listen_stueck(Liste& l) {
 
 web::Response nk_statistik_seite(web::Request& r) {
     const std::string jahr = r.args.get("jahr");
+    std::optional<kern::Abgebildet> abgebildet;
+    if (jahr.empty()) abgebildet.emplace();  // every year's bills
     Auswahl a = auswahl(jahr, kern::get_settings());
+    abgebildet.reset();
     json jahre = json::array();
     for (int j : a.jahre) jahre.push_back(j);
     jinja::Context c;
