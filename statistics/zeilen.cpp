@@ -163,10 +163,17 @@ Zeilen nk_statistik_daten(std::optional<long> von_jahr, std::optional<long> nur_
             z.quelle = quelle_aus(c.text(NOTIZ));
             out.push_back(std::move(z));
         });
-    // By departure; sorting the finished rows costs less than SQLite's sorter.
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Zeile& a, const Zeile& b) { return a.abreise < b.abreise; });
-    return out;
+    // By departure, equal departures in reading order; sorting the finished rows costs less
+    // than SQLite's sorter. Their departures and places are sorted, not the rows: a row is
+    // large, and a merge would move every row at each of its steps.
+    std::vector<std::pair<text::Date, size_t>> folge;
+    folge.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) folge.emplace_back(out[i].abreise, i);
+    std::sort(folge.begin(), folge.end());
+    Zeilen sortiert;
+    sortiert.reserve(out.size());
+    for (const auto& [abreise, i] : folge) sortiert.push_back(std::move(out[i]));
+    return sortiert;
 }
 
 json to_json(const Zeile& z) {
