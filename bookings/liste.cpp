@@ -84,25 +84,43 @@ Eintrag eintrag(const sql::Cursor& c, const kern::Einstellungen& s, const std::s
     return e;
 }
 
-// The row as the page reads it. The room for every key is made at once: growing the object
-// copies its keys each time.
-json zeile_json(Eintrag& e) {
-    json z = json::object();
-    auto& eintraege = *z.get_ptr<json::object_t*>();
-    eintraege.reserve(10);
+// The value into `ziel`, keeping the memory of the piece before: a text takes the new text
+// in place.
+void setze(json& ziel, const sql::Value& v) {
+    if (v.is_text()) {
+        if (ziel.is_string())
+            ziel.get_ref<std::string&>().assign(v.text());
+        else
+            ziel = v.text();
+    } else if (v.is_int()) {
+        ziel = v.as_int();
+    } else if (v.is_real()) {
+        ziel = v.as_double();
+    } else {
+        ziel = nullptr;
+    }
+}
+
+// The row as the page reads it, written into the row of the piece before: its eight
+// columns keep their names and places, the utility mark and old number follow when set.
+void zeile_setzen(json& z, Eintrag& e) {
+    static const char* const NAMEN[] = {"id",      "status",  "gast",    "haus",
+                                        "anreise", "abreise", "naechte", "micazu_uid"};
+    if (!z.is_object()) z = json::object();
+    auto& m = z.get_ref<json::object_t&>();
     using Basis = std::vector<std::pair<const std::string, json>>;
-    auto& basis = static_cast<Basis&>(eintraege);
-    basis.emplace_back("id", e.id.to_json());
-    basis.emplace_back("status", e.status.to_json());
-    basis.emplace_back("gast", e.gast.to_json());
-    basis.emplace_back("haus", e.haus.to_json());
-    basis.emplace_back("anreise", e.anreise.to_json());
-    basis.emplace_back("abreise", e.abreise.to_json());
-    basis.emplace_back("naechte", e.naechte.to_json());
-    basis.emplace_back("micazu_uid", e.micazu_uid.to_json());
+    auto& basis = static_cast<Basis&>(m);
+    if (basis.size() < 8) {
+        basis.clear();
+        basis.reserve(10);
+        for (const char* n : NAMEN) basis.emplace_back(n, nullptr);
+    }
+    while (basis.size() > 8) basis.pop_back();
+    const sql::Value* const WERTE[] = {&e.id,      &e.status,  &e.gast,    &e.haus,
+                                       &e.anreise, &e.abreise, &e.naechte, &e.micazu_uid};
+    for (size_t i = 0; i < 8; ++i) setze(basis[i].second, *WERTE[i]);
     if (!e.nk.is_null()) basis.emplace_back("_nk", std::move(e.nk));
     if (!e.nr.empty()) basis.emplace_back("_nr", std::move(e.nr));
-    return z;
 }
 
 std::string ordner_aus(const std::string& status, const std::string& abreise,
@@ -117,6 +135,7 @@ std::string ordner_aus(const std::string& status, const std::string& abreise,
 struct Liste {
     std::vector<Eintrag> gezeigt;
     size_t gesendet = 0;
+    json rows;  // the values of the piece rendered last, reused by the next
 };
 
 constexpr std::string_view ZEILEN_MARKE = "<!--ZEILEN-->";
@@ -127,13 +146,14 @@ constexpr size_t STUECK = 250;
 std::optional<std::string> listen_stueck(Liste& l) {
     if (l.gesendet >= l.gezeigt.size()) return std::nullopt;
     const size_t bis = std::min(l.gezeigt.size(), l.gesendet + STUECK);
-    json rows = json::array();
-    rows.get_ptr<json::array_t*>()->reserve(bis - l.gesendet);
-    for (size_t i = l.gesendet; i < bis; ++i) rows.push_back(zeile_json(l.gezeigt[i]));
+    if (!l.rows.is_array()) l.rows = json::array();
+    auto& rows = l.rows.get_ref<json::array_t&>();
+    rows.resize(bis - l.gesendet);
+    for (size_t i = l.gesendet; i < bis; ++i) zeile_setzen(rows[i - l.gesendet], l.gezeigt[i]);
     l.gesendet = bis;
     if (l.gesendet == l.gezeigt.size()) l.gezeigt = std::vector<Eintrag>();
     jinja::Context c;
-    c.emplace("rows", std::move(rows));
+    c.emplace("rows", jinja::Value::ref(l.rows));
     return web::render_template("_buchungen_zeilen.html", c).body;
 }
 
