@@ -100,6 +100,23 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
     return aus_gesamt(b, s, gesamt);
 }
 
+std::optional<double> offener_rest_gemerkt(const sql::Row& b, const kern::Einstellungen& s,
+                                           uint64_t stand) {
+    if (kern::gebunden()) return std::nullopt;
+    const long long id = b["id"].as_int();
+    const std::shared_ptr<const i18n::Overrides> texte = i18n::overrides();
+    Gesamtpreise& g = gesamtpreise();
+    double gesamt = 0;
+    {
+        const std::lock_guard lock(g.sperre);
+        if (!g.nachfuehren(stand, texte, bezuege())) return std::nullopt;
+        const auto it = g.werte.find(id);
+        if (it == g.werte.end()) return std::nullopt;
+        gesamt = it->second;
+    }
+    return aus_gesamt(b, s, gesamt).second;
+}
+
 SollBetraege soll_betraege(const sql::Row& b, const sql::Row* h, const kern::Einstellungen* s) {
     const kern::Einstellungen einst = s && !s->empty() ? *s : kern::get_settings();
     std::optional<sql::Row> haus;

@@ -1,6 +1,7 @@
 #pragma once
 // What each payment item of a booking amounts to, computed afresh from its price lines.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +27,12 @@ std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
 std::pair<double, double> offene_zahlungen(const sql::Row& b, const sql::Row& h,
                                            const kern::Einstellungen& s,
                                            const preise::Preisvorrat& vorrat, uint64_t stand);
+
+// The rest amount of `offene_zahlungen` at `stand` when the booking's price is still kept:
+// then it reads only the booking's `anzahlung` and `anzahlung_bezahlt`, not what the price
+// is worked out from. Nothing when the price is not kept.
+std::optional<double> offener_rest_gemerkt(const sql::Row& b, const kern::Einstellungen& s,
+                                           uint64_t stand);
 
 // What each item is owed in all (part payments and paid marks not deducted).
 struct SollBetraege {

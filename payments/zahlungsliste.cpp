@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unordered_map>
 
 #include "core/datenbank.hpp"
@@ -61,6 +62,12 @@ json to_json(const Zahlungszeile& z) {
 
 namespace {
 
+// What the older rows read of their booking: the columns of their due dates and amounts
+// (see fristen, zahlungsziele and offener_rest_gemerkt) and those they show.
+constexpr const char* SCHMALE_SPALTEN =
+    "b.id, b.house_id, b.anreise, b.abreise, b.quelle, b.erstellt, b.gebucht_am, b.anzahlung, "
+    "b.anzahlung_frist, b.anzahlung_bezahlt, b.rest_frist, b.rest_bezahlt";
+
 // Which bookings a list holds: the recent ones, all, or those the recent list leaves out.
 enum class Umfang { fenster, alle, aelter };
 
@@ -91,11 +98,16 @@ std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, Umfang umfang,
     }
     // Equal arrivals by id, whichever way the database reads the table; the recent window is
     // found through the departures (sorting it costs less than walking every arrival).
-    kern::Rows buchungen = kern::q(
-        "SELECT b.*, g.name AS gast, g.sprache AS sprache FROM bookings b "
-        "JOIN guests g ON g.id=b.guest_id" +
-            auswahl + (alle ? " ORDER BY b.anreise, b.id" : " ORDER BY +b.anreise, b.id"),
-        params);
+    // The older rows are many and keep little of their booking: they read the columns of
+    // their due dates and amounts, and the whole booking only where its price must be worked
+    // out anew.
+    const bool schmal = umfang == Umfang::aelter;
+    const std::string von = " FROM bookings b JOIN guests g ON g.id=b.guest_id";
+    kern::Rows buchungen =
+        kern::q((schmal ? "SELECT " + std::string(SCHMALE_SPALTEN) : std::string("SELECT b.*")) +
+                    ", g.name AS gast, g.sprache AS sprache" + von + auswahl +
+                    (alle ? " ORDER BY b.anreise, b.id" : " ORDER BY +b.anreise, b.id"),
+                params);
     // What the rows need besides the booking, read for the listed bookings alone unless the
     // list holds (nearly) all of them.
     const bool ganz = alle && !haus && !nur;
@@ -112,8 +124,36 @@ std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, Umfang umfang,
     const Dokumentdaten rechnungen = !ab_rechnung ? Dokumentdaten{}
                                      : ganz       ? rechnungsdaten()
                                                   : rechnungsdaten(ids);
-    const preise::Preisvorrat vorrat =
-        ganz ? preise::preisvorrat_laden() : preise::preisvorrat_laden(ids);
+    static const sql::Row kein_haus;
+
+    // The rest amount of each row: kept prices as they are, the others worked out from the
+    // whole booking with positions and seasons read for those bookings alone.
+    std::unordered_map<long long, double> reste;
+    std::optional<preise::Preisvorrat> vorrat;
+    const auto rest_von = [&](const sql::Row& b) {
+        const auto h = haeuser.find(b["house_id"].as_int());
+        return offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, *vorrat, stand)
+            .second;
+    };
+    if (schmal) {
+        std::vector<long long> fehlend;
+        for (const auto& b : buchungen) {
+            if (const auto rest = offener_rest_gemerkt(b, s, stand))
+                reste.emplace(b["id"].as_int(), *rest);
+            else
+                fehlend.push_back(b["id"].as_int());
+        }
+        if (!fehlend.empty()) {
+            vorrat = fehlend.size() == ids.size() && ganz ? preise::preisvorrat_laden()
+                                                          : preise::preisvorrat_laden(fehlend);
+            for (const auto& b : kern::q("SELECT b.*, g.name AS gast, g.sprache AS sprache" + von +
+                                             " WHERE b.id IN (SELECT value FROM json_each(?))",
+                                         {nlohmann::json(fehlend).dump()}))
+                reste.emplace(b["id"].as_int(), rest_von(b));
+        }
+    } else {
+        vorrat = ganz ? preise::preisvorrat_laden() : preise::preisvorrat_laden(ids);
+    }
 
     // The part payments of the listed bookings, read once: rows by date and their sums per
     // item, rounded to the cent once as the grouped sum of all part payments is.
@@ -132,16 +172,18 @@ std::vector<Zahlungszeile> liste_lesen(const text::Date& heute, Umfang umfang,
     for (auto& [bid, arten] : teile)
         for (auto& [art, t] : arten) t.summe = text::round_half_even(t.summe, 2);
 
-    static const sql::Row kein_haus;
-
     std::vector<Zahlungszeile> liste;
     liste.reserve(buchungen.size());
     for (auto& b : buchungen) {
         const long long bid = b["id"].as_int();
-        const auto h = haeuser.find(b["house_id"].as_int());
-        const double rest_betrag =
-            offene_zahlungen(b, h == haeuser.end() ? kein_haus : h->second, s, vorrat, stand)
-                .second;
+        double rest_betrag = 0;
+        if (!schmal) {
+            rest_betrag = rest_von(b);
+        } else if (const auto r = reste.find(bid); r != reste.end()) {
+            rest_betrag = r->second;
+        } else {
+            continue;  // deleted in between
+        }
         const Termine fr = fristen(b, s, &angebote, ab_rechnung ? &rechnungen : nullptr);
         const Termine zi = zahlungsziele(b, s, fr, &angebote);
         const auto teile_b = teile.find(bid);
