@@ -157,6 +157,11 @@ std::string fmt_num(const Wert& v, int nachkomma, std::string_view lang) {
 std::string fmt_eur(double x, std::string_view lang) {
     std::string out;
     out.reserve(24);
+    eur_anhaengen(out, x, lang);
+    return out;
+}
+
+void eur_anhaengen(std::string& out, double x, std::string_view lang) {
     if (x < 0) out += '-';
     const double a = std::fabs(x);
     switch (sprache(lang)) {
@@ -174,7 +179,6 @@ std::string fmt_eur(double x, std::string_view lang) {
             out += NBSP;
             out += "€";
     }
-    return out;
 }
 
 std::string fmt_eur(const Wert& v, std::string_view lang) {

@@ -25,6 +25,8 @@ std::string fmt_num(const Wert& v, int nachkomma = 2, std::string_view lang = "d
 // Money with two decimals and the euro sign ("1.234,50 €", "€ 1.234,50", "€1,234.50";
 // the blanks are U+00A0). "" when the value is not a number.
 std::string fmt_eur(double x, std::string_view lang = "de");
+// The same appended to `out`.
+void eur_anhaengen(std::string& out, double x, std::string_view lang = "de");
 std::string fmt_eur(const Wert& v, std::string_view lang = "de");
 
 // A date, a date with time, or a "%Y-%m-%d" text naming a real day; else nothing.

@@ -12,6 +12,7 @@
 #include "core/datenstand.hpp"
 #include "core/einstellungen.hpp"
 #include "core/nachlesen.hpp"
+#include "language/format.hpp"
 #include "language/texte.hpp"
 #include "lib/text/date.hpp"
 #include "lib/web/app.hpp"
@@ -90,14 +91,34 @@ void setze(json& ziel, const std::optional<text::Date>& d) {
         ziel = nullptr;
         return;
     }
-    const std::string iso = d->iso();
-    setze(ziel, std::string_view(iso));
+    if (d->y < 0 || d->y > 9999 || d->m < 0 || d->m > 99 || d->d < 0 || d->d > 99) {
+        const std::string iso = d->iso();
+        setze(ziel, std::string_view(iso));
+        return;
+    }
+    // written digit by digit: every row has several dates
+    char t[10];
+    const auto zwei = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    zwei(t, d->y / 100);
+    zwei(t + 2, d->y % 100);
+    t[4] = '-';
+    zwei(t + 5, d->m);
+    t[7] = '-';
+    zwei(t + 8, d->d);
+    setze(ziel, std::string_view(t, sizeof t));
 }
 
 // Member `i` of the object `o`, named `name`: an object's members are always set in the
 // same order.
 json& feld(json& o, size_t i, const char* name) {
-    if (!o.is_object()) o = json::object();
+    if (!o.is_object()) {
+        o = json::object();
+        // room for the most members an object here has: growing copies every member
+        o.get_ref<json::object_t&>().reserve(20);
+    }
     auto& m = o.get_ref<json::object_t&>();
     if (i < m.size()) return (m.begin() + static_cast<std::ptrdiff_t>(i))->second;
     return m.emplace_back(name, nullptr).second;
@@ -111,8 +132,76 @@ json::array_t& liste(json& a, size_t n) {
     return v;
 }
 
+// An address of a route with one number in it, built by the router once and completed per
+// row: the rows print several addresses each.
+class Adresse {
+  public:
+    // `vorher` and `nachher` are the route's other values before and after the number's.
+    Adresse(std::string_view route, const char* name, web::Pairs vorher = {},
+            const web::Pairs& nachher = {})
+        : route_(route), name_(name), werte_(std::move(vorher)) {
+        stelle_ = werte_.size();
+        werte_.emplace_back(name_, std::string(MARKE));
+        werte_.insert(werte_.end(), nachher.begin(), nachher.end());
+        const std::string url = web::url_for(route_, werte_);
+        const size_t i = url.find(MARKE);
+        if (i == std::string::npos || url.find(MARKE, i + 1) != std::string::npos) return;
+        vor_ = url.substr(0, i);
+        nach_ = url.substr(i + MARKE.size());
+        geteilt_ = true;
+    }
+    void setze(json& ziel, const std::string& nummer) {
+        std::string* t = ziel.is_string() ? &ziel.get_ref<std::string&>() : nullptr;
+        if (!t) {
+            ziel = std::string();
+            t = &ziel.get_ref<std::string&>();
+        }
+        if (!geteilt_) {
+            werte_[stelle_].second = nummer;
+            *t = web::url_for(route_, werte_);
+            return;
+        }
+        t->assign(vor_).append(nummer).append(nach_);
+    }
+
+  private:
+    // digits, as the number's converter takes them, that no route holds
+    static constexpr std::string_view MARKE = "918273645546372819";
+    std::string route_, name_;
+    web::Pairs werte_;
+    size_t stelle_ = 0;
+    bool geteilt_ = false;
+    std::string vor_, nach_;
+};
+
+// The addresses a row prints, made once per piece.
+struct Adressen {
+    Adresse buchung{"buchung", "bid"};
+    Adresse teilzahlung_neu{"teilzahlung_neu", "bid"};
+    Adresse bezahlt_anzahlung{"zahlung_bezahlt", "bid", {}, {{"art", "anzahlung"}}};
+    Adresse bezahlt_rest{"zahlung_bezahlt", "bid", {}, {{"art", "rest"}}};
+    Adresse teilzahlung_loeschen{"teilzahlung_loeschen", "tid"};
+};
+
+// A value as the template's filters print it, written here: every row prints several.
+void setze_text(json& ziel, const std::string& text) {
+    setze(ziel, std::string_view(text));
+}
+void setze_eur(json& ziel, double x) {
+    if (!ziel.is_string()) ziel = std::string();
+    std::string& t = ziel.get_ref<std::string&>();
+    t.clear();
+    i18n::eur_anhaengen(t, x);
+}
+// As the filter `de` prints the date's ISO text.
+std::string datum_de(const std::optional<text::Date>& d) {
+    if (!d) return "";
+    if (d->y >= 1 && d->y <= 9999 && text::Date::valid(d->y, d->m, d->d)) return i18n::fmt_date(*d);
+    return i18n::de(i18n::Wert(d->iso()));
+}
+
 // What a row shows of an item.
-void posten_setzen(json& o, const Posten& p) {
+void posten_setzen(json& o, const Posten& p, const std::string& bid, Adressen& a) {
     setze(feld(o, 0, "art"), std::string_view(p.art));
     feld(o, 1, "betrag") = p.betrag;
     setze(feld(o, 2, "frist"), p.frist);
@@ -131,27 +220,45 @@ void posten_setzen(json& o, const Posten& p) {
             size_t k = 0;
             for (const char* n : {"id", "datum", "betrag", "notiz"})
                 setze(feld(v[i], k++, n), p.teile[i][n]);
+            // each member is made before the next is read: a new member may move the others
+            setze_text(feld(v[i], 4, "datum_de"), i18n::de(i18n::Wert(p.teile[i]["datum"])));
+            setze_text(feld(v[i], 5, "betrag_eur"), i18n::eur(i18n::Wert(p.teile[i]["betrag"])));
+            a.teilzahlung_loeschen.setze(feld(v[i], 6, "link"), p.teile[i]["id"].str());
         }
     }
     setze(feld(o, 10, "ziel"), p.ziel);
+    setze_eur(feld(o, 11, "betrag_eur"), p.betrag);
+    setze_eur(feld(o, 12, "gezahlt_eur"), p.gezahlt);
+    setze_eur(feld(o, 13, "offen_eur"), p.offen);
+    setze_text(feld(o, 14, "offen_num"), i18n::fmt_num(p.offen));
+    setze_text(feld(o, 15, "frist_de"), datum_de(p.frist));
+    setze_text(feld(o, 16, "ziel_de"), datum_de(p.ziel));
+    setze_text(feld(o, 17, "bezahlt_de"), i18n::de(i18n::Wert(p.bezahlt)));
+    (p.art == "anzahlung" ? a.bezahlt_anzahlung : a.bezahlt_rest).setze(feld(o, 18, "link"), bid);
 }
 
 // What a row shows: the booking's number, guest and stay, and its items.
-void zeile_setzen(json& o, const Zahlungszeile& z) {
+void zeile_setzen(json& o, const Zahlungszeile& z, Adressen& a) {
     json& b = feld(o, 0, "b");
     size_t k = 0;
     for (const char* n : {"id", "gast", "anreise", "abreise"}) setze(feld(b, k++, n), z.b[n]);
     json::array_t& posten = liste(feld(o, 1, "posten"), (z.anzahlung ? 1 : 0) + (z.rest ? 1 : 0));
+    const std::string bid = z.b["id"].str();
     size_t j = 0;
     for (const auto* p : {&z.anzahlung, &z.rest})
-        if (*p) posten_setzen(posten[j++], **p);
+        if (*p) posten_setzen(posten[j++], **p, bid, a);
+    a.buchung.setze(feld(o, 2, "link"), bid);
+    a.teilzahlung_neu.setze(feld(o, 3, "neu_link"), bid);
+    setze_text(feld(o, 4, "an"), i18n::de(i18n::Wert(z.b["anreise"])));
+    setze_text(feld(o, 5, "ab"), i18n::de(i18n::Wert(z.b["abreise"])));
 }
 
 // The markup of the rows, as one text; `rows` holds their values while it renders.
 std::string rendern(const jinja::Template& t, std::span<const Zahlungszeile* const> zeilen,
                     const std::string& heute, json& rows) {
     json::array_t& v = liste(rows, zeilen.size());
-    for (size_t i = 0; i < v.size(); ++i) zeile_setzen(v[i], *zeilen[i]);
+    Adressen a;
+    for (size_t i = 0; i < v.size(); ++i) zeile_setzen(v[i], *zeilen[i], a);
     jinja::Context c;
     c.emplace("rows", jinja::Value::ref(rows));
     c.emplace("heute", heute);
