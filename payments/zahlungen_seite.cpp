@@ -143,14 +143,19 @@ class Adresse {
         stelle_ = werte_.size();
         werte_.emplace_back(name_, std::string(MARKE));
         werte_.insert(werte_.end(), nachher.begin(), nachher.end());
-        const std::string url = web::url_for(route_, werte_);
-        const size_t i = url.find(MARKE);
-        if (i == std::string::npos || url.find(MARKE, i + 1) != std::string::npos) return;
-        vor_ = url.substr(0, i);
-        nach_ = url.substr(i + MARKE.size());
-        geteilt_ = true;
     }
     void setze(json& ziel, const std::string& nummer) {
+        if (!gebaut_) {
+            // built at the first use: a row that prints none asks the router for none
+            gebaut_ = true;
+            const std::string url = web::url_for(route_, werte_);
+            const size_t i = url.find(MARKE);
+            if (i != std::string::npos && url.find(MARKE, i + 1) == std::string::npos) {
+                vor_ = url.substr(0, i);
+                nach_ = url.substr(i + MARKE.size());
+                geteilt_ = true;
+            }
+        }
         std::string* t = ziel.is_string() ? &ziel.get_ref<std::string&>() : nullptr;
         if (!t) {
             ziel = std::string();
@@ -170,7 +175,7 @@ class Adresse {
     std::string route_, name_;
     web::Pairs werte_;
     size_t stelle_ = 0;
-    bool geteilt_ = false;
+    bool gebaut_ = false, geteilt_ = false;
     std::string vor_, nach_;
 };
 
@@ -248,7 +253,13 @@ void zeile_setzen(json& o, const Zahlungszeile& z, Adressen& a) {
     for (const auto* p : {&z.anzahlung, &z.rest})
         if (*p) posten_setzen(posten[j++], **p, bid, a);
     a.buchung.setze(feld(o, 2, "link"), bid);
-    a.teilzahlung_neu.setze(feld(o, 3, "neu_link"), bid);
+    json& neu = feld(o, 3, "neu_link");
+    const bool offen =
+        (z.anzahlung && z.anzahlung->bezahlt.empty()) || (z.rest && z.rest->bezahlt.empty());
+    if (offen)
+        a.teilzahlung_neu.setze(neu, bid);
+    else
+        neu = nullptr;
     setze_text(feld(o, 4, "an"), i18n::de(i18n::Wert(z.b["anreise"])));
     setze_text(feld(o, 5, "ab"), i18n::de(i18n::Wert(z.b["abreise"])));
 }
