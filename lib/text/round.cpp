@@ -1,8 +1,7 @@
 #include "lib/text/round.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace text {
 
@@ -24,9 +23,14 @@ double round_half_even(double x, int digits) {
     // Far from a tie the scaled product decides; near one only the exact decimal
     // expansion of x can (printf rounds that exactly, ties to even).
     if (std::fabs(frac - 0.5) > 1e-6) return std::round(scaled) / f;
+    // to_chars writes what printf writes, without parsing a format on every call
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, x);
-    return std::strtod(buf, nullptr);
+    const auto [ende, fehler] =
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, digits);
+    if (fehler != std::errc()) return std::round(scaled) / f;  // |x| < 1e15 always fits
+    double r = 0;
+    std::from_chars(buf, ende, r);
+    return r;
 }
 
 }  // namespace text
