@@ -183,14 +183,16 @@ const PangoFontDescription* font_description(const std::string& alias, double si
     return fonts.descs.emplace(key, std::move(d)).first->second.get();
 }
 
-void run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
+bool run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
                     PangoAttrList* colours) {
+    bool font_attrs = false;
     const FontFace base = font_face(alias);
     const FontFace bold = bold_face(alias);
     auto add = [&](PangoAttrList* list, PangoAttribute* a, const TextRun& r) {
         a->start_index = static_cast<guint>(r.begin);
         a->end_index = static_cast<guint>(r.end);
         pango_attr_list_insert(list, a);
+        if (list == fonts) font_attrs = true;
     };
     for (const auto& r : st.runs) {
         FontFace face = r.face ? font_face(*r.face) : base;
@@ -207,6 +209,7 @@ void run_attributes(const StyledText& st, const std::string& alias, PangoAttrLis
                                           channel(r.color->b)),
                 r);
     }
+    return font_attrs;
 }
 
 GPtr<PangoLayout> make_layout(const StyledText& st, const std::string& alias, double size) {
@@ -390,16 +393,16 @@ std::unique_ptr<StyledLine> StyledLine::shape(const StyledText& st, const std::s
     PangoContext* ctx = context();
     AttrListPtr colours(pango_attr_list_new());
     GList* items = nullptr;
-    if (st.runs.empty()) {
-        items = itemize_plain(text, alias, size);
-    } else {
+    if (!st.runs.empty()) {
         AttrListPtr fonts(pango_attr_list_new());
         pango_attr_list_insert(fonts.get(),
                                pango_attr_font_desc_new(font_description(alias, size)));
-        run_attributes(st, alias, fonts.get(), colours.get());
-        items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n,
-                                            fonts.get(), nullptr);
+        // runs that only colour their text itemize as plain text does
+        if (run_attributes(st, alias, fonts.get(), colours.get()))
+            items = pango_itemize_with_base_dir(ctx, PANGO_DIRECTION_LTR, text.data(), 0, n,
+                                                fonts.get(), nullptr);
     }
+    if (!items) items = itemize_plain(text, alias, size);
     bool simple = true;
     for (GList* l = items; l; l = l->next)
         if (static_cast<PangoItem*>(l->data)->analysis.level & 1) simple = false;

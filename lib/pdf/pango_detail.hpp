@@ -37,8 +37,8 @@ const PangoFontDescription* font_description(const std::string& alias, double si
 GPtr<PangoLayout> make_layout(const StyledText& text, const std::string& alias, double size);
 // The attributes of the runs of styled text over its base font, in the order a layout gets
 // them: those that choose the font or change the items go to `fonts`, the colours to
-// `colours` (which may be the same list).
-void run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
+// `colours` (which may be the same list). Whether any went to `fonts`.
+bool run_attributes(const StyledText& st, const std::string& alias, PangoAttrList* fonts,
                     PangoAttrList* colours);
 
 // One line of plain text in a font, shaped once, with its logical width. Short strings are

@@ -47,6 +47,7 @@ class TextBatch {
     std::vector<cairo_glyph_t> glyphs_;
     std::string utf8_;
     std::vector<cairo_text_cluster_t> clusters_;
+    std::vector<cairo_scaled_font_t*> fonts_;  // of the runs being added
 
     void use(cairo_scaled_font_t* font, const Color& c);
 };
