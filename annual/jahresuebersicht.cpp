@@ -109,7 +109,10 @@ std::string erstellen(int jahr, const std::vector<Hausjahr>& haeuser, std::strin
         raster_teile(teile, stil, haeuser[i], jahr);
         liste_teile(teile, stil, haeuser[i], jahr);
     }
-    return layout::pdf_bauen(doc, teile);
+    std::string pdf = layout::pdf_bauen(doc, teile);
+    // a long story takes a while to free; the answer need not wait for it
+    pdf::release_later(std::move(teile));
+    return pdf;
 }
 
 }  // namespace jahresuebersicht

@@ -223,7 +223,10 @@ std::string bericht_pdf(const std::string& titel, const std::string& haus_name, 
                                                                  .grundlinie = 9 * mm,
                                                                  .links = {},
                                                                  .titel = titel});
-    return layout::pdf_bauen(doc, teile);
+    std::string pdf = layout::pdf_bauen(doc, teile);
+    // a long story takes a while to free; the answer need not wait for it
+    pdf::release_later(std::move(teile));
+    return pdf;
 }
 
 }  // namespace kassenbuch

@@ -303,7 +303,10 @@ std::string erstellen(const Plan& haeuser, const text::Date& von, const text::Da
                             .links = t["erstellt"] + " " + datum_text(text::today(), lang, false),
                             .titel = t["titel"],
                             .seite = t["seite"]});
-    return layout::pdf_bauen(doc, teile);
+    std::string pdf = layout::pdf_bauen(doc, teile);
+    // a long story takes a while to free; the answer need not wait for it
+    pdf::release_later(std::move(teile));
+    return pdf;
 }
 
 }  // namespace housekeeping

@@ -248,7 +248,10 @@ std::string pdf(const Zeilen& zeilen, const Auswertung* st, std::string_view ver
                             .grundlinie = 7 * mm,
                             .links = "Erstellt am " + i18n::fmt_date(heute),
                             .titel = "Nebenkosten-Statistik"});
-    return layout::pdf_bauen(doc, story);
+    std::string bytes = layout::pdf_bauen(doc, story);
+    // a long story takes a while to free; the answer need not wait for it
+    pdf::release_later(std::move(story));
+    return bytes;
 }
 
 }  // namespace nk_statistik

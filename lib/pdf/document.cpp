@@ -218,6 +218,14 @@ class Pool {
         cv_.notify_one();
         fut.get();
     }
+    // Runs fn on a layout thread without waiting for it.
+    void post(std::function<void()> fn) {
+        {
+            std::lock_guard lock(m_);
+            tasks_.emplace_back(std::move(fn));
+        }
+        cv_.notify_one();
+    }
 
   private:
     std::mutex m_;
@@ -254,6 +262,13 @@ Pool& pool() {
 
 void run_on_layout_thread(const std::function<void()>& fn) {
     pool().run(fn);
+}
+
+void release_later(std::vector<FlowablePtr>&& story) {
+    if (story.empty()) return;
+    pool().post([kept = std::make_shared<std::vector<FlowablePtr>>(std::move(story))]() mutable {
+        kept.reset();
+    });
 }
 
 BuildResult build(const Document& doc, const std::vector<FlowablePtr>& story) {

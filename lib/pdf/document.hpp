@@ -60,6 +60,10 @@ BuildResult build(const Document& doc, const std::vector<FlowablePtr>& story);
 // Lays the story out only (no PDF, no drawing) and returns the page count.
 int measure(const Document& doc, const std::vector<FlowablePtr>& story);
 
+// Lets go of a story whose document is written: its flowables are freed on a layout thread,
+// where they were laid out, and the caller does not wait for it.
+void release_later(std::vector<FlowablePtr>&& story);
+
 // Runs fn on one of the long-lived layout threads, whose pango font maps stay
 // warm, and waits for it (inline when already on such a thread). Exceptions pass
 // through to the caller. build and measure use it themselves.
