@@ -84,23 +84,6 @@ Eintrag eintrag(const sql::Cursor& c, const kern::Einstellungen& s, const std::s
     return e;
 }
 
-// The value into `ziel`, keeping the memory of the piece before: a text takes the new text
-// in place.
-void setze(json& ziel, const sql::Value& v) {
-    if (v.is_text()) {
-        if (ziel.is_string())
-            ziel.get_ref<std::string&>().assign(v.text());
-        else
-            ziel = v.text();
-    } else if (v.is_int()) {
-        ziel = v.as_int();
-    } else if (v.is_real()) {
-        ziel = v.as_double();
-    } else {
-        ziel = nullptr;
-    }
-}
-
 // The row as the page reads it, written into the row of the piece before: its eight
 // columns keep their names and places, the utility mark and old number follow when set.
 void zeile_setzen(json& z, Eintrag& e) {
@@ -118,7 +101,7 @@ void zeile_setzen(json& z, Eintrag& e) {
     while (basis.size() > 8) basis.pop_back();
     const sql::Value* const WERTE[] = {&e.id,      &e.status,  &e.gast,    &e.haus,
                                        &e.anreise, &e.abreise, &e.naechte, &e.micazu_uid};
-    for (size_t i = 0; i < 8; ++i) setze(basis[i].second, *WERTE[i]);
+    for (size_t i = 0; i < 8; ++i) WERTE[i]->assign_to(basis[i].second);
     if (!e.nk.is_null()) basis.emplace_back("_nk", std::move(e.nk));
     if (!e.nr.empty()) basis.emplace_back("_nr", std::move(e.nr));
 }

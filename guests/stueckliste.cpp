@@ -12,23 +12,6 @@ constexpr size_t STUECK = 250;
 
 using json = nlohmann::ordered_json;
 
-// The value into `ziel`, keeping the memory of the piece before: a text takes the new text
-// in place.
-void setze(json& ziel, const sql::Value& v) {
-    if (v.is_text()) {
-        if (ziel.is_string())
-            ziel.get_ref<std::string&>().assign(v.text());
-        else
-            ziel = v.text();
-    } else if (v.is_int()) {
-        ziel = v.as_int();
-    } else if (v.is_real()) {
-        ziel = v.as_double();
-    } else {
-        ziel = nullptr;
-    }
-}
-
 // The row as its columns' object, written into the one of the piece before: the pieces of a
 // list have the same columns, so the members keep their names and places.
 void zeile_setzen(json& ziel, const sql::Row& r) {
@@ -45,7 +28,7 @@ void zeile_setzen(json& ziel, const sql::Row& r) {
         for (const std::string& s : spalten) m.emplace_back(s, nullptr);
     }
     for (size_t i = 0; i < spalten.size(); ++i)
-        setze((m.begin() + static_cast<std::ptrdiff_t>(i))->second, r[i]);
+        r[i].assign_to((m.begin() + static_cast<std::ptrdiff_t>(i))->second);
 }
 
 }  // namespace

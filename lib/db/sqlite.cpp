@@ -177,6 +177,17 @@ nlohmann::ordered_json Value::to_json() const {
     }
 }
 
+void Value::assign_to(nlohmann::ordered_json& target) const {
+    if (const auto* t = std::get_if<3>(&v_)) {
+        if (target.is_string())
+            target.get_ref<std::string&>().assign(*t);
+        else
+            target = *t;
+    } else {
+        target = to_json();
+    }
+}
+
 // ---- Row
 
 const Value& Row::operator[](std::string_view name) const {

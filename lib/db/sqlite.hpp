@@ -60,6 +60,9 @@ class Value {
     bool truthy() const;
 
     nlohmann::ordered_json to_json() const;
+    // The same, written into `target`: a text reuses the memory of a text already there, so
+    // the rows of a long list can be written into those of the piece before.
+    void assign_to(nlohmann::ordered_json& target) const;
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
   private:
