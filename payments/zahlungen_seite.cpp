@@ -81,10 +81,7 @@ void setze(json& ziel, std::string_view text) {
         ziel = std::string(text);
 }
 void setze(json& ziel, const sql::Value& v) {
-    if (v.is_text())
-        setze(ziel, std::string_view(v.text()));
-    else
-        ziel = v.to_json();
+    v.assign_to(ziel);
 }
 void setze(json& ziel, const std::optional<text::Date>& d) {
     if (!d) {
