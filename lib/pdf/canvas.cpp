@@ -87,7 +87,10 @@ void Canvas::draw_layout_line(PangoLayoutLine* line, double x, double y, const C
     }
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
     cairo_move_to(cr_, dev_x(x), dev_y(y));
-    pango_cairo_show_layout_line(cr_, line);
+    {
+        const std::lock_guard lock(detail::font_guard());
+        pango_cairo_show_layout_line(cr_, line);
+    }
     cairo_new_path(cr_);
 }
 

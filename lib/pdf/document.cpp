@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lib/pdf/join.hpp"
 #include "lib/pdf/paragraph.hpp"
 #include "lib/pdf/text_batch.hpp"
 
@@ -138,13 +139,16 @@ struct CairoFree {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-BuildResult write_pdf(const Document& doc, const Pages& pages) {
+// Draws pages [from, to) of `total` into a PDF of their own; where content was cut, the page
+// numbers go to `clipped`.
+std::string draw_pages(const Document& doc, const Pages& pages, size_t from, size_t to,
+                       std::vector<int>& clipped) {
     const SharedLayoutScope geteilt;
     const PageSetup& p = doc.page;
-    BuildResult result;
-    result.pages = static_cast<int>(pages.size());
+    const int total = static_cast<int>(pages.size());
+    std::string pdf;
     std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-        cairo_pdf_surface_create_for_stream(write_to_string, &result.pdf, p.width, p.height));
+        cairo_pdf_surface_create_for_stream(write_to_string, &pdf, p.width, p.height));
     if (!doc.title.empty())
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
     if (!doc.author.empty())
@@ -155,9 +159,9 @@ BuildResult write_pdf(const Document& doc, const Pages& pages) {
         detail::TextBatch batch(cr.get());
         const double fbot = p.bottom + p.frame_padding;
         const double ftop = p.height - p.top - p.frame_padding;
-        for (size_t i = 0; i < pages.size(); ++i) {
+        for (size_t i = from; i < to; ++i) {
             const int n = static_cast<int>(i + 1);
-            Canvas canvas(cr.get(), p.width, p.height, n, result.pages, &batch);
+            Canvas canvas(cr.get(), p.width, p.height, n, total, &batch);
             const PageCallback& cb = i == 0 ? doc.on_first_page : doc.on_later_pages;
             if (cb) {
                 cairo_save(cr.get());
@@ -166,8 +170,8 @@ BuildResult write_pdf(const Document& doc, const Pages& pages) {
                 cairo_restore(cr.get());
             }
             for (const auto& pl : pages[i]) {
-                if (pl.clip || pl.f->cut()) result.clipped_pages.push_back(n);
-                Canvas c(cr.get(), p.width, p.height, n, result.pages, &batch);
+                if (pl.clip || pl.f->cut()) clipped.push_back(n);
+                Canvas c(cr.get(), p.width, p.height, n, total, &batch);
                 cairo_save(cr.get());
                 if (pl.clip) c.clip_rect(0, fbot, p.width, ftop - fbot);
                 pl.f->draw(c, pl.x, pl.y);
@@ -185,15 +189,14 @@ BuildResult write_pdf(const Document& doc, const Pages& pages) {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("PDF output failed: ") +
                                  cairo_status_to_string(cairo_surface_status(surface.get())));
-    return result;
+    return pdf;
 }
 
-// Long-lived layout threads: pango keeps one font map per thread, so building on
-// a few warm threads avoids loading fonts anew for every request.
+// Long-lived threads: pango keeps one font map per thread, so building on a few warm threads
+// avoids loading fonts anew for every request.
 class Pool {
   public:
-    Pool() {
-        unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+    explicit Pool(unsigned n) {
         for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
     ~Pool() {
@@ -204,27 +207,24 @@ class Pool {
         cv_.notify_all();
         for (auto& t : threads_) t.join();
     }
+    unsigned size() const { return static_cast<unsigned>(threads_.size()); }
     void run(const std::function<void()>& fn) {
-        if (inside_) {
+        if (current_ == this) {
             fn();
             return;
         }
-        std::packaged_task<void()> task(fn);
+        submit(fn).get();
+    }
+    // Runs fn on one of the threads; the future brings its end or its exception.
+    std::future<void> submit(std::function<void()> fn) {
+        std::packaged_task<void()> task(std::move(fn));
         auto fut = task.get_future();
         {
             std::lock_guard lock(m_);
             tasks_.push_back(std::move(task));
         }
         cv_.notify_one();
-        fut.get();
-    }
-    // Runs fn on a layout thread without waiting for it.
-    void post(std::function<void()> fn) {
-        {
-            std::lock_guard lock(m_);
-            tasks_.emplace_back(std::move(fn));
-        }
-        cv_.notify_one();
+        return fut;
     }
 
   private:
@@ -233,10 +233,10 @@ class Pool {
     std::deque<std::packaged_task<void()>> tasks_;
     std::vector<std::thread> threads_;
     bool stop_ = false;
-    static thread_local bool inside_;
+    static thread_local const Pool* current_;
 
     void work() {
-        inside_ = true;
+        current_ = this;
         for (;;) {
             std::packaged_task<void()> task;
             {
@@ -251,11 +251,53 @@ class Pool {
     }
 };
 
-thread_local bool Pool::inside_ = false;
+thread_local const Pool* Pool::current_ = nullptr;
 
 Pool& pool() {
-    static Pool p;
+    static Pool p(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
     return p;
+}
+
+// Threads that only draw pages of documents laid out elsewhere. They never wait for other
+// tasks, so a layout thread waiting for them cannot block them. Fonts of the layout thread are
+// touched there only through the engine's guarded calls (`detail::font_guard`).
+Pool& drawing_pool() {
+    static Pool p(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return p;
+}
+
+// A long document is drawn in parts side by side: cairo's PDF output costs about a
+// microsecond a glyph, which for a report of a few hundred pages is most of its time.
+// Parts are long enough that joining them costs little against drawing them.
+constexpr size_t PAGES_PER_PART = 8;
+
+BuildResult write_pdf(const Document& doc, const Pages& pages) {
+    BuildResult result;
+    result.pages = static_cast<int>(pages.size());
+    const size_t n = pages.size();
+    const size_t k = std::min<size_t>(drawing_pool().size(), n / PAGES_PER_PART);
+    if (k < 2) {
+        result.pdf = draw_pages(doc, pages, 0, n, result.clipped_pages);
+        return result;
+    }
+    std::vector<std::string> parts(k);
+    std::vector<std::vector<int>> clipped(k);
+    std::vector<std::future<void>> done;
+    for (size_t i = 0; i < k; ++i)
+        done.push_back(drawing_pool().submit(
+            [&, i] { parts[i] = draw_pages(doc, pages, n * i / k, n * (i + 1) / k, clipped[i]); }));
+    // every part must have ended before its pages' flowables may be touched again
+    std::exception_ptr fehler;
+    for (auto& f : done) try {
+            f.get();
+        } catch (...) {
+            if (!fehler) fehler = std::current_exception();
+        }
+    if (fehler) std::rethrow_exception(fehler);
+    for (const auto& c : clipped)
+        result.clipped_pages.insert(result.clipped_pages.end(), c.begin(), c.end());
+    result.pdf = join(parts);
+    return result;
 }
 
 }  // namespace
@@ -266,7 +308,8 @@ void run_on_layout_thread(const std::function<void()>& fn) {
 
 void release_later(std::vector<FlowablePtr>&& story) {
     if (story.empty()) return;
-    pool().post([kept = std::make_shared<std::vector<FlowablePtr>>(std::move(story))]() mutable {
+    // nobody waits for the future: the story is gone when the task has run
+    pool().submit([kept = std::make_shared<std::vector<FlowablePtr>>(std::move(story))]() mutable {
         kept.reset();
     });
 }

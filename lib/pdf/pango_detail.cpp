@@ -443,6 +443,11 @@ StyledLine::~StyledLine() {
     g_slist_free_full(runs_, reinterpret_cast<GDestroyNotify>(pango_glyph_item_free));
 }
 
+std::mutex& font_guard() {
+    static std::mutex m;
+    return m;
+}
+
 DocumentCache* document_cache() {
     return cache ? &*cache : nullptr;
 }

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,11 @@ struct AttrListUnref {
     void operator()(PangoAttrList* p) const { pango_attr_list_unref(p); }
 };
 using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListUnref>;
+
+// A font belongs to the font map of the thread that shaped text in it, and pango fills its
+// caches (its cairo font, its glyph extents) when first asked. Where pages are drawn on other
+// threads than their text was laid out on, every call that may fill them holds this lock.
+std::mutex& font_guard();
 
 // Pango's cairo font map lives per thread; each thread keeps one context at 72 dpi
 // (1 pt = 1 unit) with unhinted metrics, so measuring and PDF output agree.

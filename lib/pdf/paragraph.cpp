@@ -17,7 +17,7 @@ struct Paragraph::Laid {
     std::vector<std::unique_ptr<detail::StyledLine>> shaped;
     std::function<detail::GPtr<PangoLayout>()> make;
     struct Line {
-        PangoLayoutLine* line;  // owned by layout; null for `shaped` until drawn by pango
+        PangoLayoutLine* line;  // owned by layout; null for `shaped`
         double x;               // left offset from alignment
         double ascent;
     };
@@ -192,18 +192,22 @@ void Paragraph::draw(Canvas& canvas, double x, double y) {
     const int n = line_count();
     const double top = y + n * style_->leading;
     double baseline = 0;
+    // Made here where only pango's renderer draws a shaped line: the laid-out lines are shared
+    // by equal paragraphs, which may be drawn on other threads at the same time.
+    detail::GPtr<PangoLayout> own;
     for (int i = 0; i < n; ++i) {
-        auto& line = laid_->lines[first_ + i];
+        const auto& line = laid_->lines[first_ + i];
         baseline = i == 0 ? top - line.ascent : baseline - style_->leading;
-        if (!line.line) {
+        PangoLayoutLine* drawn = line.line;
+        if (!drawn) {
             const detail::StyledLine& one = *laid_->shaped[first_ + i];
             if (canvas.draw_runs(one.runs(), one.text().c_str(), x + line.x, baseline,
                                  style_->color))
                 continue;
-            if (!laid_->layout) laid_->layout = laid_->make();
-            line.line = pango_layout_get_line_readonly(laid_->layout.get(), first_ + i);
+            if (!own) own = laid_->make();
+            drawn = pango_layout_get_line_readonly(own.get(), first_ + i);
         }
-        canvas.draw_layout_line(line.line, x + line.x, baseline, style_->color);
+        canvas.draw_layout_line(drawn, x + line.x, baseline, style_->color);
     }
 }
 

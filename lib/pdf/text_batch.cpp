@@ -1,5 +1,7 @@
 #include "lib/pdf/text_batch.hpp"
 
+#include "lib/pdf/pango_detail.hpp"
+
 namespace pdf::detail {
 
 namespace {
@@ -19,6 +21,7 @@ cairo_scaled_font_t* drawable_alone(const PangoGlyphItem* run) {
         if ((g & PANGO_GLYPH_UNKNOWN_FLAG) && g != (0x20 | PANGO_GLYPH_UNKNOWN_FLAG))
             return nullptr;
     }
+    const std::lock_guard lock(font_guard());
     return pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font));
 }
 

@@ -128,6 +128,62 @@ TEST(Document, TableRunsOverPagesWithItsHeaderRepeated) {
     EXPECT_NE(probe::text(r.pdf, r.pages).find("Nachher"), std::string::npos);
 }
 
+// A report of some hundred pages is drawn in parts on several threads and joined. Parts share
+// the table's header rows and the layouts of equal paragraphs; the reader must see one
+// document: every page in order, its footer, the metadata, the fonts, the cut page's number.
+TEST(Document, LongDocumentDrawnInPartsReadsAsOne) {
+    Document d = a4();
+    d.title = "Kassenbuch – lang";
+    d.author = "Vermieterin";
+    auto footer = [](Canvas& c) {
+        c.set_font("TL", 7.5);
+        c.draw_right_string(
+            195 * mm, 10 * mm,
+            "Seite " + std::to_string(c.page_number()) + " von " + std::to_string(c.page_count()));
+    };
+    d.on_first_page = d.on_later_pages = footer;
+    const int n = 2400;
+    std::vector<Row> rows{{para("<b>Position</b>"), para("Hinweis")}};
+    for (int i = 1; i <= n; ++i)
+        rows.push_back(
+            {para("Zeile " + std::to_string(i)),
+             // equal mark-up in every part; every tenth needs pango's own renderer
+             para(i % 10 == 0 ? "<u>unterstrichen</u>" : "<font color=\"#6B7A80\">(grau)</font>")});
+    auto t = std::make_shared<Table>(rows, std::vector<double>{100 * mm, 60 * mm}, 1);
+    t->line(TableCmd::grid, ALL, 0.4, Color::from("#DDD6C8"));
+    auto r = build(d, {t, std::make_shared<Spacer>(1, 2000), para("Ende")});
+    ASSERT_GE(r.pages, 60);
+    EXPECT_EQ(probe::pages(r.pdf), r.pages);
+    auto info = probe::info(r.pdf);
+    EXPECT_EQ(info["Title"], "Kassenbuch – lang");
+    EXPECT_EQ(info["Author"], "Vermieterin");
+    const std::string f = probe::fonts(r.pdf);
+    EXPECT_EQ(probe::count(f, "yes yes yes"), probe::count(f, "TrueType")) << f;
+    // the spacer taller than a page is cut on the page before the last
+    EXPECT_EQ(r.clipped_pages, std::vector<int>{r.pages - 1});
+
+    std::string all;
+    for (int p = 1; p <= r.pages; ++p) {
+        const std::string page = probe::text(r.pdf, p);
+        const std::string fuss = "Seite " + std::to_string(p) + " von " + std::to_string(r.pages);
+        EXPECT_EQ(probe::count(page, fuss), 1u) << page;
+        if (p < r.pages - 1) {
+            EXPECT_EQ(probe::count(page, "Position"), 1u) << "page " << p;
+        }
+        all += page;
+    }
+    size_t pos = 0;
+    for (int i = 1; i <= n; ++i) {
+        const size_t at = all.find("Zeile " + std::to_string(i) + "\n", pos);
+        ASSERT_NE(at, std::string::npos) << "row " << i << " missing or out of order";
+        const std::string hinweis = i % 10 == 0 ? "unterstrichen" : "(grau)";
+        ASSERT_NE(all.find(hinweis, at), std::string::npos) << i;
+        pos = at;
+    }
+    EXPECT_EQ(probe::count(all, "unterstrichen"), size_t(n / 10));
+    EXPECT_NE(probe::text(r.pdf, r.pages).find("Ende"), std::string::npos);
+}
+
 TEST(Document, KeepTogetherMovesToTheNextPageOrRunsOn) {
     Document d = a4();
     const double frame_h = 297 * mm - 14 * mm - 17 * mm - 12;
