@@ -99,6 +99,20 @@ struct Programm {
         }
         return {rss, hwm};
     }
+
+    // The same once the program has given back what its last answers left: it does so on a
+    // thread of its own after the answer went out, so a reading right after the answer would
+    // still see it. Read until three readings agree, or after ten seconds.
+    std::pair<double, double> gesetzter_speicher() const {
+        auto m = speicher();
+        for (int gleich = 0, i = 0; gleich < 2 && i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto neu = speicher();
+            gleich = neu.first == m.first ? gleich + 1 : 0;
+            m = neu;
+        }
+        return m;
+    }
 };
 
 // One size: its data file and the values its paths name.
@@ -368,7 +382,7 @@ int main(int argc, char** argv) {
                 ->MinTime(0.2);
     Berichter berichter;
     benchmark::RunSpecifiedBenchmarks(&berichter);
-    if (!messungen.empty()) speicher_10x = groessen()[1].programm->speicher();
+    if (!messungen.empty()) speicher_10x = groessen()[1].programm->gesetzter_speicher();
     tabelle_drucken();
     groessen().clear();
     benchmark::Shutdown();

@@ -14,6 +14,7 @@
 #include "lib/pdf/join.hpp"
 #include "lib/pdf/paragraph.hpp"
 #include "lib/pdf/text_batch.hpp"
+#include "lib/platform/memory.hpp"
 
 namespace pdf {
 
@@ -308,9 +309,12 @@ void run_on_layout_thread(const std::function<void()>& fn) {
 
 void release_later(std::vector<FlowablePtr>&& story) {
     if (story.empty()) return;
-    // nobody waits for the future: the story is gone when the task has run
+    // nobody waits for the future: the story is gone when the task has run. Freed after the
+    // answer went out, its memory would stay resident until the next large answer gave the
+    // heap back, so freeing it asks for that too.
     pool().submit([kept = std::make_shared<std::vector<FlowablePtr>>(std::move(story))]() mutable {
         kept.reset();
+        platform::release_free_memory_soon();
     });
 }
 
