@@ -8,6 +8,7 @@
 #include "calendar_feeds/ical_lesen_intern.hpp"
 #include "tests/calendar_feeds/hilfe.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/testdaten.hpp"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ std::vector<Ev> lesen(std::string_view text) {
     return out;
 }
 
-const fs::path FIXTURES = fs::path(TAVELUND_QUELLE) / "tests" / "fixtures" / "ical";
+const fs::path FIXTURES = fs::path(testhilfe::quelle()) / "tests" / "fixtures" / "ical";
 
 }  // namespace
 

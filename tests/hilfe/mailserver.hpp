@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/platform/process.hpp"
+#include "tests/hilfe/pfade.hpp"
 
 namespace testhilfe {
 
@@ -86,7 +87,7 @@ struct SmtpServer {
         std::filesystem::copy_file(ca.ordner / "cert.pem", ordner / "cert.pem");
         std::filesystem::copy_file(ca.ordner / "key.pem", ordner / "key.pem");
         prozess.emplace(platform::spawn(
-            {"/usr/bin/python3", std::string(TAVELUND_QUELLE) + "/tests/hilfe/smtp_server.py",
+            {"/usr/bin/python3", std::string(testhilfe::quelle()) + "/tests/hilfe/smtp_server.py",
              ordner.string(), modus, optionen.dump()}));
         if (warten_auf(ordner / "port")) port = std::stoi(lesen_("port"));
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/platform/temp_dir.hpp"
+#include "tests/hilfe/pfade.hpp"
 
 namespace testhilfe {
 
@@ -14,7 +15,7 @@ inline nlohmann::json openpyxl_auslesen(const std::string& bytes) {
     const platform::TempDir dir;
     const auto datei = dir.path() / "mappe.xlsx";
     std::ofstream(datei, std::ios::binary) << bytes;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TAVELUND_QUELLE +
+    const std::string cmd = std::string("/usr/bin/python3 ") + testhilfe::quelle() +
                             "/tests/hilfe/xlsx_auslesen.py " + datei.string();
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {

@@ -16,6 +16,7 @@
 #include "core/einstellungen.hpp"
 #include "lib/platform/clock.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/schluessel.hpp"
 #include "tests/hilfe/uhr.hpp"
 
@@ -36,7 +37,7 @@ struct KernUmgebung : ::testing::Environment {
         std::filesystem::create_directories(daten);
         ::setenv("TAVELUND_DB", (daten / "buchungen.db").c_str(), 1);
         schluesselordner_einstecken();
-        app_kern = &kern::initialisieren(registrierungen, TAVELUND_QUELLE);
+        app_kern = &kern::initialisieren(registrierungen, testhilfe::quelle());
         // Until setup is saved once every page leads to the setup assistant; the pages under
         // test start on an installation that is set up (its own tests empty the marker).
         if (kern::einstellung(kern::get_settings(), "einrichtung_fertig").empty())

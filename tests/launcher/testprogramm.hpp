@@ -20,6 +20,7 @@
 
 #include "lib/platform/process.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/hilfe/sanitizer_log.hpp"
 #include "tests/hilfe/testdaten.hpp"
@@ -70,13 +71,13 @@ struct Ordner : testhilfe::TempOrdner {
         lokal = pfad / "lokal";
         fs::create_directories(base);
         fs::create_directories(lokal);
-        const fs::path quelle = TAVELUND_QUELLE;
+        const fs::path quelle = testhilfe::quelle();
         fs::copy(quelle / "templates", base / "templates", fs::copy_options::recursive);
         fs::create_directory_symlink(quelle / "static", base / "static");
         fs::create_directory_symlink(quelle / "sprachen", base / "sprachen");
         std::error_code ec;
-        fs::create_hard_link(TAVELUND_BIN, base / "tavelund", ec);
-        if (ec) fs::copy_file(TAVELUND_BIN, base / "tavelund");
+        fs::create_hard_link(testhilfe::programm(), base / "tavelund", ec);
+        if (ec) fs::copy_file(testhilfe::programm(), base / "tavelund");
     }
     ~Ordner() { testhilfe::sanitizer_log_sichern(log()); }
     Ordner(const Ordner&) = delete;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/db/sqlite.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/launcher/testprogramm.hpp"
 
 namespace {
@@ -14,7 +15,7 @@ using testprogramm::warten_bis;
 
 TEST(Tunnel, StartBeimProgrammstartUndEndeMitDemProgramm) {
     testprogramm::Ordner o;
-    fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok", o.base / "ngrok");
+    fs::copy_file(fs::path(testhilfe::quelle()) / "tests/fixtures/tunnel/ngrok", o.base / "ngrok");
     fs::create_directories(o.daten());
     {
         sql::Connection c = sql::Connection::open(o.daten() / "buchungen.db");
@@ -41,7 +42,7 @@ TEST(Tunnel, StartBeimProgrammstartUndEndeMitDemProgramm) {
 
 TEST(Tunnel, AusgeschaltetKeinStart) {
     testprogramm::Ordner o;
-    fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok", o.base / "ngrok");
+    fs::copy_file(fs::path(testhilfe::quelle()) / "tests/fixtures/tunnel/ngrok", o.base / "ngrok");
     testprogramm::Lauf p(o.starten({{"NGROK_SZENARIO", "url"}, {"FAKE_TOKEN", "tok_1"}}));
     ASSERT_TRUE(testprogramm::warten_solange(p.p, [&] { return o.lebt(); }));
     o.beenden();

@@ -16,6 +16,7 @@
 #include "mail/gast_mail.hpp"
 #include "mail/versand.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/hilfe/testdaten.hpp"
 #include "tests/setup/umgebung.hpp"
@@ -41,7 +42,7 @@ std::string klartext(const std::string& k) {
 struct Agent {
     testhilfe::TempOrdner ordner;
     Agent() {
-        fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok",
+        fs::copy_file(fs::path(testhilfe::quelle()) / "tests/fixtures/tunnel/ngrok",
                       ordner.pfad / "ngrok");
         tunnel::BASE = ordner.pfad;
         tunnel::API_PORT = testhilfe::freier_port();

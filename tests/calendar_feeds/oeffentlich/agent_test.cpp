@@ -12,6 +12,7 @@
 #include "calendar_feeds/tunnel.hpp"
 #include "tests/calendar_feeds/oeffentlich/umgebung.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/port.hpp"
 #include "tests/launcher/testprogramm.hpp"
 
@@ -146,7 +147,7 @@ TEST(Agent, OhneAgentProgramm) {
     fs::create_directory(a.pfad / "ngrok");
     EXPECT_EQ(tunnel::ngrok_pfad(), std::nullopt);
     testhilfe::TempOrdner anderswo;
-    fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok",
+    fs::copy_file(fs::path(testhilfe::quelle()) / "tests/fixtures/tunnel/ngrok",
                   anderswo.pfad / "ngrok");
     const std::string alt = ::getenv("PATH");
     ::setenv("PATH", (anderswo.pfad.string() + ":" + alt).c_str(), 1);

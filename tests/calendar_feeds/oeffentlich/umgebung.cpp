@@ -14,6 +14,7 @@
 #include "language/ui_sprache.hpp"
 #include "lib/platform/process.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/port.hpp"
 
 namespace oeffentlich_test {
@@ -104,7 +105,8 @@ TestCa::~TestCa() {
 
 Agentenordner::Agentenordner(bool mit_agent) : pfad(ordner.pfad) {
     if (mit_agent)
-        fs::copy_file(fs::path(TAVELUND_QUELLE) / "tests/fixtures/tunnel/ngrok", pfad / "ngrok");
+        fs::copy_file(fs::path(testhilfe::quelle()) / "tests/fixtures/tunnel/ngrok",
+                      pfad / "ngrok");
     tunnel::BASE = pfad;
     tunnel::LOG_ORDNER.clear();
     // nothing answers there unless the agent is told to (FAKE_API_PORT)

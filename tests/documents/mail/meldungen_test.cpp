@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #include "language/ui_texte.hpp"
+#include "tests/hilfe/pfade.hpp"
 
 TEST(DokumentMailMeldungen, EnglischUndNiederlaendisch) {
-    ui_sprache::woerterbuch_ordner(std::filesystem::path(TAVELUND_QUELLE) / "sprachen");
+    ui_sprache::woerterbuch_ordner(std::filesystem::path(testhilfe::quelle()) / "sprachen");
     struct Fall {
         const char* de;
         const char* en;

@@ -7,6 +7,7 @@
 #include "language/filter.hpp"
 #include "language/ui_sprache.hpp"
 #include "lib/web/server.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/hilfe/webserver.hpp"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ void sprache_setzen(const std::string& l) {
 }
 
 fs::path echte_woerterbuecher() {
-    return fs::path(TAVELUND_QUELLE) / "sprachen";
+    return fs::path(testhilfe::quelle()) / "sprachen";
 }
 
 void EigeneWoerterbuecher::SetUp() {

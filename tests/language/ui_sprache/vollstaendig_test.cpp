@@ -13,6 +13,7 @@
 #include "lib/text/regex.hpp"
 #include "lib/text/unicode.hpp"
 #include "tests/hilfe/datei.hpp"
+#include "tests/hilfe/pfade.hpp"
 #include "tests/language/ui_sprache/hilfe.hpp"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ bool ist_anzeigetext(const std::string& s) {
 TEST_F(EchteWoerterbuecher, JederVorlagentextHatEnglischUndNiederlaendisch) {
     std::string fehlt;
     size_t gezaehlt = 0;
-    for (const fs::path& p : dateien(fs::path(TAVELUND_QUELLE) / "templates", ".html")) {
+    for (const fs::path& p : dateien(fs::path(testhilfe::quelle()) / "templates", ".html")) {
         const std::string q = lesen(p);
         std::set<std::string> texte;
         for (const std::string& t : ui_sprache::texte(q)) texte.insert(t);
@@ -70,7 +71,7 @@ TEST_F(EchteWoerterbuecher, KeinCodeLiteralWirdUebersetzt) {
     // A name in template code (endpoint, category, key) that is a dictionary key would be
     // rewritten by the loader and break the page.
     std::string falsch;
-    for (const fs::path& p : dateien(fs::path(TAVELUND_QUELLE) / "templates", ".html")) {
+    for (const fs::path& p : dateien(fs::path(testhilfe::quelle()) / "templates", ".html")) {
         const std::string q = lesen(p);
         static const text::Regex code("\\{\\{.*?\\}\\}", text::DOTALL);
         for (const text::Match& m : code.finditer(q))
@@ -178,7 +179,7 @@ std::vector<std::pair<std::string, std::string>> meldungen_im_code() {
          {"core", "launcher", "language", "guests", "pricing", "payments", "bookings",
           "calendar_view", "mail", "layout", "documents", "calendar_feeds", "cashbook",
           "housekeeping", "statistics", "annual", "setup", "backup", "takeover"}) {
-        const fs::path o = fs::path(TAVELUND_QUELLE) / ordner;
+        const fs::path o = fs::path(testhilfe::quelle()) / ordner;
         if (!fs::exists(o)) continue;
         for (const fs::path& p : dateien(o, ".cpp")) {
             const std::string s = lesen(p);

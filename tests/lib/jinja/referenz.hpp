@@ -6,10 +6,11 @@
 #include <string>
 
 #include "lib/jinja/jinja.hpp"
+#include "tests/hilfe/pfade.hpp"
 
 namespace jinja_tabelle {
 
-inline const std::string kRoot = TAVELUND_QUELLE;
+inline const std::string kRoot = testhilfe::quelle();
 
 inline jinja::Json laden(const std::string& file) {
     std::ifstream in(file);

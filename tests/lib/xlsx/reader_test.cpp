@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "lib/xlsx/reader.hpp"
+#include "tests/hilfe/pfade.hpp"
 
 namespace fs = std::filesystem;
 using xlsx::CellError;
@@ -191,7 +192,7 @@ TEST(XlsxReader, ReadsLibxlsxwriterWorkbooks) {
 
 TEST(XlsxReader, ReadsOpenpyxlWorkbooks) {
     TempDir tmp;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TAVELUND_QUELLE +
+    const std::string cmd = std::string("/usr/bin/python3 ") + testhilfe::quelle() +
                             "/tests/lib/xlsx/openpyxl_fixture.py " +
                             (tmp.path / "o.xlsx").string() + " " + (tmp.path / "m.xlsx").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
