@@ -140,8 +140,8 @@ struct CairoFree {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-// Draws pages [from, to) of `total` into a PDF of their own; where content was cut, the page
-// numbers go to `clipped`.
+// Draws pages [from, to) of the document into a PDF of their own, numbered as in the whole;
+// the numbers of pages whose content was cut go to `clipped`.
 std::string draw_pages(const Document& doc, const Pages& pages, size_t from, size_t to,
                        std::vector<int>& clipped) {
     const SharedLayoutScope geteilt;
